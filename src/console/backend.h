@@ -1,0 +1,84 @@
+// The seam between the console contract and the machine it runs on.
+//
+// Everything above the console (toolkit, viewer, shell) talks to the screen,
+// keyboard, mouse, speaker and clock only through the console operations
+// (screen.h, keyboard.h, mouse services in the toolkit). Those operations in
+// turn reach the outside world through one Backend: the real terminal for the
+// reader, a headless one for tests.
+#pragma once
+
+#include <cstdint>
+
+namespace quire {
+
+// The cells and cursor that a backend presents. Cells are CellMemory's 4,000
+// bytes; the cursor is 1-based absolute screen position and is on the screen
+// only when 1 <= row <= 25 and 1 <= column <= 80.
+struct ScreenImage {
+  const uint8_t* cells;
+  int cursor_column;
+  int cursor_row;
+};
+
+// One call of the mouse driver: a service number and three parameters in,
+// four words back (button state in bx, column in cx, row in dx).
+struct MouseRegisters {
+  uint16_t ax = 0;
+  uint16_t bx = 0;
+  uint16_t cx = 0;
+  uint16_t dx = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows the image if it changed since the last presentation. The console
+  // calls this before every wait or poll for input and before every pause.
+  virtual void Present(const ScreenImage& image) = 0;
+  // The bell character (7) was written.
+  virtual void Bell() = 0;
+
+  // Keyboard: key codes, a key without a character code arriving as 0 and
+  // then its scan code. KeyWaiting never blocks; TakeKey waits for a key.
+  virtual bool KeyWaiting() = 0;
+  virtual uint8_t TakeKey() = 0;
+
+  // Sleeps for ms milliseconds on the backend's clock; keys stay waiting.
+  virtual void Sleep(int ms) = 0;
+  // Milliseconds on the backend's monotonic clock.
+  virtual uint64_t NowMs() = 0;
+
+  // The mouse driver: whether one is there, and one call of it.
+  virtual bool MouseDriverPresent() = 0;
+  virtual void MouseCall(MouseRegisters& regs) = 0;
+};
+
+// The speaker: a square-wave tone that sounds until stopped. Hold tells the
+// speaker that the program pauses ms milliseconds while the tone sounds, so
+// that a recorded or rendered timeline keeps each tone's exact length.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void ToneStart(int hz) = 0;
+  virtual void ToneStop() = 0;
+  virtual void Hold(int ms) = 0;
+};
+
+// The backend and speaker in force. Set once by the program entry (or a
+// test) before any console operation.
+extern Backend* ActiveBackend;
+extern Speaker* ActiveSpeaker;
+
+// Set by the break key's signal handler; checked at the next key read or
+// screen write, which then ends the program with exit code 255.
+extern volatile int BreakRequested;
+
+// Thrown to end the program with an exit code: by ShutDown (0) and by the
+// break key (255). The entry point catches it, gives the terminal back and
+// returns the code.
+struct ProgramEnd {
+  int exit_code;
+};
+
+}  // namespace quire

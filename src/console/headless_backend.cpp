@@ -1,0 +1,121 @@
+#include "console/headless_backend.h"
+
+#include <algorithm>
+
+namespace quire {
+
+void HeadlessBackend::Key(uint8_t code, uint64_t at_ms) {
+  Event e{Event::Key};
+  e.key = code;
+  e.at_ms = at_ms;
+  events_.push_back(e);
+}
+
+void HeadlessBackend::Keys(const std::string& text, uint64_t at_ms) {
+  for (char c : text) Key(static_cast<uint8_t>(c), at_ms);
+}
+
+void HeadlessBackend::Extended(uint8_t scan, uint64_t at_ms) {
+  Key(0, at_ms);
+  Key(scan, at_ms);
+}
+
+void HeadlessBackend::MoveMouse(int dx, int dy) {
+  Event e{Event::MouseMove};
+  e.dx = dx;
+  e.dy = dy;
+  events_.push_back(e);
+}
+
+void HeadlessBackend::SetButtons(uint16_t buttons) {
+  Event e{Event::MouseButtons};
+  e.buttons = buttons;
+  events_.push_back(e);
+}
+
+int HeadlessBackend::mouse_calls(int service) const {
+  return (service >= 0 && service < 8) ? mouse_service_calls_[service] : 0;
+}
+
+void HeadlessBackend::Present(const ScreenImage&) { ++presentations_; }
+
+bool HeadlessBackend::KeyWaiting() {
+  return !events_.empty() && events_.front().kind == Event::Key &&
+         events_.front().at_ms <= now_ms_;
+}
+
+uint8_t HeadlessBackend::TakeKey() {
+  // A waiting reader lets time pass until the next scripted key; mouse events
+  // that nobody reads while it waits are passed over.
+  while (!events_.empty() && events_.front().kind != Event::Key) {
+    const Event& e = events_.front();
+    if (e.kind == Event::MouseMove) {
+      mouse_x_ = static_cast<uint16_t>(mouse_x_ + e.dx);
+      mouse_y_ = static_cast<uint16_t>(mouse_y_ + e.dy);
+    } else {
+      buttons_ = e.buttons;
+    }
+    events_.pop_front();
+  }
+  if (events_.empty()) throw ScriptExhausted{};
+  const Event e = events_.front();
+  events_.pop_front();
+  now_ms_ = std::max(now_ms_, e.at_ms);
+  return e.key;
+}
+
+void HeadlessBackend::MouseCall(MouseRegisters& regs) {
+  if (regs.ax < 8) ++mouse_service_calls_[regs.ax];
+  switch (regs.ax) {
+    case 3: {
+      // A read applies the next mouse event, if that is what comes next.
+      if (!events_.empty() && events_.front().kind == Event::Key) {
+        // Polling until a scripted key is due is waiting for it.
+        now_ms_ = std::max(now_ms_, events_.front().at_ms);
+        idle_reads_ = 0;
+      } else if (!events_.empty()) {
+        idle_reads_ = 0;
+        const Event& e = events_.front();
+        if (e.kind == Event::MouseMove) {
+          mouse_x_ = static_cast<uint16_t>(mouse_x_ + e.dx);
+          mouse_y_ = static_cast<uint16_t>(mouse_y_ + e.dy);
+        } else {
+          buttons_ = e.buttons;
+        }
+        events_.pop_front();
+      } else if (idle_reads_++ > 0) {
+        // Nothing more will ever move the mouse or press a key.
+        throw ScriptExhausted{};
+      }
+      regs.bx = buttons_;
+      regs.cx = mouse_x_;
+      regs.dx = mouse_y_;
+      break;
+    }
+    case 4:
+      mouse_x_ = regs.cx;
+      mouse_y_ = regs.dx;
+      break;
+    default:
+      break;
+  }
+}
+
+void RecordingSpeaker::ToneStart(int hz) {
+  // While a tone sounds this only changes the pitch: the next tone begins
+  // where the last one's hold ended, without a gap.
+  tones.push_back(Tone{hz, now_ms_, 0});
+  sounding_ = true;
+}
+
+void RecordingSpeaker::ToneStop() {
+  sounding_ = false;
+  ++stops;
+}
+
+void RecordingSpeaker::Hold(int ms) {
+  if (sounding_ && !tones.empty()) tones.back().length_ms += static_cast<uint64_t>(ms);
+  now_ms_ += static_cast<uint64_t>(ms);
+}
+
+}  // namespace quire

@@ -1,0 +1,93 @@
+// A backend with no terminal behind it: scripted keys and mouse events, a
+// fake clock that only pauses advance, and a speaker that records each tone
+// with its length. Tests drive every screen through it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/backend.h"
+
+namespace quire {
+
+// Thrown when the program waits for input that the script does not hold, so
+// a test never hangs.
+struct ScriptExhausted {};
+
+class HeadlessBackend : public Backend {
+ public:
+  // One scripted input. Keys become available when the clock reaches
+  // at_ms; mouse events are applied by the driver's read service in order.
+  struct Event {
+    enum Kind { Key, MouseMove, MouseButtons } kind;
+    uint8_t key = 0;
+    int dx = 0, dy = 0;  // driver units, relative to the current position
+    uint16_t buttons = 0;
+    uint64_t at_ms = 0;
+  };
+
+  // Queue a key code (a character, or 0 then a scan code via Extended).
+  void Key(uint8_t code, uint64_t at_ms = 0);
+  void Keys(const std::string& text, uint64_t at_ms = 0);
+  void Extended(uint8_t scan, uint64_t at_ms = 0);
+  void MoveMouse(int dx, int dy);
+  void SetButtons(uint16_t buttons);
+  void Click(uint16_t buttons) {
+    SetButtons(buttons);
+    SetButtons(0);
+  }
+
+  void set_mouse_present(bool present) { mouse_present_ = present; }
+  bool script_empty() const { return events_.empty(); }
+  size_t presentations() const { return presentations_; }
+  int bells() const { return bells_; }
+  int mouse_calls(int service) const;
+  uint16_t mouse_x() const { return mouse_x_; }
+  uint16_t mouse_y() const { return mouse_y_; }
+
+  void Present(const ScreenImage& image) override;
+  void Bell() override { ++bells_; }
+  bool KeyWaiting() override;
+  uint8_t TakeKey() override;
+  void Sleep(int ms) override { now_ms_ += static_cast<uint64_t>(ms); }
+  uint64_t NowMs() override { return now_ms_; }
+  bool MouseDriverPresent() override { return mouse_present_; }
+  void MouseCall(MouseRegisters& regs) override;
+
+ private:
+  std::deque<Event> events_;
+  uint64_t now_ms_ = 0;
+  bool mouse_present_ = false;
+  uint16_t mouse_x_ = 320, mouse_y_ = 100;
+  uint16_t buttons_ = 0;
+  size_t presentations_ = 0;
+  int bells_ = 0;
+  int idle_reads_ = 0;  // reads in a row with an empty script
+  int mouse_service_calls_[8] = {};
+};
+
+// Records every tone: its frequency, when it started on the fake timeline
+// and how long it was held. A stop ends the current tone.
+class RecordingSpeaker : public Speaker {
+ public:
+  struct Tone {
+    int hz;
+    uint64_t start_ms;
+    uint64_t length_ms;
+  };
+  void ToneStart(int hz) override;
+  void ToneStop() override;
+  void Hold(int ms) override;
+
+  std::vector<Tone> tones;
+  int stops = 0;
+  bool sounding() const { return sounding_; }
+
+ private:
+  bool sounding_ = false;
+  uint64_t now_ms_ = 0;
+};
+
+}  // namespace quire

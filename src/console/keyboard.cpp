@@ -1,0 +1,43 @@
+#include "console/keyboard.h"
+
+#include "console/backend.h"
+#include "console/screen.h"
+
+namespace quire {
+
+Backend* ActiveBackend = nullptr;
+Speaker* ActiveSpeaker = nullptr;
+volatile int BreakRequested = 0;
+
+bool KeyWaiting() {
+  CheckBreak();
+  PresentScreen();
+  return ActiveBackend->KeyWaiting();
+}
+
+uint8_t TakeKey() {
+  CheckBreak();
+  PresentScreen();
+  const uint8_t key = ActiveBackend->TakeKey();
+  // The break may have arrived while we waited.
+  CheckBreak();
+  return key;
+}
+
+void ToneStart(int hz) {
+  if (hz <= 18) return;
+  if (ActiveSpeaker) ActiveSpeaker->ToneStart(hz);
+}
+
+void ToneStop() {
+  if (ActiveSpeaker) ActiveSpeaker->ToneStop();
+}
+
+void Pause(int ms) {
+  if (ms <= 0) return;
+  PresentScreen();
+  if (ActiveSpeaker) ActiveSpeaker->Hold(ms);
+  ActiveBackend->Sleep(ms);
+}
+
+}  // namespace quire

@@ -1,0 +1,172 @@
+#include "console/text_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quire {
+
+TextFile ChapterFile;
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The entry of directory dir ("" for the current one) whose name is piece,
+// exactly or else without regard to case; empty when there is none.
+std::string FindEntry(const std::string& dir, std::string_view piece) {
+  const std::string exact = Join(dir, piece);
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (SameIgnoringCase(e->d_name, piece)) {
+      found = Join(dir, e->d_name);
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+std::string ResolveBookPath(std::string_view name) {
+  if (name.empty()) return {};
+  std::string path;
+  if (name[0] == '\\' || name[0] == '/') path = "/";
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view piece = name.substr(start, end - start);
+    if (!piece.empty()) {
+      path = FindEntry(path, piece);
+      if (path.empty()) return {};
+    }
+    start = end + 1;
+  }
+  return path;
+}
+
+bool TextFile::Open(std::string_view name) {
+  Close();
+  const std::string path = ResolveBookPath(name);
+  if (path.empty()) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  path_ = path;
+  ended_ = false;
+  buffer_pos_ = buffer_end_ = 0;
+  file_offset_ = 0;
+  return true;
+}
+
+void TextFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ended_ = false;
+  buffer_pos_ = buffer_end_ = 0;
+  file_offset_ = 0;
+}
+
+void TextFile::Rewind() {
+  if (path_.empty()) return;
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  Seek(0);
+}
+
+void TextFile::Seek(uint64_t offset) {
+  ended_ = false;
+  buffer_pos_ = buffer_end_ = 0;
+  file_offset_ = offset;
+  if (fd_ >= 0) ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+}
+
+bool TextFile::Fill() {
+  if (buffer_pos_ < buffer_end_) return true;
+  if (fd_ < 0) return false;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data(), buffer_.size());
+  } while (n < 0 && errno == EINTR);
+  // A read error ends the text as the physical end would.
+  if (n <= 0) return false;
+  buffer_pos_ = 0;
+  buffer_end_ = static_cast<size_t>(n);
+  file_offset_ += static_cast<uint64_t>(n);
+  return true;
+}
+
+bool TextFile::AtEnd() {
+  if (ended_) return true;
+  if (!Fill()) return true;
+  return buffer_[buffer_pos_] == 26;
+}
+
+size_t TextFile::TakeText(char* out, size_t max) {
+  size_t taken = 0;
+  while (taken < max && !ended_ && Fill()) {
+    const char* start = buffer_.data() + buffer_pos_;
+    const size_t room = std::min(max - taken, buffer_end_ - buffer_pos_);
+    size_t i = 0;
+    while (i < room && start[i] != 13 && start[i] != 26) ++i;
+    std::memcpy(out + taken, start, i);
+    taken += i;
+    buffer_pos_ += i;
+    if (i < room) break;  // stopped at a CR or a 26
+  }
+  return taken;
+}
+
+void TextFile::SkipLine() {
+  while (!ended_ && Fill()) {
+    const char* start = buffer_.data() + buffer_pos_;
+    const size_t avail = buffer_end_ - buffer_pos_;
+    const void* cr = std::memchr(start, 13, avail);
+    const void* eot = std::memchr(start, 26, cr ? static_cast<const char*>(cr) - start : avail);
+    if (eot) {
+      buffer_pos_ += static_cast<const char*>(eot) - start;
+      ended_ = true;
+      return;
+    }
+    if (!cr) {
+      buffer_pos_ = buffer_end_;
+      continue;
+    }
+    buffer_pos_ += static_cast<const char*>(cr) - start + 1;
+    // One LF directly after the CR belongs to the line end.
+    if (Fill() && buffer_[buffer_pos_] == 10) ++buffer_pos_;
+    return;
+  }
+}
+
+}  // namespace quire

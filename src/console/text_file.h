@@ -1,0 +1,82 @@
+// Reading text files by the program's one line rule: a line ends at CR (13),
+// an LF (10) directly after it belongs to the line end, an LF anywhere else
+// is an ordinary character, and the byte 26 or the physical end of the file
+// ends the text. Names are found without regard to case, and a backslash in
+// a name separates directories.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/bounded_string.h"
+
+namespace quire {
+
+// Finds the file that a book's name stands for, matching each path piece
+// without regard to case (an exact match wins). Empty when there is none.
+std::string ResolveBookPath(std::string_view name);
+
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile() { Close(); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Opens the named file for reading from its first byte, replacing whatever
+  // was open. False when no such file can be opened (directories included).
+  bool Open(std::string_view name);
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  // Back to the first byte: the file is opened again by its path, so a file
+  // replaced on disk is read anew; when that fails the old one is rewound.
+  void Rewind();
+
+  // True at the physical end of the file or before a byte 26.
+  bool AtEnd();
+
+  // Reads one line into a text of capacity N: its first N characters are
+  // taken and the rest of the line, its line end included, is skipped.
+  template <size_t N>
+  void ReadLine(BoundedString<N>& line) {
+    line.Clear();
+    char* out = scratch_;
+    const size_t taken = TakeText(out, N);
+    line.Assign(std::string_view(out, taken));
+    SkipLine();
+  }
+
+  // Skips the rest of the current line, its line end included.
+  void SkipLine();
+
+  // Byte offset of the read position, and a jump back to one seen before.
+  uint64_t Position() const { return file_offset_ - (buffer_end_ - buffer_pos_); }
+  void Seek(uint64_t offset);
+
+ private:
+  // Takes up to max characters before a CR, a 26 or the end; returns how many.
+  size_t TakeText(char* out, size_t max);
+  // Makes at least one byte available; false at the physical end.
+  bool Fill();
+
+  int fd_ = -1;
+  std::string path_;
+  bool ended_ = false;           // a 26 was met: the text is over
+  std::vector<char> buffer_ = std::vector<char>(1 << 16);
+  size_t buffer_pos_ = 0;        // next byte to read in buffer_
+  size_t buffer_end_ = 0;        // bytes valid in buffer_
+  uint64_t file_offset_ = 0;     // file offset just after buffer_end_
+  char scratch_[256];
+};
+
+}  // namespace quire
+
+namespace quire {
+// The program's one text file for reading: the configuration, then the
+// chapter being shown.
+extern TextFile ChapterFile;
+}  // namespace quire

@@ -1,0 +1,111 @@
+#include "toolkit/boxes.h"
+
+#include "console/screen.h"
+#include "toolkit/input.h"
+#include "toolkit/screen_stack.h"
+#include "toolkit/state.h"
+
+namespace quire {
+
+BoundedString<76> MessageLines[MessageLineCount + 1];
+int16_t MessageCount = 1;
+int16_t MessageWidth = 0;
+
+void EmptyMessageLines() {
+  for (auto& line : MessageLines) line.Clear();
+}
+
+void CountMessageLines() {
+  int n = MessageLineCount;
+  while (n != 1 && MessageLines[n].empty()) --n;
+  MessageCount = static_cast<int16_t>(n);
+}
+
+void CenterMessageLines() {
+  for (int i = 1; i <= MessageCount; ++i) {
+    BoundedString<76>& line = MessageLines[i];
+    while (static_cast<int>(line.length()) < MessageWidth) {
+      line.Append(' ');
+      if (static_cast<int>(line.length()) < MessageWidth) line.Prepend(' ');
+    }
+  }
+}
+
+void MeasureMessage() {
+  CountMessageLines();
+  size_t widest = 0;
+  for (int i = 1; i <= MessageCount; ++i) {
+    if (MessageLines[i].length() > widest) widest = MessageLines[i].length();
+  }
+  MessageWidth = static_cast<int16_t>(widest);
+  if (CenterMessages) CenterMessageLines();
+}
+
+void AutoPlaceBox() {
+  if (TwoColumnMode) {
+    BoxLeft = static_cast<int16_t>(35 - MessageWidth);
+  } else if (ThreeColumnMode) {
+    BoxLeft = static_cast<int16_t>(29 - 3 * MessageWidth);
+  } else {
+    BoxLeft = static_cast<int16_t>(38 - MessageWidth / 2);
+  }
+  BoxTop = static_cast<int16_t>(11 - MessageCount / 2);
+}
+
+void DrawBox(int w, int n) {
+  const int l = BoxLeft;
+  const int t = BoxTop;
+  SetPaper(ShadowPaper);
+  SetRegion(l + 1, t + 1, l + w + 4, t + n + 2);
+  ClearRegion();
+  SetPaper(BoxPaper);
+  SetRegion(l, t, l + w + 3, t + n + 1);
+  ClearRegion();
+  SetRegion(1, 1, 80, 25);
+  SetInk(FrameInk);
+
+  PlaceCursor(l, t);
+  PutChar(201);
+  for (int i = 0; i < w + 2; ++i) PutChar(205);
+  PutChar(187);
+  for (int r = 1; r <= n; ++r) {
+    PlaceCursor(l, t + r);
+    PutChar(186);
+    PlaceCursor(l + w + 3, t + r);
+    PutChar(186);
+  }
+  PlaceCursor(l, CursorRow() + 1);
+  PutChar(200);
+  for (int i = 0; i < w + 2; ++i) PutChar(205);
+  PutChar(188);
+  HideCursor();
+}
+
+void OpenBox(int column, int row, int width, int lines) {
+  BoxLeft = static_cast<int16_t>(column);
+  BoxTop = static_cast<int16_t>(row);
+  if (BoxLeft <= 0 || BoxTop <= 0) AutoPlaceBox();
+  PushScreen();
+  DrawBox(width, lines);
+}
+
+void ShowMessage(int column, int row) {
+  MeasureMessage();
+  OpenBox(column, row, MessageWidth, MessageCount);
+  SetInk(BoxInk);
+  SetPaper(BoxPaper);
+  for (int i = 1; i <= MessageCount; ++i) {
+    PlaceCursor(BoxLeft + 2, BoxTop + i);
+    PutText(MessageLines[i]);
+  }
+  HideCursor();
+}
+
+void MessageAndWait(int column, int row) {
+  FlushInput();
+  ShowMessage(column, row);
+  CurrentKey = ReadInput();
+  PopScreen();
+}
+
+}  // namespace quire

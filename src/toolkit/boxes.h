@@ -1,0 +1,26 @@
+// Message lines and framed, shadowed boxes.
+#pragma once
+
+#include <cstdint>
+
+#include "console/bounded_string.h"
+
+namespace quire {
+
+constexpr int MessageLineCount = 46;
+
+extern BoundedString<76> MessageLines[MessageLineCount + 1];  // lines 1..46
+extern int16_t MessageCount;  // the last non-empty line, at least 1
+extern int16_t MessageWidth;  // the longest of lines 1..MessageCount
+
+void EmptyMessageLines();
+void CountMessageLines();
+void CenterMessageLines();
+void MeasureMessage();
+void AutoPlaceBox();
+void DrawBox(int w, int n);
+void OpenBox(int column, int row, int width, int lines);
+void ShowMessage(int column, int row);
+void MessageAndWait(int column, int row);
+
+}  // namespace quire

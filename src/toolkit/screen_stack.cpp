@@ -1,0 +1,36 @@
+#include "toolkit/screen_stack.h"
+
+#include <cstring>
+
+#include "console/screen.h"
+#include "toolkit/boxes.h"
+#include "toolkit/state.h"
+
+namespace quire {
+
+std::array<std::unique_ptr<SavedScreen>, ScreenStackSlots + 1> ScreenStack;
+int16_t ScreenDepth = 0;
+
+void PushScreen() {
+  // An eleventh push saves nothing; its box is drawn all the same.
+  if (ScreenDepth >= ScreenStackSlots) return;
+  ++ScreenDepth;
+  auto saved = std::make_unique<SavedScreen>();
+  std::memcpy(saved->data(), VideoSegment(), CellBytes);
+  (*saved)[4000] = static_cast<uint8_t>(CursorColumn());
+  (*saved)[4001] = static_cast<uint8_t>(CursorRow());
+  ScreenStack[ScreenDepth] = std::move(saved);
+}
+
+void PopScreen() {
+  if (ScreenDepth > 0) {
+    SavedScreen& saved = *ScreenStack[ScreenDepth];
+    std::memcpy(VideoSegment(), saved.data(), CellBytes);
+    PlaceCursor(saved[4000], saved[4001]);
+    ScreenStack[ScreenDepth].reset();
+    --ScreenDepth;
+  }
+  EmptyMessageLines();
+}
+
+}  // namespace quire

@@ -1,0 +1,56 @@
+// The state every screen shares: the colour scheme, the sound switch, the
+// current key code, the highlighted menu entry, the centring switch, the
+// column-mode flags of the menus and the position of the box opened last.
+#pragma once
+
+#include <cstdint>
+
+#include "console/bounded_string.h"
+
+namespace quire {
+
+// Key codes the toolkit adds for mouse gestures, and the code for "no
+// command pending".
+constexpr uint8_t NavRight = 170;
+constexpr uint8_t NavLeft = 171;
+constexpr uint8_t NavDown = 172;
+constexpr uint8_t NavUp = 173;
+constexpr uint8_t NavAccept = 174;
+constexpr uint8_t NavCancel = 175;
+constexpr uint8_t NoKey = 126;
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEsc = 27;
+constexpr uint8_t KeyBackspace = 8;
+
+// The colour scheme: text-mode colour numbers, read at the moment of drawing.
+extern int16_t TextInk;      // viewer text, help screen, full-screen clears
+extern int16_t TextPaper;
+extern int16_t BoxInk;       // text inside boxes
+extern int16_t BoxPaper;     // inside, frame and text of every box
+extern int16_t BarInk;       // the viewer's status row and the menus' bar
+extern int16_t BarPaper;
+extern int16_t FrameInk;     // box frames and menu column dividers
+extern int16_t ShadowPaper;  // the shadow right of and below every box
+
+extern bool SoundOn;          // the sound cues sound only while true
+extern bool CenterMessages;   // MeasureMessage centres the message lines
+extern bool TwoColumnMode;    // a two-column menu runs
+extern bool ThreeColumnMode;  // a three-column menu runs
+extern uint8_t CurrentKey;    // code of the last key or pointer event
+extern int16_t MenuChoice;    // 1-based highlighted menu entry, kept between menus
+extern int16_t BoxLeft;       // top-left frame corner of the box opened last
+extern int16_t BoxTop;
+
+// The answer of the line input box, and the code of the key that ended a
+// WaitKey, as a text of one character.
+extern BoundedString<80> InputText;
+
+void ToolkitInit();
+// Parks the cursor below the screen (column 2, row 26), out of sight.
+void HideCursor();
+// Whole-screen region in the text colours, cleared.
+void ClearFullScreen();
+// Where the screen's cells lie.
+uint8_t* VideoSegment();
+
+}  // namespace quire

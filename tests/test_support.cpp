@@ -1,0 +1,81 @@
+#include "test_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "toolkit/boxes.h"
+#include "toolkit/screen_stack.h"
+
+namespace quire::testing {
+
+uint8_t CharAt(int column, int row) { return CellMemory[((row - 1) * 80 + (column - 1)) * 2]; }
+uint8_t AttrAt(int column, int row) { return CellMemory[((row - 1) * 80 + (column - 1)) * 2 + 1]; }
+
+std::string RowText(int row, int from, int to) {
+  std::string s;
+  for (int c = from; c <= to; ++c) s.push_back(static_cast<char>(CharAt(c, row)));
+  return s;
+}
+
+std::vector<std::string> ScreenText() {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 25; ++r) rows.push_back(RowText(r));
+  return rows;
+}
+
+std::string RowAttrs(int row, int from, int to) {
+  static const char* hex = "0123456789abcdef";
+  std::string s;
+  for (int c = from; c <= to; ++c) {
+    const uint8_t a = AttrAt(c, row);
+    if (c > from && a != AttrAt(c - 1, row)) s.push_back(' ');
+    s.push_back(hex[a >> 4]);
+    s.push_back(hex[a & 15]);
+  }
+  return s;
+}
+
+TempDir::TempDir() {
+  char templ[] = "/tmp/quire-test-XXXXXX";
+  path_ = ::mkdtemp(templ);
+  old_cwd_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::filesystem::current_path(old_cwd_);
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  const std::filesystem::path p = std::filesystem::path(path_) / name;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ConsoleTest::SetUp() {
+  ActiveBackend = &backend;
+  ActiveSpeaker = &speaker;
+  BreakRequested = 0;
+  ConsoleReset();
+  ToolkitInit();
+  BoxPaper = 2;
+  TextPaper = 1;
+  MenuChoice = 1;
+  CurrentKey = NoKey;
+}
+
+void ConsoleTest::TearDown() {
+  while (ScreenDepth > 0) PopScreen();
+  ActiveBackend = nullptr;
+  ActiveSpeaker = nullptr;
+}
+
+}  // namespace quire::testing

@@ -1,0 +1,58 @@
+// Shared test fixture: a headless console with scripted input, a fake clock
+// and a recording speaker, and helpers that turn the screen into text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/backend.h"
+#include "console/headless_backend.h"
+#include "console/screen.h"
+#include "toolkit/state.h"
+
+namespace quire::testing {
+
+// The characters of screen row `row` (1..25), columns `from`..`to`.
+std::string RowText(int row, int from = 1, int to = 80);
+// The attribute byte of one cell.
+uint8_t AttrAt(int column, int row);
+uint8_t CharAt(int column, int row);
+// The whole screen as 25 lines of 80 characters (bytes as they are).
+std::vector<std::string> ScreenText();
+// Attributes of a row as two hex digits a cell, separated by blanks where
+// they change, for readable failure messages.
+std::string RowAttrs(int row, int from = 1, int to = 80);
+// An attribute byte from ink, paper and blink.
+constexpr uint8_t Attr(int ink, int paper, bool blink = false) {
+  return static_cast<uint8_t>((ink & 15) | ((paper & 7) << 4) | (blink ? 0x80 : 0));
+}
+
+// A temporary directory that becomes the current directory for the test's
+// life, with helpers to write files into it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+  std::string old_cwd_;
+};
+
+// Installs a fresh headless backend and speaker and resets the console and
+// the toolkit to their start-up state (ToolkitInit, then the entry's values).
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  HeadlessBackend backend;
+  RecordingSpeaker speaker;
+};
+
+}  // namespace quire::testing
