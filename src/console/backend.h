@@ -52,6 +52,11 @@ class Backend {
   // The mouse driver: whether one is there, and one call of it.
   virtual bool MouseDriverPresent() = 0;
   virtual void MouseCall(MouseRegisters& regs) = 0;
+
+  // Around running a child program: the terminal in its normal mode for the
+  // child, then back to the program's own with a full redraw.
+  virtual void Suspend() {}
+  virtual void Resume() {}
 };
 
 // The speaker: a square-wave tone that sounds until stopped. Hold tells the

@@ -49,9 +49,9 @@ std::string FindEntry(const std::string& dir, std::string_view piece) {
 
 }  // namespace
 
-std::string ResolveBookPath(std::string_view name) {
+std::string ResolveBookPath(std::string_view name, const std::string& base_dir) {
   if (name.empty()) return {};
-  std::string path;
+  std::string path = base_dir;
   if (name[0] == '\\' || name[0] == '/') path = "/";
   size_t start = 0;
   while (start <= name.size()) {

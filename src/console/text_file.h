@@ -16,7 +16,8 @@ namespace quire {
 
 // Finds the file that a book's name stands for, matching each path piece
 // without regard to case (an exact match wins). Empty when there is none.
-std::string ResolveBookPath(std::string_view name);
+// Relative names are looked up in base_dir ("" for the current directory).
+std::string ResolveBookPath(std::string_view name, const std::string& base_dir = "");
 
 class TextFile {
  public:
