@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "toolkit/boxes.h"
+#include "toolkit/mouse.h"
 #include "toolkit/screen_stack.h"
 
 namespace quire::testing {
@@ -64,6 +65,8 @@ void ConsoleTest::SetUp() {
   ActiveBackend = &backend;
   ActiveSpeaker = &speaker;
   BreakRequested = 0;
+  MouseX = MouseY = 0;
+  LeftButtonDown = RightButtonDown = false;
   ConsoleReset();
   ToolkitInit();
   BoxPaper = 2;
@@ -78,4 +81,12 @@ void ConsoleTest::TearDown() {
   ActiveSpeaker = nullptr;
 }
 
+}  // namespace quire::testing
+
+namespace quire::testing {
+std::string FrameRow(const HeadlessBackend::Frame& frame, int row, int from, int to) {
+  std::string s;
+  for (int c = from; c <= to; ++c) s.push_back(static_cast<char>(frame[((row - 1) * 80 + (c - 1)) * 2]));
+  return s;
+}
 }  // namespace quire::testing

@@ -56,3 +56,11 @@ class ConsoleTest : public ::testing::Test {
 };
 
 }  // namespace quire::testing
+
+namespace quire::testing {
+// The characters of one row of a recorded frame.
+std::string FrameRow(const HeadlessBackend::Frame& frame, int row, int from = 1, int to = 80);
+inline uint8_t FrameAttr(const HeadlessBackend::Frame& frame, int column, int row) {
+  return frame[((row - 1) * 80 + (column - 1)) * 2 + 1];
+}
+}  // namespace quire::testing

@@ -20,11 +20,32 @@ void HeadlessBackend::Extended(uint8_t scan, uint64_t at_ms) {
   Key(scan, at_ms);
 }
 
-void HeadlessBackend::MoveMouse(int dx, int dy) {
+void HeadlessBackend::Type(uint8_t code) {
+  Key(code);
+  events_.back().on_wait = true;
+}
+
+void HeadlessBackend::Type(const std::string& text) {
+  for (char c : text) Type(static_cast<uint8_t>(c));
+}
+
+void HeadlessBackend::TypeExtended(uint8_t scan) {
+  Type(0);
+  Key(scan);  // due at once after its 0
+}
+
+void HeadlessBackend::MoveMouse(int dx, int dy, int buttons) {
   Event e{Event::MouseMove};
   e.dx = dx;
   e.dy = dy;
+  e.buttons = buttons;
   events_.push_back(e);
+}
+
+void HeadlessBackend::Apply(const Event& e) {
+  mouse_x_ = static_cast<uint16_t>(mouse_x_ + e.dx);
+  mouse_y_ = static_cast<uint16_t>(mouse_y_ + e.dy);
+  if (e.buttons >= 0) buttons_ = static_cast<uint16_t>(e.buttons);
 }
 
 void HeadlessBackend::SetButtons(uint16_t buttons) {
@@ -37,10 +58,13 @@ int HeadlessBackend::mouse_calls(int service) const {
   return (service >= 0 && service < 8) ? mouse_service_calls_[service] : 0;
 }
 
-void HeadlessBackend::Present(const ScreenImage&) { ++presentations_; }
+void HeadlessBackend::Present(const ScreenImage& image) {
+  ++presentations_;
+  std::copy(image.cells, image.cells + 4000, last_presented_.begin());
+}
 
 bool HeadlessBackend::KeyWaiting() {
-  return !events_.empty() && events_.front().kind == Event::Key &&
+  return !events_.empty() && events_.front().kind == Event::Key && !events_.front().on_wait &&
          events_.front().at_ms <= now_ms_;
 }
 
@@ -48,16 +72,11 @@ uint8_t HeadlessBackend::TakeKey() {
   // A waiting reader lets time pass until the next scripted key; mouse events
   // that nobody reads while it waits are passed over.
   while (!events_.empty() && events_.front().kind != Event::Key) {
-    const Event& e = events_.front();
-    if (e.kind == Event::MouseMove) {
-      mouse_x_ = static_cast<uint16_t>(mouse_x_ + e.dx);
-      mouse_y_ = static_cast<uint16_t>(mouse_y_ + e.dy);
-    } else {
-      buttons_ = e.buttons;
-    }
+    Apply(events_.front());
     events_.pop_front();
   }
   if (events_.empty()) throw ScriptExhausted{};
+  if (record_frames_) frames_at_keys_.push_back(last_presented_);
   const Event e = events_.front();
   events_.pop_front();
   now_ms_ = std::max(now_ms_, e.at_ms);
@@ -72,17 +91,15 @@ void HeadlessBackend::MouseCall(MouseRegisters& regs) {
       if (!events_.empty() && events_.front().kind == Event::Key) {
         // Polling until a scripted key is due is waiting for it.
         now_ms_ = std::max(now_ms_, events_.front().at_ms);
+        events_.front().on_wait = false;
         idle_reads_ = 0;
       } else if (!events_.empty()) {
+        // Each reading that sees the mouse change takes a moment, so a key
+        // queued behind it is waiting by the time the reading is done.
         idle_reads_ = 0;
-        const Event& e = events_.front();
-        if (e.kind == Event::MouseMove) {
-          mouse_x_ = static_cast<uint16_t>(mouse_x_ + e.dx);
-          mouse_y_ = static_cast<uint16_t>(mouse_y_ + e.dy);
-        } else {
-          buttons_ = e.buttons;
-        }
+        Apply(events_.front());
         events_.pop_front();
+        ++now_ms_;
       } else if (idle_reads_++ > 0) {
         // Nothing more will ever move the mouse or press a key.
         throw ScriptExhausted{};

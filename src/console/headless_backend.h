@@ -3,6 +3,7 @@
 // with its length. Tests drive every screen through it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -24,15 +25,26 @@ class HeadlessBackend : public Backend {
     enum Kind { Key, MouseMove, MouseButtons } kind;
     uint8_t key = 0;
     int dx = 0, dy = 0;  // driver units, relative to the current position
-    uint16_t buttons = 0;
+    int buttons = -1;    // the new button state, or -1 for unchanged
     uint64_t at_ms = 0;
+    bool on_wait = false;  // arrives when the program waits, not at a time
   };
 
-  // Queue a key code (a character, or 0 then a scan code via Extended).
+  // Queue a key code (a character, or 0 then a scan code via Extended),
+  // available once the clock reaches at_ms: at 0 it is typed ahead, waiting
+  // at once.
   void Key(uint8_t code, uint64_t at_ms = 0);
   void Keys(const std::string& text, uint64_t at_ms = 0);
   void Extended(uint8_t scan, uint64_t at_ms = 0);
-  void MoveMouse(int dx, int dy);
+  // Keys typed while the program waits for them: each arrives only when the
+  // program blocks on a key read or polls the mouse with it next in line, so
+  // none is waiting (and none is lost to a discard) before it is asked for.
+  void Type(uint8_t code);
+  void Type(const std::string& text);
+  void TypeExtended(uint8_t scan);
+  // A mouse movement in driver units, optionally with a new button state
+  // seen in the same reading (-1 leaves the buttons as they are).
+  void MoveMouse(int dx, int dy, int buttons = -1);
   void SetButtons(uint16_t buttons);
   void Click(uint16_t buttons) {
     SetButtons(buttons);
@@ -40,6 +52,12 @@ class HeadlessBackend : public Backend {
   }
 
   void set_mouse_present(bool present) { mouse_present_ = present; }
+  // When on, the screen as last presented is kept each time a key is taken,
+  // so a test can look at what the reader saw at every wait.
+  void record_frames(bool on) { record_frames_ = on; }
+  using Frame = std::array<uint8_t, 4000>;
+  const std::vector<Frame>& frames_at_keys() const { return frames_at_keys_; }
+  const Frame& last_presented() const { return last_presented_; }
   bool script_empty() const { return events_.empty(); }
   size_t presentations() const { return presentations_; }
   int bells() const { return bells_; }
@@ -58,6 +76,9 @@ class HeadlessBackend : public Backend {
 
  private:
   std::deque<Event> events_;
+  bool record_frames_ = false;
+  Frame last_presented_{};
+  std::vector<Frame> frames_at_keys_;
   uint64_t now_ms_ = 0;
   bool mouse_present_ = false;
   uint16_t mouse_x_ = 320, mouse_y_ = 100;
@@ -65,6 +86,7 @@ class HeadlessBackend : public Backend {
   size_t presentations_ = 0;
   int bells_ = 0;
   int idle_reads_ = 0;  // reads in a row with an empty script
+  void Apply(const Event& e);
   int mouse_service_calls_[8] = {};
 };
 
