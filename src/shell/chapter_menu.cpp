@@ -1,0 +1,56 @@
+#include "shell/chapter_menu.h"
+
+#include "shell/book_config.h"
+#include "shell/dispatch.h"
+#include "shell/program.h"
+#include "toolkit/boxes.h"
+#include "toolkit/menus.h"
+#include "toolkit/screen_stack.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+
+namespace quire {
+
+namespace {
+
+// The menu form and place that the number of entries selects.
+void RunEntryMenu() {
+  if (EntryCount <= 14) {
+    MenuOneColumn(38 - MessageWidth / 2, 9);
+  } else if (EntryCount <= 26) {
+    MenuTwoColumns(37 - MessageWidth, 9);
+  } else if (EntryCount <= 39) {
+    MenuThreeColumns(35 - (3 * MessageWidth) / 2, 9);
+  } else {
+    MenuThreeColumns(35 - (3 * MessageWidth) / 2, 8);
+  }
+}
+
+}  // namespace
+
+void ChapterMenu() {
+  ClearFullScreen();
+  for (int i = 1; i <= 3; ++i) MessageLines[i] = Titles[i];
+  CenterMessages = true;
+  MeasureMessage();
+  ShowMessage(38 - MessageWidth / 2, 2);
+
+  do {
+    CenterMessages = CenterEntries;
+    EmptyMessageLines();
+    for (int i = 1; i <= EntryCount; ++i) MessageLines[i] = MenuEntries[i];
+    MeasureMessage();
+    RunEntryMenu();
+  } while (CurrentKey != KeyEnter && CurrentKey != KeyEsc);
+
+  if (CurrentKey == KeyEsc) return;
+  if (MenuChoice == EntryCount) {
+    CloseSound();
+    ShutDown();
+  }
+  ChapterIndex = MenuChoice;
+  PopScreen();
+  if (MenuChoice <= EntryCount) OpenChapter();
+}
+
+}  // namespace quire

@@ -1,0 +1,10 @@
+// The book's main screen: the title box and the menu of its entries.
+#pragma once
+
+namespace quire {
+
+// Returns with CurrentKey 27 after Esc, otherwise after a chapter was shown
+// or run or a blank cell was chosen; ends the program on QUIT.
+void ChapterMenu();
+
+}  // namespace quire

@@ -1,0 +1,74 @@
+#include "shell/dispatch.h"
+
+#include <string>
+
+#include "console/screen.h"
+#include "console/text_file.h"
+#include "shell/book_config.h"
+#include "shell/launch.h"
+#include "shell/program.h"
+#include "toolkit/boxes.h"
+#include "toolkit/input.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/line_window.h"
+#include "viewer/viewer.h"
+
+namespace quire {
+
+int16_t ChapterIndex = 1;
+
+namespace {
+
+// The last four characters of a name longer than four, upper-cased, name a
+// program.
+bool IsProgramName(std::string_view name) {
+  if (name.size() <= 4) return false;
+  std::string ext(name.substr(name.size() - 4));
+  for (char& c : ext) c = UpperAscii(c);
+  return ext == ".EXE" || ext == ".BAT" || ext == ".COM";
+}
+
+void OpenConfiguration() {
+  if (ChapterFile.Open("book.cfg")) return;
+  MessageLines[1].Assign("Cannot find BOOK.CFG, an essential file.");
+  MessageLines[2].Assign("Press any key to return to DOS...");
+  MessageAndWait(-1, 1);
+  ShutDown();
+}
+
+}  // namespace
+
+void OpenChapter() {
+  const std::string_view name = ChapterFiles[ChapterIndex].view();
+  CurrentKey = NoKey;
+  if (name == "book.cfg") {
+    OpenConfiguration();
+    return;
+  }
+  if (IsProgramName(name)) {
+    LaunchProgram(name);
+    return;
+  }
+  if (!ChapterFile.Open(name)) {
+    OpenSound();
+    ShowCannotRead();
+    return;
+  }
+  ReserveLineBuffer();
+  ShowWhileLoading = 1;
+  ViewChapter();
+  ReleaseLineBuffer();
+}
+
+void ShowCannotRead() {
+  ClearFullScreen();
+  MessageLines[1].Assign("CANNOT READ FILE: " + ChapterFiles[ChapterIndex].str());
+  MessageLines[2].Assign("Perhaps it is missing or misplaced.");
+  MessageLines[3].Assign("Press any key to return to menu.");
+  MessageAndWait(1, -1);
+  CloseSound();
+  FlushInput();
+}
+
+}  // namespace quire

@@ -1,0 +1,45 @@
+#include "shell/program.h"
+
+#include <cstdlib>
+
+#include "console/backend.h"
+#include "console/printer.h"
+#include "console/screen.h"
+#include "shell/book_config.h"
+#include "shell/chapter_menu.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/line_window.h"
+
+namespace quire {
+
+void ShutDown() {
+  SetInk(15);
+  SetPaper(0);
+  SetRegion(1, 1, 80, 25);
+  ClearRegion();
+  PresentScreen();
+  throw ProgramEnd{0};
+}
+
+void RunBook() {
+  ConsoleReset();
+  PrinterChannel.Open(std::getenv("QUIRE_PRINTER"));
+  ToolkitInit();
+  BoxPaper = 2;
+  TextPaper = 1;
+  MenuChoice = 1;
+  CurrentKey = NoKey;
+  LoadBookConfig();
+  OpenSound();
+  while (CurrentKey != KeyEsc) {
+    BarPaper = 15;
+    BarInk = 0;
+    ShowWhileLoading = 1;
+    ChapterMenu();
+  }
+  CloseSound();
+  ShutDown();
+}
+
+}  // namespace quire

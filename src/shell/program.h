@@ -1,0 +1,14 @@
+// The program's start-up, main loop and shutdown.
+#pragma once
+
+namespace quire {
+
+// White on black, whole screen cleared, then the program ends with exit
+// code 0 (by throwing ProgramEnd, which the entry point catches).
+[[noreturn]] void ShutDown();
+
+// Start-up in its order, the chapter menu again and again until Esc, the
+// closing sweep and ShutDown. Never returns normally.
+[[noreturn]] void RunBook();
+
+}  // namespace quire
