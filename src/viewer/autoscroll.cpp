@@ -1,0 +1,58 @@
+#include "viewer/autoscroll.h"
+
+#include "console/keyboard.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/line_window.h"
+#include "viewer/status_row.h"
+#include "viewer/viewer.h"
+
+namespace quire {
+
+int16_t ScrollDelay = 0;
+
+namespace {
+
+// Tick length by digit 1..9. Roughly halving, but exactly these values.
+constexpr int16_t DelayOfDigit[9] = {500, 250, 120, 60, 30, 15, 8, 4, 2};
+constexpr int TicksPerLine = 10;
+
+bool IsSpeedDigit(uint8_t key) { return key >= '1' && key <= '9'; }
+
+}  // namespace
+
+void AutoScroll() {
+  while (IsSpeedDigit(CurrentKey)) {
+    ScrollDelay = DelayOfDigit[CurrentKey - '1'];
+    AutoScrollStep();
+  }
+  CurrentKey = NoKey;
+}
+
+void AutoScrollStep() {
+  while (true) {
+    // A key waiting is taken whole, an extended key by its scan code; one
+    // that is a digit sets the next speed in AutoScroll.
+    if (KeyWaiting()) {
+      CurrentKey = UpperAscii(TakeKey());
+      if (CurrentKey == 0) CurrentKey = UpperAscii(TakeKey());
+      return;
+    }
+    // No upper limit here: DrawPage brings BottomLine back to LastLine.
+    ++BottomLine;
+    if (BottomLine > ForwardMark) {
+      ShowLoadingLine();
+      PageForward();
+      ShowStatusLine();
+    }
+    ClickSound();
+    DrawPage();
+    // A key ends the wait within one tick and is left waiting.
+    for (int tick = 0; tick < TicksPerLine; ++tick) {
+      Pause(ScrollDelay);
+      if (KeyWaiting()) return;
+    }
+  }
+}
+
+}  // namespace quire

@@ -1,0 +1,100 @@
+#include "viewer/help.h"
+
+#include <string_view>
+
+#include "console/screen.h"
+#include "toolkit/input.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/line_window.h"
+#include "viewer/status_row.h"
+
+namespace quire {
+
+namespace {
+
+// Code page 437 double-line frame.
+constexpr uint8_t TopLeft = 201;
+constexpr uint8_t TopRight = 187;
+constexpr uint8_t BottomLeft = 200;
+constexpr uint8_t BottomRight = 188;
+constexpr uint8_t Horizontal = 205;
+constexpr uint8_t Vertical = 186;
+
+// One text per row of the frame's inside, rows 2 to 23.
+constexpr std::string_view HelpRows[] = {
+    "                                ",
+    "_______________________________ ",
+    "The Following keys do:",
+    "",
+    "[Pg Up], [Pg Dn], [Home], [End], & arrow keys : Scrolling",
+    "",
+    "[Esc] : To Exit chapter or Exit to DOS",
+    "",
+    "[F1] : Help, This screen",
+    "",
+    "[S] : Search for a particular word or phrase",
+    "",
+    "[P] : Print file to paper",
+    "",
+    "[F3] through [F10] or Left & Right Arrows : Change colors",
+    "",
+    "[1] through [9]  Autoscroll at various speeds. (Try it!) Any key to stop",
+    "",
+    "[T] : Turn off/on sound",
+    "",
+    "",
+    "                                               Press any key to continue",
+};
+static_assert(std::size(HelpRows) == 22);
+
+void HorizontalEdge(uint8_t left, uint8_t right) {
+  PutChar(left);
+  for (int i = 0; i < ScreenColumns - 2; ++i) PutChar(Horizontal);
+  PutChar(right);
+}
+
+}  // namespace
+
+void DrawHelpFrame() {
+  ClearFullScreen();
+  HorizontalEdge(TopLeft, TopRight);
+  for (int row = 2; row <= 23; ++row) {
+    PlaceCursor(1, row);
+    PutChar(Vertical);
+    PlaceCursor(ScreenColumns, row);
+    PutChar(Vertical);
+  }
+  PlaceCursor(1, 24);
+  HorizontalEdge(BottomLeft, BottomRight);
+  // The status row stays empty and black while the help is shown.
+  SetRegion(1, ScreenRows, ScreenColumns, ScreenRows);
+  SetPaper(0);
+  ClearRegion();
+  SetRegion(3, 2, ScreenColumns - 1, 23);
+  SetPaper(TextPaper);
+}
+
+void ShowHelp() {
+  OpenSound();
+  DrawHelpFrame();
+  // The last row gets no line end, so the region never scrolls.
+  for (size_t i = 0; i < std::size(HelpRows); ++i) {
+    PutText(HelpRows[i]);
+    if (i + 1 < std::size(HelpRows)) NewLine();
+  }
+  HideCursor();
+  WaitKey();
+  SetInk(TextInk);
+  SetPaper(TextPaper);
+  ClearRegion();
+  CloseSound();
+  SetInk(TextInk);
+  SetPaper(TextPaper);
+  SetRegion(1, 1, ScreenColumns, PageLines);
+  ShowStatusLine();
+  ClearRegion();
+  HideCursor();
+}
+
+}  // namespace quire

@@ -1,0 +1,192 @@
+#include "viewer/line_window.h"
+
+#include <algorithm>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/text_file.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/status_row.h"
+#include "viewer/window_index.h"
+
+namespace quire {
+
+WindowLine* LineBuffer = nullptr;
+int16_t BottomLine = 0;
+int16_t LastLine = 0;
+int64_t BufferEndLine = 0;
+uint8_t HasEarlierText = 0;
+uint8_t HasLaterText = 0;
+uint8_t ShowWhileLoading = 1;
+
+namespace {
+
+// One line as read, before it is cut to the window's 79 characters.
+BoundedString<ScratchCut> scratch;
+
+void RewindChapter() {
+  ChapterFile.Rewind();
+  IndexRewound();
+}
+
+// Reads a slot of a window whose slot 1 is file line `first`. The line in
+// slot 301 starts the window after the next forward slide, so its offset
+// goes into the index before it is read.
+void ReadWindowSlot(int slot, int64_t first) {
+  if (slot == SlideLines + 1) IndexRecord(first + SlideLines, ChapterFile.Position());
+  ReadChapterLine(slot);
+}
+
+// Fills slots 1.. from the chapter's first line until the chapter ends or
+// 400 lines are in. Only LoadFromStart's own load draws the early page.
+void FillFromStart(bool early_page) {
+  LastLine = NoMoreMark;
+  HasEarlierText = 0;
+  BottomLine = 0;
+  RewindChapter();
+  IndexRecord(1, 0);
+  while (true) {
+    if (ChapterFile.AtEnd()) {
+      LastLine = BottomLine;
+      BufferEndLine = BottomLine;
+      HasLaterText = 0;
+      return;
+    }
+    ++BottomLine;
+    ReadWindowSlot(BottomLine, 1);
+    if (early_page && BottomLine == PageLines && ShowWhileLoading == 1) ShowFirstPage();
+    // No end test after the 400th line: a chapter of exactly 400 lines
+    // stays Head until a forward slide finds its end.
+    if (BottomLine == WindowSlots) {
+      HasLaterText = 1;
+      BufferEndLine = WindowSlots;
+      return;
+    }
+  }
+}
+
+// Puts the read position at the start of file line `first`: by the index
+// when it knows the line, else by skipping lines from the first one. False
+// when the file ends before that line, which an unchanged file never does.
+bool PositionAtLine(int64_t first) {
+  uint64_t offset;
+  if (IndexLookup(first, offset)) {
+    ChapterFile.Seek(offset);
+    return true;
+  }
+  RewindChapter();
+  for (int64_t line = 1; line < first; ++line) {
+    if (ChapterFile.AtEnd()) return false;
+    IndexRecord(line, ChapterFile.Position());
+    ChapterFile.SkipLine();
+  }
+  IndexRecord(first, ChapterFile.Position());
+  return true;
+}
+
+// Reads slots 1..400 from file line `first` on. False when the file ends
+// first: it no longer holds the lines the window was built from.
+bool FillWindowFrom(int64_t first) {
+  for (int slot = 1; slot <= WindowSlots; ++slot) {
+    if (ChapterFile.AtEnd()) return false;
+    ReadWindowSlot(slot, first);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReserveLineBuffer() {
+  if (!LineBuffer) LineBuffer = new WindowLine[WindowSlots + 1];
+}
+
+void ReleaseLineBuffer() {
+  delete[] LineBuffer;
+  LineBuffer = nullptr;
+  IndexClear();
+}
+
+void ReadChapterLine(int slot) {
+  ChapterFile.ReadLine(scratch);
+  scratch.Truncate(LineCut);
+  LineBuffer[slot].Assign(scratch.view());
+}
+
+void LoadFromStart() {
+  ShowLoadingLine();
+  FillFromStart(true);
+  ShowStatusLine();
+}
+
+void ShowFirstPage() {
+  OpenSound();
+  ShowWhileLoading = 0;
+  SetRegion(1, 1, ScreenColumns, PageLines);
+  SetInk(TextInk);
+  SetPaper(TextPaper);
+  ClearRegion();
+  for (int slot = 1; slot < PageLines; ++slot) {
+    PutText(LineBuffer[slot]);
+    NewLine();
+  }
+  // The last row gets no line end, so the region does not scroll.
+  PutText(LineBuffer[PageLines]);
+  HideCursor();
+}
+
+void PageForward() {
+  if (!HasLaterText) return;
+  HasEarlierText = 1;
+  BottomLine = static_cast<int16_t>(BottomLine - SlideLines);
+  BufferEndLine += SlideLines;
+  for (int slot = 1; slot <= KeptSlots; ++slot) LineBuffer[slot] = LineBuffer[slot + SlideLines];
+  const int64_t first = BufferEndLine - WindowSlots + 1;
+  for (int slot = KeptSlots + 1;; ++slot) {
+    if (ChapterFile.AtEnd()) {
+      HasLaterText = 0;
+      LastLine = static_cast<int16_t>(slot - 1);
+      ShowStatusLine();
+      DrainKeys();
+      return;
+    }
+    ReadWindowSlot(slot, first);
+    if (slot == WindowSlots) {
+      HasLaterText = 1;
+      DrainKeys();
+      return;
+    }
+  }
+}
+
+void PageBack() {
+  if (!HasEarlierText) return;
+  HasLaterText = 1;
+  const int64_t before = BufferEndLine - WindowSlots;  // lines before slot 1
+  int64_t shift = SlideLines;
+  if (before <= SlideLines) {
+    shift = before;
+    HasEarlierText = 0;
+  }
+  const int64_t first = before - shift + 1;
+  if (PositionAtLine(first) && FillWindowFrom(first)) {
+    BufferEndLine = first - 1 + WindowSlots;
+    BottomLine = static_cast<int16_t>(BottomLine + shift);
+    LastLine = NoMoreMark;
+  } else {
+    // The chapter was cut short under the window. Start again from its
+    // first line, keep the page on the same line number where the chapter
+    // still reaches it, else on the chapter's end.
+    const int64_t bottom_file_line = before + BottomLine;
+    FillFromStart(false);
+    const int64_t highest = HasLaterText ? ForwardMark : LastLine;
+    BottomLine = static_cast<int16_t>(std::min(bottom_file_line, highest));
+  }
+  DrainKeys();
+}
+
+void DrainKeys() {
+  while (KeyWaiting()) CurrentKey = TakeKey();
+}
+
+}  // namespace quire

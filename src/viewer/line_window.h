@@ -1,0 +1,51 @@
+// The chapter line window: at most 400 consecutive lines of the chapter file
+// held in LineBuffer, the counters that say which file lines they are and
+// where the page stands, and the loads and slides that fill it.
+#pragma once
+
+#include <cstdint>
+
+#include "console/bounded_string.h"
+
+namespace quire {
+
+constexpr int WindowSlots = 400;   // slots of the window, numbered 1..400
+constexpr int SlideLines = 300;    // lines a slide drops or goes back
+constexpr int KeptSlots = WindowSlots - SlideLines;  // slots a forward slide keeps
+constexpr int PageLines = 24;      // text rows of one page
+constexpr int ForwardMark = 375;   // slide forward once BottomLine passes it
+constexpr int LineCut = 79;        // characters kept of a longer line
+constexpr int ScratchCut = 255;    // characters read of a line before the rest is skipped
+constexpr int NoMoreMark = 30000;  // LastLine while the file may go on after slot 400
+
+using WindowLine = BoundedString<80>;
+
+// Shared state of the window. Meaningful from one LoadFromStart on, until
+// the view ends.
+extern WindowLine* LineBuffer;    // slots 1..400 (element 0 unused) while reserved
+extern int16_t BottomLine;        // slot on the page's bottom row; counts stored lines while loading
+extern int16_t LastLine;          // slot of the chapter's last line, or NoMoreMark
+extern int64_t BufferEndLine;     // file line number of slot 400 (line count while Whole)
+extern uint8_t HasEarlierText;    // slot 1 holds a file line after line 1
+extern uint8_t HasLaterText;      // filled through slot 400, end of file not seen there
+extern uint8_t ShowWhileLoading;  // draw the first page as soon as 24 lines are in
+
+// The window's block, taken once per chapter view and given back after it.
+void ReserveLineBuffer();
+void ReleaseLineBuffer();
+
+// Reads the next chapter line into a slot: its first 255 characters are
+// taken, the rest of the line is skipped, and 79 are kept.
+void ReadChapterLine(int slot);
+// Fills the window from the chapter's first line (Whole or Head).
+void LoadFromStart();
+// Keeps slots 301..400 as 1..100 and reads on into 101..400.
+void PageForward();
+// Refills the window so that it starts up to 300 lines earlier.
+void PageBack();
+// Draws slots 1..24 while the load goes on; called by LoadFromStart.
+void ShowFirstPage();
+// Takes every waiting key code; CurrentKey keeps the last one taken.
+void DrainKeys();
+
+}  // namespace quire

@@ -1,0 +1,110 @@
+#include "viewer/printing.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "console/printer.h"
+#include "console/text_file.h"
+#include "toolkit/boxes.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/line_window.h"
+#include "viewer/status_row.h"
+
+namespace quire {
+
+namespace {
+
+// Widest line of the failure box's explanation: the box stays well inside
+// the screen, which a line of 76 characters would not.
+constexpr size_t ProblemWidth = 60;
+constexpr int ProblemLines = 6;
+
+uint64_t SizeNow(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// Sends the chapter to the printer through a reading position of its own,
+// so the window's position in ChapterFile stays where it is. Stops at the
+// chapter's end, or at the size the file had when printing began should it
+// grow meanwhile, or at the first failure. False, with the reason, when
+// the chapter could not be printed whole.
+bool SendChapter(std::string& problem) {
+  TextFile copy;
+  if (!copy.Open(ChapterFile.path())) {
+    problem = "The chapter file cannot be read any more.";
+    return false;
+  }
+  const uint64_t limit = SizeNow(ChapterFile.path());
+  if (!PrinterChannel.BeginJob()) {
+    problem = PrinterChannel.problem();
+    return false;
+  }
+  BoundedString<ScratchCut> line;
+  char out[ScratchCut + 2];
+  bool written = true;
+  while (written && !copy.AtEnd() && copy.Position() < limit) {
+    copy.ReadLine(line);
+    std::memcpy(out, line.view().data(), line.length());
+    out[line.length()] = 13;
+    out[line.length() + 1] = 10;
+    written = PrinterChannel.Write(std::string_view(out, line.length() + 2));
+  }
+  const bool ended = PrinterChannel.EndJob();
+  if (written && ended) return true;
+  problem = PrinterChannel.problem();
+  return false;
+}
+
+// Puts the text into message lines from `line` on, broken at blanks.
+int WrapInto(int line, std::string_view text) {
+  int used = 0;
+  while (!text.empty() && used < ProblemLines) {
+    size_t take = text.size();
+    if (take > ProblemWidth) {
+      take = text.rfind(' ', ProblemWidth);
+      if (take == std::string_view::npos || take == 0) take = ProblemWidth;
+    }
+    MessageLines[line + used].Assign(text.substr(0, take));
+    ++used;
+    text.remove_prefix(take);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return used;
+}
+
+void TellNotPrinted(const std::string& problem) {
+  MessageLines[1].Assign("The chapter could not be printed.");
+  const int used = WrapInto(2, problem);
+  MessageLines[2 + used].Assign("Press any key to continue.");
+  MessageAndWait(-1, 1);
+}
+
+}  // namespace
+
+void PrintChapter() {
+  OpenSound();
+  MessageLines[1].Assign("You have selected the Print option ([P]).");
+  MessageLines[2].Assign("Do you want a paper copy?");
+  MessageLines[3].Assign("If printer is ready, on line and has enough paper,");
+  MessageLines[4].Assign("press [Y]. Press [N] to abort.");
+  MessageAndWait(-1, 1);
+  CurrentKey = UpperAscii(CurrentKey);
+  if (CurrentKey == 'Y') {
+    HideCursor();
+    std::string problem;
+    if (!SendChapter(problem)) {
+      TellNotPrinted(problem);
+      CurrentKey = 'Y';
+    }
+  }
+  ShowStatusLine();
+}
+
+}  // namespace quire

@@ -1,0 +1,11 @@
+// Printing: after a confirmation box, every line of the chapter file (its
+// first 255 characters) goes to the printer followed by CR LF.
+#pragma once
+
+namespace quire {
+
+// Leaves CurrentKey holding the upper-cased answer, the screen's text rows
+// as they were and the key help on the status row.
+void PrintChapter();
+
+}  // namespace quire

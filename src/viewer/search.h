@@ -1,0 +1,13 @@
+// Search: asks for a word or phrase and shows each chapter line holding it,
+// from the first line on, without regard to the case of a..z.
+#pragma once
+
+namespace quire {
+
+// The whole command; returns with CurrentKey NoKey, region rows 1..24 in
+// the text colours and the key help on the status row.
+void SearchCommand();
+// Scans for the upper-cased InputText; called only by SearchCommand.
+void SearchLoop();
+
+}  // namespace quire

@@ -1,0 +1,232 @@
+#include "viewer/viewer.h"
+
+#include <algorithm>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/text_file.h"
+#include "toolkit/input.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/autoscroll.h"
+#include "viewer/help.h"
+#include "viewer/line_window.h"
+#include "viewer/printing.h"
+#include "viewer/search.h"
+#include "viewer/status_row.h"
+#include "viewer/window_index.h"
+
+namespace quire {
+
+void (*ViewerPassHook)() = nullptr;
+
+namespace {
+
+constexpr uint8_t KeyCtrlC = 3;
+constexpr uint8_t KeyCtrlE = 5;
+constexpr uint8_t KeyCtrlF = 6;
+constexpr uint8_t KeyCtrlK = 11;
+constexpr uint8_t KeyCtrlQ = 17;
+constexpr uint8_t KeyCtrlR = 18;
+constexpr uint8_t KeyCtrlX = 24;
+
+// Colours step through 0..15 and wrap around at both ends.
+int16_t Wrapped(int colour) {
+  if (colour > 15) return 0;
+  if (colour < 0) return 15;
+  return static_cast<int16_t>(colour);
+}
+
+uint8_t NextKeyUpper() { return UpperAscii(TakeKey()); }
+
+// The close's result is not examined: nothing of it stays pending.
+void CloseChapter() { ChapterFile.Close(); }
+
+// The second key of the two-key commands; one that matches none of them
+// stays in CurrentKey for the tests that follow.
+void CtrlKPrefix() {
+  FlushInput();
+  CurrentKey = NextKeyUpper();
+  if (CurrentKey == KeyCtrlX || CurrentKey == 'X') CurrentKey = KeyEsc;
+}
+
+void CtrlQPrefix() {
+  FlushInput();
+  CurrentKey = NextKeyUpper();
+  if (CurrentKey == KeyCtrlR || CurrentKey == 'R') CurrentKey = ScanHome;
+  if (CurrentKey == KeyCtrlC || CurrentKey == 'C') CurrentKey = ScanEnd;
+  if (CurrentKey == KeyCtrlF || CurrentKey == 'F') SearchCommand();
+}
+
+// The keys without a character code, by scan code: help and the colours.
+void ScanCodeTests() {
+  switch (CurrentKey) {
+    case ScanF1:
+      ShowHelp();
+      break;
+    case ScanLeft:
+    case ScanF3:
+      --TextPaper;
+      break;
+    case ScanRight:
+    case ScanF4:
+      ++TextPaper;
+      break;
+    case ScanF5:
+      --TextInk;
+      break;
+    case ScanF6:
+      ++TextInk;
+      break;
+    case ScanF7:
+      BarPaper = Wrapped(BarPaper - 1);
+      ShowStatusLine();
+      break;
+    case ScanF8:
+      BarPaper = Wrapped(BarPaper + 1);
+      ShowStatusLine();
+      break;
+    case ScanF9:
+      BarInk = Wrapped(BarInk - 1);
+      ShowStatusLine();
+      break;
+    case ScanF10:
+      BarInk = Wrapped(BarInk + 1);
+      ShowStatusLine();
+      break;
+    default:
+      break;
+  }
+}
+
+// Letter and control-key tests, in order; each sees CurrentKey as the tests
+// before it left it. False when Q leaves the viewer.
+bool LetterTests() {
+  if (CurrentKey == 'P') {
+    PrintChapter();
+    CurrentKey = NoKey;
+  }
+  if (CurrentKey == 'S') SearchCommand();
+  if (CurrentKey == 'Q') return false;
+  if (CurrentKey == 'T') SoundOn = !SoundOn;
+  if (CurrentKey == KeyCtrlE) CurrentKey = ScanUp;
+  if (CurrentKey == KeyCtrlX) CurrentKey = ScanDown;
+  if (CurrentKey == KeyCtrlR) CurrentKey = ScanPgUp;
+  if (CurrentKey == KeyCtrlK) CtrlKPrefix();
+  if (CurrentKey == KeyCtrlQ) CtrlQPrefix();
+  if (CurrentKey == 0) {
+    CurrentKey = TakeKey();
+    ScanCodeTests();
+  }
+  return true;
+}
+
+void MovementTests() {
+  if (CurrentKey == ScanUp && BottomLine > PageLines) --BottomLine;
+  if (CurrentKey == ScanDown && BottomLine < LastLine) ++BottomLine;
+  if (CurrentKey == ScanPgDn) {
+    if (BottomLine + (PageLines - 1) > LastLine) {
+      BottomLine = LastLine;
+    } else {
+      BottomLine = static_cast<int16_t>(BottomLine + (PageLines - 1));
+    }
+  }
+  if (CurrentKey == ScanPgUp) {
+    if (BottomLine > 2 * PageLines - 1) {
+      BottomLine = static_cast<int16_t>(BottomLine - (PageLines - 1));
+    } else {
+      BottomLine = PageLines;
+    }
+  }
+  if (CurrentKey == ScanHome) {
+    LoadFromStart();
+    BottomLine = PageLines;
+  }
+  if (CurrentKey == ScanEnd) EndWalk();
+  if (CurrentKey >= '1' && CurrentKey <= '9') AutoScroll();
+  if (CurrentKey == 'J') ShowHelp();
+}
+
+// The slides at the end of a pass. A key drained by either is what the
+// loop's test sees next: an Esc typed during a slide ends the viewer.
+void SlideChecks() {
+  if (BottomLine > ForwardMark) {
+    ShowLoadingLine();
+    PageForward();
+    ShowStatusLine();
+  }
+  if (BottomLine <= PageLines) {
+    ShowLoadingLine();
+    PageBack();
+    ShowStatusLine();
+  }
+}
+
+}  // namespace
+
+void DrawPage() {
+  ClearRegion();
+  if (BottomLine > LastLine) BottomLine = LastLine;
+  if (BottomLine >= 1) {
+    // The window never holds more than 400 slots, whatever BottomLine says.
+    const int bottom = std::min<int>(BottomLine, WindowSlots);
+    for (int slot = std::max(1, bottom - (PageLines - 1)); slot < bottom; ++slot) {
+      PutText(LineBuffer[slot]);
+      NewLine();
+    }
+    // The bottom row gets no line end, so the region never scrolls.
+    PutText(LineBuffer[bottom]);
+  }
+  HideCursor();
+}
+
+void EndWalk() {
+  ShowLoadingLine();
+  const uint64_t limit = ChapterReadLimit();
+  while (BottomLine < LastLine) {
+    ++BottomLine;
+    if (BottomLine > ForwardMark) {
+      // Past what the chapter held when End was pressed: the file is
+      // growing under the walk, which stops here; the pass's own slide
+      // check takes one more step.
+      if (HasLaterText && ChapterFile.Position() > limit) break;
+      PageForward();
+    }
+  }
+  ShowStatusLine();
+}
+
+void ViewerLoop() {
+  FoundSound();
+  DrawPage();
+  while (CurrentKey != KeyEsc) {
+    FlushInput();
+    CurrentKey = NextKeyUpper();
+    ClickSound();
+    if (!LetterTests()) {
+      CloseChapter();
+      return;
+    }
+    TextInk = Wrapped(TextInk);
+    TextPaper = Wrapped(TextPaper);
+    BarPaper = Wrapped(BarPaper);
+    BarInk = Wrapped(BarInk);
+    SetInk(TextInk);
+    SetPaper(TextPaper);
+    MovementTests();
+    DrawPage();
+    SlideChecks();
+    if (ViewerPassHook) ViewerPassHook();
+  }
+  FlushInput();
+  CloseChapter();
+}
+
+void ViewChapter() {
+  LoadFromStart();
+  BottomLine = LastLine > PageLines - 1 ? PageLines : LastLine;
+  ViewerLoop();
+  CloseSound();
+}
+
+}  // namespace quire

@@ -1,0 +1,25 @@
+// The full-screen chapter viewer: rows 1..24 show one page of the line
+// window, row 25 the status row; one key at a time moves the page, changes
+// the colours or starts a command.
+#pragma once
+
+namespace quire {
+
+// Shows the chapter that ChapterFile is open on until the reader leaves.
+// Before: LineBuffer reserved, ShowWhileLoading 1, CurrentKey not 27.
+// After: ChapterFile closed, CurrentKey NoKey (Esc) or 81 (Q).
+void ViewChapter();
+// The key loop; called only by ViewChapter.
+void ViewerLoop();
+// Clears rows 1..24 and draws slots BottomLine-23..BottomLine, lowering
+// BottomLine to LastLine first.
+void DrawPage();
+// The End command: walks BottomLine to the chapter's last line, sliding the
+// window on as it goes.
+void EndWalk();
+
+// Called after every pass of the key loop when set; for tests that check the
+// window between commands.
+extern void (*ViewerPassHook)();
+
+}  // namespace quire

@@ -1,0 +1,29 @@
+// What the line window knows about the chapter file beyond its slots: the
+// byte offsets of the window starts already seen (file lines 1, 301, 601,
+// ...), so that a slide back seeks instead of rescanning from the first
+// line, and the file's identity, so that a changed file is never read at an
+// offset taken from its old contents.
+#pragma once
+
+#include <cstdint>
+
+namespace quire {
+
+// ChapterFile has just been rewound onto the file at its path. The offsets
+// known so far stay only when that file is the one indexed and unchanged.
+void IndexRewound();
+// Notes the offset of file line `line` when that line is a window start.
+void IndexRecord(int line, uint64_t offset);
+// The offset of window start `line`, when it is known and the file at the
+// chapter's path is still the one indexed, unchanged in size and time.
+bool IndexLookup(int line, uint64_t& offset);
+// Forgets everything; the next rewind starts a new index.
+void IndexClear();
+
+// Walks forward (End, search) read no further than this byte offset: the
+// chapter's size now, while ChapterFile still reads the file at its path.
+// A file that grows while a walk reads it cannot keep the walk going for
+// ever; a file left unchanged is never cut short by it.
+uint64_t ChapterReadLimit();
+
+}  // namespace quire
