@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config
-  libncurses-dev
+  libncurses-dev libsdl2-dev
   libgtest-dev libgmock-dev googletest
   tmux
 )
