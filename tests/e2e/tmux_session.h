@@ -1,0 +1,40 @@
+// Runs build/quire inside a real terminal (a private tmux server) so tests
+// can type keys and read the screen as the terminal shows it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quire::testing {
+
+class TmuxSession {
+ public:
+  // Starts `quire args` in directory `dir` in an 80 x 25 window (or the
+  // given size), with extra environment assignments such as "QUIRE_SOUND=off".
+  TmuxSession(const std::string& dir, const std::vector<std::string>& env = {}, int columns = 80,
+              int rows = 25, const std::string& args = "");
+  ~TmuxSession();
+
+  // tmux key names ("Enter", "Escape", "PageDown", "F1") or literal text.
+  void SendKeys(const std::string& keys);
+  void SendLiteral(const std::string& text);
+  // The screen as text lines (UTF-8), and with colour escapes.
+  std::vector<std::string> Screen();
+  std::string ScreenWithEscapes();
+  // Waits until the screen holds `text` anywhere; false after the timeout.
+  bool WaitFor(const std::string& text, int timeout_ms = 5000);
+  // Waits for quire to end; its exit code, or -1 after the timeout.
+  int WaitForExit(int timeout_ms = 5000);
+  // A format variable of the pane, such as alternate_on or cursor_flag.
+  std::string PaneFlag(const std::string& name);
+
+ private:
+  std::string Tmux(const std::string& args);
+  std::string socket_;
+  std::string status_file_;
+};
+
+// Code page 437 bytes as the UTF-8 text a terminal shows for them.
+std::string Glyphs(const std::string& cp437);
+
+}  // namespace quire::testing
