@@ -1,0 +1,324 @@
+#include "console/key_decoder.h"
+
+#include "console/cp437.h"
+#include "console/keyboard.h"
+
+namespace quire {
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+// Longest sequence worth waiting for; anything longer is noise.
+constexpr size_t kMaxSequence = 32;
+
+// PC scan codes of the letter keys, a to z, for Alt+letter.
+constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr uint8_t ScanShiftTab = 15;
+constexpr uint8_t ScanF11 = 133;
+constexpr uint8_t ScanF12 = 134;
+
+DecodeStep Nothing(size_t consumed, DecodeState state) {
+  DecodeStep step;
+  step.status = DecodeStep::Nothing;
+  step.consumed = consumed;
+  step.state = state;
+  return step;
+}
+
+DecodeStep NeedMore(DecodeState state) {
+  DecodeStep step;
+  step.status = DecodeStep::NeedMore;
+  step.state = state;
+  return step;
+}
+
+// An unfinished sequence: wait for the rest, or drop it once input is quiet.
+DecodeStep Unfinished(size_t size, DecodeState state, bool quiet) {
+  return quiet ? Nothing(size, state) : NeedMore(state);
+}
+
+DecodeStep Key(uint8_t code, size_t consumed, DecodeState state) {
+  DecodeStep step = Nothing(consumed, state);
+  step.status = DecodeStep::Event;
+  step.event.key_count = 1;
+  step.event.keys[0] = code;
+  return step;
+}
+
+DecodeStep Extended(uint8_t scan, size_t consumed, DecodeState state) {
+  DecodeStep step = Key(0, consumed, state);
+  step.event.key_count = 2;
+  step.event.keys[1] = scan;
+  return step;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first number of a parameter string, or -1 when it starts with none.
+int FirstNumber(std::string_view params) {
+  int n = -1;
+  for (char c : params) {
+    if (!IsDigit(c)) break;
+    n = (n < 0 ? 0 : n) * 10 + (c - '0');
+    if (n > 100000) break;
+  }
+  return n;
+}
+
+// A typed character: ASCII as itself, anything else as its code page 437
+// byte above 127, or nothing. A code point whose glyph sits on a control
+// byte (an arrow, a smiley) is dropped, so it can never act as Esc or Enter.
+DecodeStep Character(std::string_view in, DecodeState state, bool quiet, bool utf8) {
+  const auto b = static_cast<uint8_t>(in[0]);
+  if (b < 0x80) return Key(b, 1, state);
+  char32_t cp = b;
+  size_t length = 1;
+  if (utf8) {
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2, cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3, cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4, cp = b & 0x07;
+    } else {
+      return Nothing(1, state);
+    }
+    for (size_t i = 1; i < length; ++i) {
+      if (i >= in.size()) return Unfinished(in.size(), state, quiet);
+      const auto c = static_cast<uint8_t>(in[i]);
+      if ((c & 0xC0) != 0x80) return Nothing(i, state);
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Nothing(length, state);
+  }
+  const int byte = UnicodeToCp437(cp);
+  if (byte < 0x80) return Nothing(length, state);
+  return Key(static_cast<uint8_t>(byte), length, state);
+}
+
+// The key of a CSI sequence's final byte and first parameter. Modifier
+// parameters (";5" for Ctrl and so on) are ignored: the plain key counts.
+DecodeStep CsiKey(char final, std::string_view params, size_t consumed, DecodeState state) {
+  // Replies to queries the program never makes (?, >, =, <).
+  if (!params.empty() && params[0] >= '<' && params[0] <= '?') return Nothing(consumed, state);
+  const int n = FirstNumber(params);
+  switch (final) {
+    case 'A': case 'a': return Extended(ScanUp, consumed, state);
+    case 'B': case 'b': return Extended(ScanDown, consumed, state);
+    case 'C': case 'c': return Extended(ScanRight, consumed, state);
+    case 'D': case 'd': return Extended(ScanLeft, consumed, state);
+    case 'H': return Extended(ScanHome, consumed, state);
+    case 'F': return Extended(ScanEnd, consumed, state);
+    case 'P': return Extended(ScanF1, consumed, state);
+    case 'Q': return Extended(ScanF2, consumed, state);
+    case 'R': return Extended(ScanF3, consumed, state);
+    case 'S': return Extended(ScanF4, consumed, state);
+    case 'Z': return Extended(ScanShiftTab, consumed, state);
+    case 'u':  // a key reported by its character code
+      if (n == 127) return Key(8, consumed, state);
+      if (n >= 1 && n < 127) return Key(static_cast<uint8_t>(n), consumed, state);
+      return Nothing(consumed, state);
+    case '~': case '$': case '^': case '@':  // rxvt ends shifted keys in $ ^ @
+      break;
+    default:
+      return Nothing(consumed, state);
+  }
+  switch (n) {
+    case 1: case 7: return Extended(ScanHome, consumed, state);
+    case 2: return Extended(ScanIns, consumed, state);
+    case 3: return Extended(ScanDel, consumed, state);
+    case 4: case 8: return Extended(ScanEnd, consumed, state);
+    case 5: return Extended(ScanPgUp, consumed, state);
+    case 6: return Extended(ScanPgDn, consumed, state);
+    case 11: case 12: case 13: case 14: case 15:
+      return Extended(static_cast<uint8_t>(ScanF1 + n - 11), consumed, state);
+    case 17: case 18: case 19: case 20: case 21:
+      return Extended(static_cast<uint8_t>(ScanF6 + n - 17), consumed, state);
+    case 23: return Extended(ScanF11, consumed, state);
+    case 24: return Extended(ScanF12, consumed, state);
+    case 200: {
+      DecodeState pasting = state;
+      pasting.in_paste = true;
+      return Nothing(consumed, pasting);
+    }
+    default:
+      return Nothing(consumed, state);
+  }
+}
+
+DecodeStep MouseEvent(int code, int column, int row, bool release, size_t consumed,
+                      DecodeState state) {
+  code &= ~(4 | 8 | 16);  // Shift, Alt and Ctrl held with the mouse
+  if (code & 64) {        // the wheel: one cursor key a notch
+    if (release) return Nothing(consumed, state);
+    if ((code & 3) == 0) return Extended(ScanUp, consumed, state);
+    if ((code & 3) == 1) return Extended(ScanDown, consumed, state);
+    return Nothing(consumed, state);
+  }
+  DecodeStep step = Nothing(consumed, state);
+  step.status = DecodeStep::Event;
+  step.event.kind = InputEvent::Mouse;
+  step.event.mouse = MouseReport{code, column, row, release};
+  return step;
+}
+
+// ESC [ < code ; column ; row M (press or motion) or m (release).
+DecodeStep SgrMouse(std::string_view in, DecodeState state, bool quiet) {
+  int values[3] = {0, 0, 0};
+  int count = 0;
+  bool digits = false;
+  for (size_t i = 3; i < in.size() && i < kMaxSequence; ++i) {
+    const char c = in[i];
+    if (IsDigit(c)) {
+      if (values[count] < 100000) values[count] = values[count] * 10 + (c - '0');
+      digits = true;
+    } else if (c == ';' && count < 2 && digits) {
+      ++count;
+      digits = false;
+    } else if ((c == 'M' || c == 'm') && count == 2 && digits) {
+      return MouseEvent(values[0], values[1], values[2], c == 'm', i + 1, state);
+    } else {
+      return Nothing(i, state);
+    }
+  }
+  if (in.size() >= kMaxSequence) return Nothing(in.size(), state);
+  return Unfinished(in.size(), state, quiet);
+}
+
+// ESC [ M and three bytes, each 32 more than its value; release has no
+// button of its own (code 3).
+DecodeStep X10Mouse(std::string_view in, DecodeState state, bool quiet) {
+  if (in.size() < 6) return Unfinished(in.size(), state, quiet);
+  const int code = static_cast<uint8_t>(in[3]) - 32;
+  const int column = static_cast<uint8_t>(in[4]) - 32;
+  const int row = static_cast<uint8_t>(in[5]) - 32;
+  const bool release = (code & 3) == 3 && !(code & (32 | 64));
+  return MouseEvent(code, column, row, release, 6, state);
+}
+
+DecodeStep Csi(std::string_view in, DecodeState state, bool quiet) {
+  if (in.size() == 2) return quiet ? Key(27, 1, state) : NeedMore(state);  // Alt+[ : Esc, then [
+  if (in[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
+    if (in.size() == 3) return Unfinished(3, state, quiet);
+    if (in[3] >= 'A' && in[3] <= 'E') {
+      return Extended(static_cast<uint8_t>(ScanF1 + in[3] - 'A'), 4, state);
+    }
+    return Nothing(in[3] < 0x20 ? 3 : 4, state);
+  }
+  if (in[2] == '<') return SgrMouse(in, state, quiet);
+  if (in[2] == 'M') return X10Mouse(in, state, quiet);
+  for (size_t i = 2; i < in.size(); ++i) {
+    const char c = in[i];
+    const bool final = (c >= 0x40 && c <= 0x7E) || (c == '$' && i > 2 && IsDigit(in[i - 1]));
+    if (final) return CsiKey(c, in.substr(2, i - 2), i + 1, state);
+    if (c < 0x20 || c > 0x7E || i >= kMaxSequence) return Nothing(i, state);
+  }
+  return Unfinished(in.size(), state, quiet);
+}
+
+// ESC O, optionally modifier digits, then the key letter.
+DecodeStep Ss3(std::string_view in, DecodeState state, bool quiet) {
+  if (in.size() == 2) return quiet ? Extended(kLetterScan['o' - 'a'], 2, state) : NeedMore(state);
+  size_t i = 2;
+  while (i < in.size() && (IsDigit(in[i]) || in[i] == ';') && i < 8) ++i;
+  if (i == in.size()) return Unfinished(in.size(), state, quiet);
+  const char c = in[i];
+  const size_t consumed = i + 1;
+  switch (c) {
+    case 'A': case 'a': return Extended(ScanUp, consumed, state);
+    case 'B': case 'b': return Extended(ScanDown, consumed, state);
+    case 'C': case 'c': return Extended(ScanRight, consumed, state);
+    case 'D': case 'd': return Extended(ScanLeft, consumed, state);
+    case 'H': return Extended(ScanHome, consumed, state);
+    case 'F': return Extended(ScanEnd, consumed, state);
+    case 'P': return Extended(ScanF1, consumed, state);
+    case 'Q': return Extended(ScanF2, consumed, state);
+    case 'R': return Extended(ScanF3, consumed, state);
+    case 'S': return Extended(ScanF4, consumed, state);
+    case 'M': return Key(13, consumed, state);  // keypad Enter
+    case 'X': return Key('=', consumed, state);
+    default:
+      break;
+  }
+  if (c >= 'j' && c <= 'y') {  // the keypad in application mode
+    return Key(static_cast<uint8_t>("*+,-./0123456789"[c - 'j']), consumed, state);
+  }
+  if (c < 0x20 || c > 0x7E) return Nothing(i, state);
+  return Nothing(consumed, state);
+}
+
+DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, bool utf8) {
+  if (in.size() == 1) return quiet ? Key(27, 1, state) : NeedMore(state);
+  const char c = in[1];
+  if (c == '[') return Csi(in, state, quiet);
+  if (c == 'O') return Ss3(in, state, quiet);
+  if (c >= 'a' && c <= 'z') return Extended(kLetterScan[c - 'a'], 2, state);
+  if (c >= 'A' && c <= 'Z') return Extended(kLetterScan[c - 'A'], 2, state);
+  // Alt+1..9, 0, - and = have scan codes 120..131 on the PC.
+  if (c >= '1' && c <= '9') return Extended(static_cast<uint8_t>(120 + c - '1'), 2, state);
+  if (c == '0') return Extended(129, 2, state);
+  if (c == '-') return Extended(130, 2, state);
+  if (c == '=') return Extended(131, 2, state);
+  if (c == kEsc && in.size() == 2 && !quiet) return NeedMore(state);
+  if (c == kEsc && in.size() > 2 && (in[2] == '[' || in[2] == 'O')) {
+    // Alt with a key sequence, as rxvt sends it: the plain key.
+    const DecodeStep inner = DecodeNext(in.substr(1), state, quiet, utf8);
+    if (inner.status == DecodeStep::NeedMore) return inner;
+    if (inner.consumed > 1) {
+      DecodeStep step = inner;
+      step.consumed += 1;
+      return step;
+    }
+  }
+  // Esc followed by anything else: Esc was typed on its own.
+  return Key(27, 1, state);
+}
+
+DecodeStep Pasted(std::string_view in, DecodeState state, bool quiet, bool utf8) {
+  const auto b = static_cast<uint8_t>(in[0]);
+  if (b == 0x1B) {
+    if (in.starts_with(kPasteEnd)) {
+      DecodeState done = state;
+      done.in_paste = false;
+      return Nothing(kPasteEnd.size(), done);
+    }
+    if (kPasteEnd.starts_with(in) && !quiet) return NeedMore(state);
+    return Nothing(1, state);  // an Esc inside pasted text is not a key
+  }
+  if (b == '\r') return Key(13, in.size() > 1 && in[1] == '\n' ? 2 : 1, state);
+  if (b == '\n') return Key(13, 1, state);
+  if (b == '\t') return Key(9, 1, state);
+  if (b < 0x20 || b == 0x7F) return Nothing(1, state);
+  return Character(in, state, quiet, utf8);
+}
+
+}  // namespace
+
+DecodeStep DecodeNext(std::string_view in, DecodeState state, bool quiet, bool utf8) {
+  if (in.empty()) return NeedMore(state);
+  if (state.in_paste) return Pasted(in, state, quiet, utf8);
+  const auto b = static_cast<uint8_t>(in[0]);
+  if (b == 0x1B) return Escape(in, state, quiet, utf8);
+  if (b == 0x7F || b == 0x08) return Key(8, 1, state);
+  // A NUL would read as the start of an extended key.
+  if (b == 0x00) return Nothing(1, state);
+  return Character(in, state, quiet, utf8);
+}
+
+Decoded DecodeAll(std::string_view input, DecodeState state, bool quiet, bool utf8) {
+  Decoded result;
+  result.state = state;
+  while (result.consumed < input.size()) {
+    const DecodeStep step = DecodeNext(input.substr(result.consumed), result.state, quiet, utf8);
+    if (step.status == DecodeStep::NeedMore) break;
+    result.consumed += step.consumed;
+    result.state = step.state;
+    if (step.status == DecodeStep::Event) result.events.push_back(step.event);
+  }
+  return result;
+}
+
+}  // namespace quire

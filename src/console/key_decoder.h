@@ -1,0 +1,68 @@
+// Terminal input bytes to key codes and mouse reports.
+//
+// Pure functions: the caller keeps the undecoded bytes and the paste state,
+// and says whether the input has been quiet for the Esc timeout. The many
+// forms that terminals send for one key (xterm CSI and SS3, rxvt, the Linux
+// console, screen and tmux, with or without modifiers) all give one code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quire {
+
+// How long a lone Esc (or an unfinished sequence) waits for the rest of a
+// sequence before it counts as typed on its own.
+constexpr int EscTimeoutMs = 25;
+
+// One SGR (or legacy X10) mouse report.
+struct MouseReport {
+  int code = 0;    // button code: bits 0-1 button (3 none), 32 motion
+  int column = 0;  // 1-based terminal cell
+  int row = 0;
+  bool release = false;
+};
+
+struct InputEvent {
+  enum Kind : uint8_t { Keys, Mouse } kind = Keys;
+  // Key codes in order: one for a character key, 0 then the scan code for
+  // a key without a character code.
+  uint8_t key_count = 0;
+  uint8_t keys[2] = {0, 0};
+  MouseReport mouse;
+};
+
+// Between steps: whether the bytes are inside a bracketed paste.
+struct DecodeState {
+  bool in_paste = false;
+};
+
+struct DecodeStep {
+  enum Status : uint8_t {
+    Event,     // `event` is set; `consumed` bytes are used
+    Nothing,   // `consumed` bytes are used and mean nothing to the program
+    NeedMore,  // the bytes start a sequence that is not complete yet
+  } status = Nothing;
+  size_t consumed = 0;
+  InputEvent event;
+  DecodeState state;
+};
+
+// Decodes the event at the start of non-empty `input`. With `quiet` set, no
+// more bytes are coming soon: an unfinished sequence is settled now (a lone
+// Esc is key 27) instead of asking for more. `utf8` says how characters
+// beyond ASCII are encoded; otherwise bytes are taken as Latin-1.
+DecodeStep DecodeNext(std::string_view input, DecodeState state, bool quiet, bool utf8 = true);
+
+struct Decoded {
+  std::vector<InputEvent> events;
+  size_t consumed = 0;  // the rest is an unfinished sequence
+  DecodeState state;
+};
+
+// Decodes every complete event in `input`.
+Decoded DecodeAll(std::string_view input, DecodeState state, bool quiet, bool utf8 = true);
+
+}  // namespace quire

@@ -1,0 +1,80 @@
+// Turns screen images into the bytes a terminal needs to show them.
+//
+// The renderer keeps the last frame it sent and sends only the cells that
+// changed, moving the terminal's cursor and changing colours no more than
+// needed. What differs between terminals comes from terminfo.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/backend.h"
+#include "console/screen.h"
+#include "console/terminal_caps.h"
+
+namespace quire {
+
+// The text shown instead of the screen when the terminal is too small.
+constexpr const char* SizeNotice = "Quire needs a terminal of at least 80 x 25";
+
+class TerminalOutput {
+ public:
+  explicit TerminalOutput(TerminalCaps caps);
+
+  // The terminal's size in cells. The next Render draws everything.
+  void Resize(int columns, int rows);
+  // Forgets what the terminal shows: the next Render draws everything.
+  void Invalidate();
+  // Whether the 80 x 25 screen fits in the terminal.
+  bool Fits() const { return columns_ >= ScreenColumns && rows_ >= ScreenRows; }
+
+  // The bytes that take the terminal from the last frame to this one.
+  std::string Render(const ScreenImage& image);
+  // The last frame again, in full (after a resize or a redraw request).
+  std::string Redraw();
+
+  const TerminalCaps& caps() const { return caps_; }
+  // Top-left terminal cell (0-based) of the centred screen.
+  int origin_column() const { return origin_column_; }
+  int origin_row() const { return origin_row_; }
+
+ private:
+  // What the terminal's attributes are set to, in the terminal's terms.
+  struct Pen {
+    int ink = -1, paper = -1;  // colour numbers; -1 the terminal's default
+    bool bold = false, blink = false, reverse = false;
+    bool operator==(const Pen&) const = default;
+  };
+  Pen PenFor(uint8_t attribute) const;
+  void SetPen(std::string& out, uint8_t attribute);
+  void SetLineDrawing(std::string& out, bool on);
+  void MoveTo(std::string& out, int row, int column);
+  void PutCell(std::string& out, int index);
+  void ShowCursor(std::string& out, int column, int row);
+  void ResetState(std::string& out);
+  std::string Colour(bool paper, int number) const;
+  std::string RenderNotice();
+
+  TerminalCaps caps_;
+  int columns_ = ScreenColumns, rows_ = ScreenRows;
+  int origin_column_ = 0, origin_row_ = 0;
+
+  // The frame the terminal shows, valid unless a full redraw is due.
+  std::array<uint8_t, CellBytes> shown_{};
+  std::array<uint8_t, CellBytes> frame_{};  // the last frame asked for
+  int frame_cursor_column_ = 0, frame_cursor_row_ = 0;
+  bool have_frame_ = false;
+  bool shown_valid_ = false;
+  bool notice_shown_ = false;
+  bool uses_line_drawing_ = false;  // some glyph needs the line-drawing set
+
+  // The terminal's state as far as it is known.
+  Pen pen_;
+  bool pen_known_ = false;
+  int line_drawing_ = -1;   // -1 unknown, 0 off, 1 on
+  int cursor_visible_ = -1;  // -1 unknown
+  int term_row_ = -1, term_column_ = -1;  // -1 unknown
+};
+
+}  // namespace quire
