@@ -1,0 +1,521 @@
+#include "console/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace quire {
+
+namespace {
+
+// Mouse reporting of every motion in SGR form, and bracketed paste.
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+constexpr const char* kPasteOn = "\x1b[?2004h";
+constexpr const char* kPasteOff = "\x1b[?2004l";
+
+// How long a mouse read waits for input when nothing new has come, so the
+// toolkit's polling loop sleeps instead of spinning.
+constexpr int kMouseIdleMs = 10;
+
+// What signal handlers need, prepared while the backend opens. The reset
+// string and saved modes give the terminal back with nothing but write and
+// tcsetattr, both safe in a handler.
+std::atomic<int> g_owned{0};  // 1 while the terminal must be given back
+int g_in_fd = -1;
+int g_out_fd = -1;
+int g_wake_read = -1;
+int g_wake_write = -1;
+termios g_saved;
+char g_reset[512];
+size_t g_reset_length = 0;
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_suspended = 0;
+bool g_open = false;
+bool g_atexit_registered = false;
+
+// Signals that end the program; the terminal is given back first.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
+                               SIGFPE,  SIGILL, SIGABRT, SIGSYS};
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG] = {};
+alignas(16) char g_signal_stack[64 * 1024];
+
+static_assert(std::atomic<int>::is_always_lock_free, "used from signal handlers");
+
+void WriteSafely(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+// Async-signal-safe; runs once however many ways out are taken.
+void GiveBackTerminal() {
+  if (g_owned.exchange(0) != 1) return;
+  const int saved_errno = errno;
+  WriteSafely(g_out_fd, g_reset, g_reset_length);
+  tcsetattr(g_in_fd, TCSANOW, &g_saved);
+  // Mouse reports still on their way are not for the shell.
+  tcflush(g_in_fd, TCIFLUSH);
+  errno = saved_errno;
+}
+
+void WakeUp() {
+  const int saved_errno = errno;
+  if (g_wake_write >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_wake_write, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void OnInterrupt(int) {
+  // While a child program runs, the break is its own.
+  if (g_suspended) return;
+  BreakRequested = 1;
+  WakeUp();
+}
+
+void OnResize(int) {
+  g_resized = 1;
+  WakeUp();
+}
+
+void OnEnd(int sig) {
+  GiveBackTerminal();
+  // Let the signal do what it would have done without us.
+  sigaction(sig, &g_previous[sig], nullptr);
+  raise(sig);
+}
+
+void AtExit() { GiveBackTerminal(); }
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous;
+  sigaction(sig, nullptr, &previous);
+  // A signal that was ignored when we started (nohup) stays ignored.
+  if (previous.sa_handler == SIG_IGN && (sig == SIGINT || sig == SIGHUP || sig == SIGTERM)) return;
+  sigaction(sig, &action, &g_previous[sig]);
+  g_installed[sig] = true;
+}
+
+void InstallHandlers() {
+  stack_t current;
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    // A crash from a stack overflow still gets the terminal back.
+    stack_t stack;
+    stack.ss_sp = g_signal_stack;
+    stack.ss_size = sizeof g_signal_stack;
+    stack.ss_flags = 0;
+    sigaltstack(&stack, nullptr);
+  }
+  Install(SIGINT, OnInterrupt, SA_RESTART);
+  Install(SIGWINCH, OnResize, SA_RESTART);
+  for (int sig : kEndSignals) Install(sig, OnEnd, SA_ONSTACK);
+}
+
+void UninstallHandlers() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!g_installed[sig]) continue;
+    sigaction(sig, &g_previous[sig], nullptr);
+    g_installed[sig] = false;
+  }
+}
+
+bool ContainsUtf8(const char* value) {
+  if (value == nullptr) return false;
+  std::string s(value);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+TerminalOptions TerminalOptions::FromEnvironment() {
+  TerminalOptions options;
+  const char* mouse = std::getenv("QUIRE_MOUSE");
+  options.mouse = !(mouse && std::strcmp(mouse, "off") == 0);
+  const char* colorterm = std::getenv("COLORTERM");
+  options.truecolor =
+      colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+  // The first of these that is set and not empty names the character set.
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      locale = value;
+      break;
+    }
+  }
+  options.utf8 = ContainsUtf8(locale);
+  const char* term = std::getenv("TERM");
+  options.term = term ? term : "";
+  return options;
+}
+
+std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string* error) {
+  if (!isatty(STDIN_FILENO)) {
+    if (error) *error = "standard input is not a terminal";
+    return nullptr;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    if (error) *error = "standard output is not a terminal";
+    return nullptr;
+  }
+  return OpenOn(STDIN_FILENO, STDOUT_FILENO, TerminalOptions::FromEnvironment(), error);
+}
+
+std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
+                                                         const TerminalOptions& options,
+                                                         std::string* error) {
+  auto fail = [error](const std::string& reason) {
+    if (error) *error = reason;
+    return nullptr;
+  };
+  if (g_open) return fail("the terminal is already in use");
+  termios saved;
+  if (tcgetattr(in_fd, &saved) != 0) {
+    return fail(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+  }
+
+  // What the terminal can do, from its terminfo entry; plain ANSI when it
+  // has none.
+  TerminalCaps caps = TerminalCaps::Load(options.term, out_fd, options.utf8, options.truecolor);
+
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+  for (int fd : pipe_fds) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+
+  std::unique_ptr<TerminalBackend> backend(
+      new TerminalBackend(in_fd, out_fd, options, std::move(caps), saved));
+  g_open = true;
+  g_in_fd = in_fd;
+  g_out_fd = out_fd;
+  g_saved = saved;
+  g_wake_read = pipe_fds[0];
+  g_wake_write = pipe_fds[1];
+  g_resized = 0;
+  g_suspended = 0;
+
+  // The one string that gives the terminal back, from any way out.
+  const TerminalCaps& c = backend->output_.caps();
+  std::string reset = kPasteOff;
+  if (options.mouse) reset += kMouseOff;
+  reset += c.sgr0;
+  if (!c.smacs.empty()) reset += c.rmacs;
+  if (!c.rmam.empty()) reset += c.smam;
+  reset += c.cnorm;
+  // Without an alternate screen, at least leave no reader's page behind.
+  reset += c.rmcup.empty() ? c.clear : c.rmcup;
+  if (reset.size() > sizeof g_reset) reset = std::string(kPasteOff) + kMouseOff + c.sgr0 + c.cnorm;
+  std::memcpy(g_reset, reset.data(), reset.size());
+  g_reset_length = reset.size();
+
+  InstallHandlers();
+  if (!g_atexit_registered) {
+    std::atexit(AtExit);
+    g_atexit_registered = true;
+  }
+  try {
+    backend->Enter();
+  } catch (const ProgramEnd&) {
+    return fail("the terminal does not take output");
+  }
+  return backend;
+}
+
+TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options,
+                                 TerminalCaps caps, const termios& saved)
+    : in_fd_(in_fd), out_fd_(out_fd), options_(options), output_(std::move(caps)) {
+  // Raw: every key reaches us (Ctrl-C is key 3), nothing is echoed, reads
+  // never wait.
+  raw_ = saved;
+  raw_.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw_.c_oflag &= ~OPOST;
+  raw_.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag &= ~(CSIZE | PARENB);
+  raw_.c_cflag |= CS8;
+  raw_.c_cc[VMIN] = 0;
+  raw_.c_cc[VTIME] = 0;
+
+  const TerminalCaps& c = output_.caps();
+  enter_ = c.smcup + c.enacs + c.rmam;
+  if (options_.mouse) enter_ += kMouseOn;
+  enter_ += kPasteOn;
+}
+
+TerminalBackend::~TerminalBackend() {
+  Restore();
+  UninstallHandlers();
+  close(g_wake_read);
+  close(g_wake_write);
+  g_wake_read = g_wake_write = -1;
+  g_open = false;
+}
+
+void TerminalBackend::Enter() {
+  tcsetattr(in_fd_, TCSANOW, &raw_);
+  g_owned.store(1);
+  g_suspended = 0;
+  g_resized = 0;
+  active_ = true;
+  Write(enter_);
+  QuerySize();
+}
+
+void TerminalBackend::QuerySize() {
+  winsize size{};
+  if ((ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) &&
+      (ioctl(in_fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)) {
+    size.ws_col = ScreenColumns;
+    size.ws_row = ScreenRows;
+  }
+  output_.Resize(size.ws_col, size.ws_row);
+}
+
+void TerminalBackend::Restore() {
+  active_ = false;
+  GiveBackTerminal();
+}
+
+void TerminalBackend::RestoreFromSignal() { GiveBackTerminal(); }
+
+void TerminalBackend::Suspend() {
+  if (!active_) return;
+  g_suspended = 1;
+  Restore();
+}
+
+void TerminalBackend::Resume() {
+  if (active_ || lost_) return;
+  Enter();
+}
+
+void TerminalBackend::HandleSignals() {
+  char drain[64];
+  while (read(g_wake_read, drain, sizeof drain) > 0) {
+  }
+  if (g_resized && active_) {
+    g_resized = 0;
+    QuerySize();
+    Write(output_.Redraw());
+  }
+}
+
+void TerminalBackend::Present(const ScreenImage& image) {
+  if (!active_) return;
+  if (g_resized) {
+    g_resized = 0;
+    QuerySize();  // the render below then draws everything
+  }
+  Write(output_.Render(image));
+}
+
+void TerminalBackend::Bell() {
+  if (active_) Write(output_.caps().bel);
+}
+
+void TerminalBackend::Write(const std::string& bytes) {
+  if (lost_ || bytes.empty()) return;
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  int stalls = 0;
+  while (left > 0) {
+    const ssize_t n = write(out_fd_, data, left);
+    if (n > 0) {
+      data += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stalls++ < 10) {
+      pollfd out{out_fd_, POLLOUT, 0};
+      poll(&out, 1, 500);
+      continue;
+    }
+    TerminalLost();
+  }
+}
+
+void TerminalBackend::TerminalLost() {
+  lost_ = true;
+  active_ = false;
+  GiveBackTerminal();  // what still can be: the modes, at least
+  throw ProgramEnd{1};
+}
+
+void TerminalBackend::ReadAvailable() {
+  // Read only what poll says is there: in the terminal's normal mode (while
+  // suspended) a read could otherwise wait for a whole line.
+  for (int round = 0; round < 64; ++round) {
+    pollfd in{in_fd_, POLLIN, 0};
+    const int ready = poll(&in, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    if ((in.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(in.revents & POLLIN)) TerminalLost();
+    char buffer[4096];
+    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      pending_.append(buffer, static_cast<size_t>(n));
+      last_input_ms_ = NowMs();
+      empty_reads_ = 0;
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // Readable yet nothing to read, or an error: the terminal is gone.
+    if (n < 0 || ++empty_reads_ >= 3) TerminalLost();
+    return;
+  }
+}
+
+bool TerminalBackend::Decode() {
+  if (pending_.empty()) return false;
+  const bool quiet = NowMs() - last_input_ms_ >= static_cast<uint64_t>(EscTimeoutMs);
+  const Decoded decoded = DecodeAll(pending_, decode_state_, quiet, options_.utf8);
+  pending_.erase(0, decoded.consumed);
+  decode_state_ = decoded.state;
+  for (const InputEvent& event : decoded.events) {
+    if (event.kind == InputEvent::Mouse) {
+      ApplyMouse(event.mouse);
+    } else {
+      for (int i = 0; i < event.key_count; ++i) keys_.push_back(event.keys[i]);
+    }
+  }
+  return !decoded.events.empty();
+}
+
+bool TerminalBackend::Pump() {
+  HandleSignals();
+  ReadAvailable();
+  return Decode();
+}
+
+void TerminalBackend::ApplyMouse(const MouseReport& report) {
+  const int button = report.code & 3;
+  const uint16_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;
+  if (report.release) {
+    buttons_ = button == 3 ? 0 : static_cast<uint16_t>(buttons_ & ~bit);
+  } else if ((report.code & 32) && button == 3) {
+    buttons_ = 0;  // motion with no button held
+  } else {
+    buttons_ |= bit;
+  }
+  pointer_known_ = true;
+  pointer_column_ = report.column;
+  pointer_row_ = report.row;
+  if (anchor_pending_) {
+    anchor_pending_ = false;
+    anchor_column_ = report.column;
+    anchor_row_ = report.row;
+  }
+}
+
+int TerminalBackend::EscWaitMs() {
+  if (pending_.empty()) return -1;
+  const uint64_t waited = NowMs() - last_input_ms_;
+  return waited >= static_cast<uint64_t>(EscTimeoutMs) ? 0 : EscTimeoutMs - static_cast<int>(waited) + 1;
+}
+
+void TerminalBackend::WaitInput(int timeout_ms) {
+  pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+  const int ready = poll(fds, 2, timeout_ms);
+  if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
+    TerminalLost();
+  }
+}
+
+bool TerminalBackend::KeyWaiting() {
+  Pump();
+  return !keys_.empty();
+}
+
+uint8_t TerminalBackend::TakeKey() {
+  while (true) {
+    if (lost_) throw ProgramEnd{1};
+    Pump();
+    if (!keys_.empty()) {
+      const uint8_t key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    // The break key: the console ends the program when this returns.
+    if (BreakRequested) return 0;
+    WaitInput(EscWaitMs());
+  }
+}
+
+void TerminalBackend::Sleep(int ms) {
+  const uint64_t deadline = NowMs() + static_cast<uint64_t>(std::max(ms, 0));
+  while (true) {
+    Pump();
+    const uint64_t now = NowMs();
+    if (now >= deadline) return;
+    int wait = static_cast<int>(deadline - now);
+    const int esc = EscWaitMs();
+    if (esc >= 0) wait = std::min(wait, esc);
+    WaitInput(wait);
+  }
+}
+
+uint64_t TerminalBackend::NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+void TerminalBackend::MouseCall(MouseRegisters& regs) {
+  switch (regs.ax) {
+    case 3: {
+      if (!Pump()) {
+        const int esc = EscWaitMs();
+        WaitInput(esc >= 0 ? std::min(esc, kMouseIdleMs) : kMouseIdleMs);
+        Pump();
+      }
+      int x = set_x_, y = set_y_;
+      if (pointer_known_ && !anchor_pending_) {
+        x += 8 * (pointer_column_ - anchor_column_);
+        y += 8 * (pointer_row_ - anchor_row_);
+      }
+      // The driver keeps its pointer on the 640 x 200 screen.
+      regs.bx = buttons_;
+      regs.cx = static_cast<uint16_t>(std::clamp(x, 0, 639));
+      regs.dx = static_cast<uint16_t>(std::clamp(y, 0, 199));
+      break;
+    }
+    case 4:
+      // Movement that happened before the call is not movement after it.
+      Pump();
+      set_x_ = regs.cx;
+      set_y_ = regs.dx;
+      anchor_pending_ = !pointer_known_;
+      anchor_column_ = pointer_column_;
+      anchor_row_ = pointer_row_;
+      break;
+    default:
+      break;  // 2, hide the pointer: it is never shown
+  }
+}
+
+}  // namespace quire

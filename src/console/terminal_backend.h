@@ -1,0 +1,106 @@
+// The console on a real terminal: raw input decoded into key codes and
+// mouse reports, the 80 x 25 screen centred on the alternate screen, and
+// the terminal given back as it was found on every way out.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "console/backend.h"
+#include "console/key_decoder.h"
+#include "console/terminal_output.h"
+
+namespace quire {
+
+// What the environment asks of the terminal backend.
+struct TerminalOptions {
+  bool mouse = true;       // QUIRE_MOUSE is not "off"
+  bool truecolor = false;  // COLORTERM is "truecolor" or "24bit"
+  bool utf8 = true;        // the locale (LC_ALL, LC_CTYPE, LANG) is UTF-8
+  std::string term;        // TERM; empty when unset
+
+  static TerminalOptions FromEnvironment();
+};
+
+class TerminalBackend : public Backend {
+ public:
+  // Null, with a one-line reason in *error, when standard input or output
+  // is not a terminal.
+  static std::unique_ptr<TerminalBackend> Open(std::string* error);
+  // The same on given descriptors (a pseudo-terminal in tests). Only one
+  // terminal backend exists at a time: the signal handlers are process-wide.
+  static std::unique_ptr<TerminalBackend> OpenOn(int in_fd, int out_fd,
+                                                 const TerminalOptions& options,
+                                                 std::string* error);
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // Gives the terminal back exactly as found: its modes, the cursor shown,
+  // the main screen, mouse reporting and paste mode off. Idempotent.
+  void Restore();
+  // For running a child program: the terminal in its normal mode on the
+  // main screen, mouse off. A SIGINT meanwhile is the child's alone.
+  void Suspend();
+  // Back to raw mode, alternate screen and mouse; the next Present redraws
+  // everything.
+  void Resume();
+
+  // Gives the terminal back from a signal handler (a crash reporter's, for
+  // instance): async-signal-safe, and a no-op once done.
+  static void RestoreFromSignal();
+
+  void Present(const ScreenImage& image) override;
+  void Bell() override;
+  bool KeyWaiting() override;
+  uint8_t TakeKey() override;
+  void Sleep(int ms) override;
+  uint64_t NowMs() override;
+  bool MouseDriverPresent() override { return options_.mouse; }
+  void MouseCall(MouseRegisters& regs) override;
+
+ private:
+  TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options, TerminalCaps caps,
+                  const termios& saved);
+  void Enter();
+  void QuerySize();
+  void HandleSignals();
+  bool Pump();
+  void ReadAvailable();
+  bool Decode();
+  void ApplyMouse(const MouseReport& report);
+  void WaitInput(int timeout_ms);
+  int EscWaitMs();
+  void Write(const std::string& bytes);
+  [[noreturn]] void TerminalLost();
+
+  int in_fd_, out_fd_;
+  TerminalOptions options_;
+  TerminalOutput output_;
+  termios raw_;
+  std::string enter_;  // takes the terminal over: screen, margins, mouse, paste
+  bool active_ = false;  // raw mode and the alternate screen are ours
+  bool lost_ = false;    // the terminal has gone away
+  int empty_reads_ = 0;  // readable without bytes: the terminal hung up
+
+  // Input not decoded yet, and when its last byte came.
+  std::string pending_;
+  uint64_t last_input_ms_ = 0;
+  DecodeState decode_state_;
+  std::deque<uint8_t> keys_;
+
+  // The mouse driver: positions in driver units, 8 to a cell. The driver
+  // position is the one last set plus the pointer's movement since then.
+  uint16_t buttons_ = 0;
+  bool pointer_known_ = false;
+  int pointer_column_ = 0, pointer_row_ = 0;
+  bool anchor_pending_ = true;
+  int anchor_column_ = 0, anchor_row_ = 0;
+  int set_x_ = 320, set_y_ = 100;
+};
+
+}  // namespace quire
