@@ -86,6 +86,20 @@ struct PassSnapshot {
   std::vector<std::string> rows;  // rows 1..25 at [0..24]
 };
 
+// Keeps the screen as it stood when the program waited for the key due at
+// `capture_at`: the screen the reader answered.
+class CapturingBackend : public HeadlessBackend {
+ public:
+  uint64_t capture_at = 0;
+  std::vector<uint8_t> cells;
+  uint8_t TakeKey() override {
+    std::vector<uint8_t> before(CellMemory, CellMemory + CellBytes);
+    const uint8_t key = HeadlessBackend::TakeKey();
+    if (cells.empty() && NowMs() == capture_at) cells = std::move(before);
+    return key;
+  }
+};
+
 class ViewerTest : public ConsoleTest {
  protected:
   void SetUp() override {
@@ -97,6 +111,7 @@ class ViewerTest : public ConsoleTest {
   }
   void TearDown() override {
     ViewerPassHook = nullptr;
+    ActiveBackend = &backend;
     ChapterFile.Close();
     ReleaseLineBuffer();
     ConsoleTest::TearDown();
@@ -115,22 +130,30 @@ class ViewerTest : public ConsoleTest {
     for (const K& k : keys) {
       next_key_ms += 1000;
       if (k.extended) {
-        backend.Extended(k.code, next_key_ms);
+        script->Extended(k.code, next_key_ms);
       } else {
-        backend.Key(k.code, next_key_ms);
+        script->Key(k.code, next_key_ms);
       }
     }
   }
   void Type(const std::string& text) {
     for (char c : text) Press({K{static_cast<uint8_t>(c)}});
   }
+  // One key due at a given moment.
+  void KeyAt(const K& k, uint64_t at_ms) {
+    if (k.extended) {
+      script->Extended(k.code, at_ms);
+    } else {
+      script->Key(k.code, at_ms);
+    }
+  }
   // Keys due at the same moment as the last one scripted.
   void AlsoNow(std::initializer_list<K> keys) {
     for (const K& k : keys) {
       if (k.extended) {
-        backend.Extended(k.code, next_key_ms);
+        script->Extended(k.code, next_key_ms);
       } else {
-        backend.Key(k.code, next_key_ms);
+        script->Key(k.code, next_key_ms);
       }
     }
   }
@@ -212,8 +235,16 @@ class ViewerTest : public ConsoleTest {
     passes.push_back(s);
   }
 
+  // Installs another backend (a test's own subclass) for the keys and the
+  // screen; TearDown puts the fixture's back.
+  void UseBackend(HeadlessBackend& other) {
+    ActiveBackend = &other;
+    script = &other;
+  }
+
   TempDir dir;
   ChapterModel model;
+  HeadlessBackend* script = &backend;  // where Press puts the keys
   uint64_t next_key_ms = 0;
   static inline std::vector<PassSnapshot> passes;
 };
