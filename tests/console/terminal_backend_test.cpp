@@ -1,0 +1,570 @@
+// The terminal backend on a pseudo-terminal: the test holds the master
+// side, types into it and reads what the backend sends.
+#include "console/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace quire {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+class Pty {
+ public:
+  Pty(int columns = 80, int rows = 25) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    grantpt(master_);
+    unlockpt(master_);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave_, 0);
+    Resize(columns, rows);
+    tcgetattr(slave_, &original_);
+  }
+  ~Pty() {
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+  void Resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Everything the backend has sent, once it has been quiet for settle_ms.
+  std::string Output(int settle_ms = 30) {
+    std::string out;
+    pollfd fd{master_, POLLIN, 0};
+    while (poll(&fd, 1, settle_ms) > 0 && (fd.revents & POLLIN)) {
+      char buffer[8192];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  termios Modes() const {
+    termios t;
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  void CloseMaster() {
+    close(master_);
+    master_ = -1;
+  }
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+  const termios& original() const { return original_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  termios original_;
+};
+
+TerminalOptions Xterm(bool mouse = true) {
+  TerminalOptions options;
+  options.term = "xterm-256color";
+  options.mouse = mouse;
+  options.utf8 = true;
+  return options;
+}
+
+std::unique_ptr<TerminalBackend> OpenOn(Pty& pty, const TerminalOptions& options = Xterm()) {
+  std::string error;
+  auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), options, &error);
+  EXPECT_TRUE(backend) << error;
+  return backend;
+}
+
+// Waits (up to a second) for a key to be waiting.
+bool WaitForKey(TerminalBackend& backend) {
+  for (int i = 0; i < 200; ++i) {
+    if (backend.KeyWaiting()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+std::vector<int> TakeAll(TerminalBackend& backend) {
+  std::vector<int> keys;
+  WaitForKey(backend);
+  while (backend.KeyWaiting()) keys.push_back(backend.TakeKey());
+  return keys;
+}
+
+struct Cells {
+  std::array<uint8_t, CellBytes> bytes;
+  Cells() {
+    for (int i = 0; i < CellBytes; i += 2) bytes[i] = ' ', bytes[i + 1] = 0x07;
+  }
+  ScreenImage image(int column = 1, int row = 26) const {
+    return ScreenImage{bytes.data(), column, row};
+  }
+};
+
+TEST(TerminalBackend, OpenRefusesWhatIsNotATerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string error;
+  EXPECT_EQ(TerminalBackend::OpenOn(fds[0], fds[1], Xterm(), &error), nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(TerminalBackend, TakesTheTerminalOverAndGivesItBackAsFound) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  const termios raw = pty.Modes();
+  EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
+  const std::string entered = pty.Output();
+  EXPECT_NE(entered.find("\x1b[?1049h"), std::string::npos);  // alternate screen
+  EXPECT_NE(entered.find("\x1b[?1003h\x1b[?1006h"), std::string::npos);  // all motion, SGR
+  EXPECT_NE(entered.find("\x1b[?2004h"), std::string::npos);  // bracketed paste
+  EXPECT_TRUE(backend->MouseDriverPresent());
+
+  backend->Restore();
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.original()));
+  const std::string left = pty.Output();
+  for (const char* off : {"\x1b[?1049l", "\x1b[?1003l", "\x1b[?1006l", "\x1b[?2004l", "\x1b[?25h"}) {
+    EXPECT_NE(left.find(off), std::string::npos) << testing::PrintToString(off);
+  }
+  backend->Restore();
+  backend.reset();
+  EXPECT_EQ(pty.Output(), "");  // given back once only
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.original()));
+}
+
+TEST(TerminalBackend, MouseOffLeavesReportingOffAndNoDriver) {
+  Pty pty;
+  auto backend = OpenOn(pty, Xterm(false));
+  EXPECT_FALSE(backend->MouseDriverPresent());
+  EXPECT_EQ(pty.Output().find("\x1b[?1003h"), std::string::npos);
+}
+
+TEST(TerminalBackend, KeysArriveAsCodes) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  EXPECT_FALSE(backend->KeyWaiting());
+  // Ctrl-C is an ordinary key in raw mode, not a signal.
+  pty.Type("a\x1b[A\x03\r\x7f\xc3\xa9\x1b[[A");
+  EXPECT_EQ(TakeAll(*backend), (std::vector<int>{'a', 0, 72, 3, 13, 8, 130, 0, 59}));
+  EXPECT_EQ(BreakRequested, 0);
+}
+
+TEST(TerminalBackend, LoneEscIsKey27AfterAShortWait) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  pty.Type("\x1b");
+  std::this_thread::sleep_for(5ms);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(backend->KeyWaiting());  // it may start a sequence
+  EXPECT_EQ(backend->TakeKey(), 27);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 20ms);
+  EXPECT_LT(waited, 150ms);
+}
+
+TEST(TerminalBackend, SequenceSplitAcrossReadsIsOneKey) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  pty.Type("\x1b[");
+  std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(backend->KeyWaiting());
+  pty.Type("1;5B");
+  EXPECT_EQ(TakeAll(*backend), (std::vector<int>{0, 80}));
+}
+
+TEST(TerminalBackend, TakeKeyWaitsForAKey) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(50ms);
+    pty.Type("z");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(backend->TakeKey(), 'z');
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
+  typist.join();
+}
+
+TEST(TerminalBackend, SleepKeepsKeysWaiting) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  const uint64_t start = backend->NowMs();
+  pty.Type("k\x1b[B");
+  backend->Sleep(40);
+  EXPECT_GE(backend->NowMs() - start, 40u);
+  EXPECT_TRUE(backend->KeyWaiting());
+  EXPECT_EQ(TakeAll(*backend), (std::vector<int>{'k', 0, 80}));
+}
+
+TEST(TerminalBackend, InterruptSignalRequestsTheBreakAndWakesTakeKey) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  BreakRequested = 0;
+  std::thread breaker([] {
+    std::this_thread::sleep_for(50ms);
+    kill(getpid(), SIGINT);
+  });
+  backend->TakeKey();  // returns, with no key typed
+  EXPECT_EQ(BreakRequested, 1);
+  breaker.join();
+  BreakRequested = 0;
+}
+
+TEST(TerminalBackend, SuspendGivesTheTerminalToAChildAndResumeTakesItBack) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  Cells cells;
+  backend->Present(cells.image());
+  pty.Output();
+
+  backend->Suspend();
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.original()));
+  const std::string suspended = pty.Output();
+  EXPECT_NE(suspended.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(suspended.find("\x1b[?1003l"), std::string::npos);
+  // A break while the child runs is the child's.
+  kill(getpid(), SIGINT);
+  EXPECT_EQ(BreakRequested, 0);
+  backend->Present(cells.image());
+  EXPECT_EQ(pty.Output(), "");  // nothing drawn over the child
+
+  backend->Resume();
+  EXPECT_FALSE(pty.Modes().c_lflag & ICANON);
+  std::string resumed = pty.Output();
+  EXPECT_NE(resumed.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(resumed.find("\x1b[?1003h"), std::string::npos);
+  backend->Present(cells.image());
+  resumed = pty.Output();
+  EXPECT_NE(resumed.find("\x1b[H\x1b[2J"), std::string::npos);  // drawn afresh
+  EXPECT_GE(resumed.size(), 2000u);
+}
+
+TEST(TerminalBackend, PresentSendsOnlyWhatChanged) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  Cells cells;
+  backend->Present(cells.image());
+  pty.Output();
+  backend->Present(cells.image());
+  EXPECT_EQ(pty.Output(), "");
+  cells.bytes[(4 * 80 + 9) * 2] = 'X';
+  backend->Present(cells.image());
+  EXPECT_EQ(pty.Output(), "\x1b[5;10HX");
+}
+
+TEST(TerminalBackend, ResizeRedrawsCentredOrShowsTheNotice) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  Cells cells;
+  cells.bytes[0] = 'A';
+  backend->Present(cells.image());
+  pty.Output();
+
+  pty.Resize(100, 30);
+  raise(SIGWINCH);  // the test process does not own the pty, so no signal comes by itself
+  backend->KeyWaiting();
+  std::string redrawn = pty.Output();
+  EXPECT_NE(redrawn.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(redrawn.find("\x1b[3;11H"), std::string::npos);  // the centred top-left
+
+  pty.Resize(60, 20);
+  raise(SIGWINCH);
+  backend->Present(cells.image());
+  EXPECT_NE(pty.Output().find(SizeNotice), std::string::npos);
+  pty.Resize(80, 25);
+  raise(SIGWINCH);
+  backend->Present(cells.image());
+  redrawn = pty.Output();
+  EXPECT_EQ(redrawn.find(SizeNotice), std::string::npos);
+  EXPECT_NE(redrawn.find("A"), std::string::npos);
+}
+
+// One call of the mouse driver.
+MouseRegisters Mouse(TerminalBackend& backend, uint16_t service, uint16_t cx = 0, uint16_t dx = 0) {
+  MouseRegisters regs;
+  regs.ax = service;
+  regs.cx = cx;
+  regs.dx = dx;
+  backend.MouseCall(regs);
+  return regs;
+}
+
+// Types a report, then reads the driver until it has been seen.
+MouseRegisters Report(Pty& pty, TerminalBackend& backend, const std::string& report) {
+  pty.Type(report);
+  std::this_thread::sleep_for(10ms);
+  return Mouse(backend, 3);
+}
+
+TEST(TerminalBackend, MouseDriverMovesEightUnitsACellFromTheSetPosition) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  MouseRegisters r = Mouse(*backend, 3);
+  EXPECT_EQ(r.bx, 0);
+  EXPECT_EQ(r.cx, 320);  // the driver starts in the middle
+  EXPECT_EQ(r.dx, 100);
+
+  Mouse(*backend, 4, 320, 100);
+  // No pointer cell was known when the position was set: the first report
+  // is the anchor.
+  r = Report(pty, *backend, "\x1b[<35;40;12M");
+  EXPECT_EQ(r.cx, 320);
+  EXPECT_EQ(r.dx, 100);
+  r = Report(pty, *backend, "\x1b[<35;42;13M");
+  EXPECT_EQ(r.cx, 336);
+  EXPECT_EQ(r.dx, 108);
+
+  // Setting the position anchors it at the pointer's cell of that moment.
+  Mouse(*backend, 4, 320, 100);
+  r = Report(pty, *backend, "\x1b[<35;41;11M");
+  EXPECT_EQ(r.cx, 312);
+  EXPECT_EQ(r.dx, 84);
+
+  // Far away the driver stops at the screen's edges, never wrapping round.
+  r = Report(pty, *backend, "\x1b[<35;1;1M");
+  EXPECT_EQ(r.cx, 0);
+  EXPECT_EQ(r.dx, 4);
+  r = Report(pty, *backend, "\x1b[<35;200;60M");
+  EXPECT_EQ(r.cx, 639);
+  EXPECT_EQ(r.dx, 199);
+}
+
+TEST(TerminalBackend, MouseMovementBeforeSetPositionDoesNotCount) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  Report(pty, *backend, "\x1b[<35;10;10M");
+  pty.Type("\x1b[<35;30;20M");  // not read by anyone yet
+  std::this_thread::sleep_for(10ms);
+  Mouse(*backend, 4, 320, 100);
+  const MouseRegisters r = Mouse(*backend, 3);
+  EXPECT_EQ(r.cx, 320);
+  EXPECT_EQ(r.dx, 100);
+}
+
+TEST(TerminalBackend, MouseButtons) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  EXPECT_EQ(Report(pty, *backend, "\x1b[<0;5;5M").bx, 1);
+  EXPECT_EQ(Report(pty, *backend, "\x1b[<32;6;5M").bx, 1);  // dragging
+  EXPECT_EQ(Report(pty, *backend, "\x1b[<0;6;5m").bx, 0);
+  EXPECT_EQ(Report(pty, *backend, "\x1b[<2;6;5M").bx, 2);
+  EXPECT_EQ(Report(pty, *backend, "\x1b[<0;6;5M").bx, 3);
+  EXPECT_EQ(Report(pty, *backend, "\x1b[<2;6;5m").bx, 1);
+  EXPECT_EQ(Report(pty, *backend, "\x1b[<35;6;5M").bx, 0);  // moving with none held
+  // The wheel is the cursor keys, and keys meanwhile reach the key queue.
+  Report(pty, *backend, "\x1b[<64;6;5Mq\x1b[<65;6;5M");
+  EXPECT_EQ(TakeAll(*backend), (std::vector<int>{0, 72, 'q', 0, 80}));
+}
+
+TEST(TerminalBackend, IdleMouseReadWaitsBrieflyInsteadOfSpinning) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) Mouse(*backend, 3);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 80ms);
+  EXPECT_LT(took, 400ms);
+  // With input there it does not wait.
+  pty.Type("\x1b[<35;5;5M");
+  std::this_thread::sleep_for(10ms);
+  const auto again = std::chrono::steady_clock::now();
+  Mouse(*backend, 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 8ms);
+}
+
+// Runs `body` in a child process holding the pty's slave and returns its
+// wait status; a child still running after two seconds is killed.
+int InChild(Pty& pty, const std::function<void(int ready_fd)>& body,
+            const std::function<void(pid_t)>& parent = nullptr) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    close(pty.master());
+    try {
+      body(ready[1]);
+    } catch (const ProgramEnd& end) {
+      _exit(100 + end.exit_code);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte;
+  if (read(ready[0], &byte, 1) == 1 && parent) parent(pid);
+  close(ready[0]);
+  int status = 0;
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(10ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  ADD_FAILURE() << "the child did not end";
+  return status;
+}
+
+void Ready(int fd) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(fd, &byte, 1);
+}
+
+// A child that opens the backend, says it is ready and waits for a key.
+std::function<void(int)> WaitingChild(Pty& pty) {
+  return [&pty](int ready_fd) {
+    std::string error;
+    auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+    if (!backend) _exit(2);
+    Ready(ready_fd);
+    backend->TakeKey();
+    _exit(3);
+  };
+}
+
+void ExpectGivenBack(Pty& pty) {
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.original()));
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("\x1b[?1003l"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST(TerminalBackendExit, TerminateAndHangupSignalsRestoreAndEnd) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    Pty pty;
+    const int status = InChild(pty, WaitingChild(pty), [&](pid_t pid) { kill(pid, sig); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    ExpectGivenBack(pty);
+  }
+}
+
+TEST(TerminalBackendExit, CrashesRestoreAndStillCrash) {
+  Pty pty;
+  int status = InChild(pty, [&](int ready_fd) {
+    std::string error;
+    auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+    Ready(ready_fd);
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  ExpectGivenBack(pty);
+
+  Pty pty2;
+  status = InChild(pty2, [&](int ready_fd) {
+    std::string error;
+    auto backend = TerminalBackend::OpenOn(pty2.slave(), pty2.slave(), Xterm(), &error);
+    Ready(ready_fd);
+    std::abort();
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  ExpectGivenBack(pty2);
+}
+
+TEST(TerminalBackendExit, BreakKeyWritesCaretCAndEndsWith255) {
+  Pty pty;
+  const int status = InChild(
+      pty,
+      [&](int ready_fd) {
+        std::string error;
+        auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+        ActiveBackend = backend.get();
+        ConsoleReset();
+        PutText("hello");
+        Ready(ready_fd);
+        try {
+          quire::TakeKey();
+        } catch (const ProgramEnd& end) {
+          backend->Restore();
+          _exit(end.exit_code);
+        }
+        _exit(3);
+      },
+      [](pid_t pid) {
+        std::this_thread::sleep_for(50ms);
+        kill(pid, SIGINT);
+      });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  const std::string out = pty.Output();
+  EXPECT_NE(out.find("hello"), std::string::npos);
+  EXPECT_NE(out.find("^C"), std::string::npos);
+  EXPECT_TRUE(SameModes(pty.Modes(), pty.original()));
+}
+
+TEST(TerminalBackendExit, LostTerminalEndsInsteadOfLooping) {
+  // Waiting for a key when the terminal goes away.
+  {
+    Pty pty;
+    const int status = InChild(pty, WaitingChild(pty), [&](pid_t) { pty.CloseMaster(); });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+  }
+  // Drawing when the terminal has gone away.
+  {
+    Pty pty;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const int status = InChild(
+        pty,
+        [&](int ready_fd) {
+          std::string error;
+          auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+          signal(SIGHUP, SIG_IGN);
+          Ready(ready_fd);
+          char byte;
+          [[maybe_unused]] ssize_t n = read(go[0], &byte, 1);
+          Cells cells;
+          for (int i = 0; i < 1000; ++i) {
+            cells.bytes[0] = static_cast<uint8_t>('a' + i % 26);
+            backend->Present(cells.image());
+          }
+          _exit(3);
+        },
+        [&](pid_t) {
+          pty.CloseMaster();
+          Ready(go[1]);
+        });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+    close(go[0]);
+    close(go[1]);
+  }
+}
+
+}  // namespace
+}  // namespace quire
