@@ -45,10 +45,10 @@ class TerminalBackend : public Backend {
   void Restore();
   // For running a child program: the terminal in its normal mode on the
   // main screen, mouse off. A SIGINT meanwhile is the child's alone.
-  void Suspend();
+  void Suspend() override;
   // Back to raw mode, alternate screen and mouse; the next Present redraws
   // everything.
-  void Resume();
+  void Resume() override;
 
   // Gives the terminal back from a signal handler (a crash reporter's, for
   // instance): async-signal-safe, and a no-op once done.
