@@ -8,6 +8,7 @@
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/status_row.h"
+#include "viewer/viewer.h"
 #include "viewer/window_index.h"
 
 namespace quire {
@@ -25,9 +26,10 @@ namespace {
 // One line as read, before it is cut to the window's 79 characters.
 BoundedString<ScratchCut> scratch;
 
-void RewindChapter() {
+// Rewinds ChapterFile; false when the file is not the one last read.
+bool RewindChapter() {
   ChapterFile.Rewind();
-  IndexRewound();
+  return IndexRewound();
 }
 
 // Reads a slot of a window whose slot 1 is file line `first`. The line in
@@ -66,16 +68,35 @@ void FillFromStart(bool early_page) {
   }
 }
 
+// A slide normally leaves the page as drawn, since it shows the same file
+// lines before and after. After the file changed they are other lines.
+void RedrawChangedPage() {
+  ShowStatusLine();
+  DrawPage();
+}
+
+// After the file changed under the window: fills it again from the first
+// line, and keeps the page on the same file line where the chapter still
+// reaches it, else on the chapter's end.
+void ReloadAfterChange(int64_t bottom_file_line) {
+  FillFromStart(false);
+  const int64_t highest = HasLaterText ? ForwardMark : LastLine;
+  BottomLine = static_cast<int16_t>(std::min(bottom_file_line, highest));
+  RedrawChangedPage();
+}
+
 // Puts the read position at the start of file line `first`: by the index
 // when it knows the line, else by skipping lines from the first one. False
 // when the file ends before that line, which an unchanged file never does.
-bool PositionAtLine(int64_t first) {
+// `changed` tells whether the file is another than the one last read.
+bool PositionAtLine(int64_t first, bool& changed) {
   uint64_t offset;
+  changed = false;
   if (IndexLookup(first, offset)) {
     ChapterFile.Seek(offset);
     return true;
   }
-  RewindChapter();
+  changed = !RewindChapter();
   for (int64_t line = 1; line < first; ++line) {
     if (ChapterFile.AtEnd()) return false;
     IndexRecord(line, ChapterFile.Position());
@@ -137,6 +158,13 @@ void ShowFirstPage() {
 
 void PageForward() {
   if (!HasLaterText) return;
+  // Cut short below the read position: what is left of the file is not
+  // what follows the window, whatever is still in the read buffer.
+  if (ChapterEndsBefore(ChapterFile.Position())) {
+    ReloadAfterChange(BufferEndLine - WindowSlots + BottomLine);
+    DrainKeys();
+    return;
+  }
   HasEarlierText = 1;
   BottomLine = static_cast<int16_t>(BottomLine - SlideLines);
   BufferEndLine += SlideLines;
@@ -146,6 +174,11 @@ void PageForward() {
     if (ChapterFile.AtEnd()) {
       HasLaterText = 0;
       LastLine = static_cast<int16_t>(slot - 1);
+      // Slots 1..100 came from a file that has since been cut short
+      // before the read position: they are no longer what is there.
+      if (ChapterEndsBefore(ChapterFile.Position())) {
+        ReloadAfterChange(BufferEndLine - WindowSlots + BottomLine);
+      }
       ShowStatusLine();
       DrainKeys();
       return;
@@ -169,18 +202,15 @@ void PageBack() {
     HasEarlierText = 0;
   }
   const int64_t first = before - shift + 1;
-  if (PositionAtLine(first) && FillWindowFrom(first)) {
+  bool changed = false;
+  if (PositionAtLine(first, changed) && FillWindowFrom(first)) {
     BufferEndLine = first - 1 + WindowSlots;
     BottomLine = static_cast<int16_t>(BottomLine + shift);
     LastLine = NoMoreMark;
+    if (changed) RedrawChangedPage();
   } else {
-    // The chapter was cut short under the window. Start again from its
-    // first line, keep the page on the same line number where the chapter
-    // still reaches it, else on the chapter's end.
-    const int64_t bottom_file_line = before + BottomLine;
-    FillFromStart(false);
-    const int64_t highest = HasLaterText ? ForwardMark : LastLine;
-    BottomLine = static_cast<int16_t>(std::min(bottom_file_line, highest));
+    // The chapter was cut short under the window.
+    ReloadAfterChange(before + BottomLine);
   }
   DrainKeys();
 }

@@ -141,7 +141,7 @@ void SearchCommand() {
 
 void SearchLoop() {
   const std::string_view text = InputText.view();
-  const uint64_t limit = ChapterReadLimit();
+  const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
   BottomLine = 1;
   while (BottomLine <= LastLine) {
     test_copy.Assign(LineBuffer[BottomLine].view());

@@ -182,7 +182,9 @@ void DrawPage() {
 
 void EndWalk() {
   ShowLoadingLine();
-  const uint64_t limit = ChapterReadLimit();
+  // A file cut below the read position is the slide's to find, so the
+  // limit is never below where the reading stands.
+  const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
   while (BottomLine < LastLine) {
     ++BottomLine;
     if (BottomLine > ForwardMark) {

@@ -53,10 +53,12 @@ int StartNumber(int line) {
 
 }  // namespace
 
-void IndexRewound() {
+bool IndexRewound() {
   const FileStamp now = StampNow();
-  if (!now.Unchanged(indexed_file)) window_starts.clear();
+  const bool kept = now.Unchanged(indexed_file);
+  if (!kept) window_starts.clear();
   indexed_file = now;
+  return kept;
 }
 
 void IndexRecord(int line, uint64_t offset) {
@@ -79,6 +81,11 @@ void IndexClear() {
   window_starts.clear();
   window_starts.shrink_to_fit();
   indexed_file = FileStamp();
+}
+
+bool ChapterEndsBefore(uint64_t offset) {
+  const FileStamp now = StampNow();
+  return now.valid && now.size < offset;
 }
 
 uint64_t ChapterReadLimit() {

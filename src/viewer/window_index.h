@@ -10,8 +10,9 @@
 namespace quire {
 
 // ChapterFile has just been rewound onto the file at its path. The offsets
-// known so far stay only when that file is the one indexed and unchanged.
-void IndexRewound();
+// known so far stay only when that file is the one indexed and unchanged;
+// false when they were dropped because it is not.
+bool IndexRewound();
 // Notes the offset of file line `line` when that line is a window start.
 void IndexRecord(int line, uint64_t offset);
 // The offset of window start `line`, when it is known and the file at the
@@ -19,6 +20,11 @@ void IndexRecord(int line, uint64_t offset);
 bool IndexLookup(int line, uint64_t& offset);
 // Forgets everything; the next rewind starts a new index.
 void IndexClear();
+
+// True when the file now at the chapter's path ends before `offset`: it was
+// cut, or replaced by a shorter one, under a reading that had got that far.
+// Never so for a file left unchanged.
+bool ChapterEndsBefore(uint64_t offset);
 
 // Walks forward (End, search) read no further than this byte offset: the
 // chapter's size now, while ChapterFile still reads the file at its path.
