@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -473,11 +474,14 @@ TEST(TerminalBackendExit, TerminateAndHangupSignalsRestoreAndEnd) {
 TEST(TerminalBackendExit, CrashesRestoreAndStillCrash) {
   Pty pty;
   int status = InChild(pty, [&](int ready_fd) {
+    // A sanitizer's own handler would report the crash and exit instead.
+    signal(SIGSEGV, SIG_DFL);
     std::string error;
     auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
     Ready(ready_fd);
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    // A real fault: a write to a page that allows none.
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
   });
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <regex>
+#include <cctype>
 #include <string>
 
 namespace quire {
@@ -27,6 +27,17 @@ TerminalCaps MarkerCaps(int colors = 16) {
   c.colors = colors;
   c.glyphs = Utf8Glyphs();
   return c;
+}
+
+// The text between the markers.
+std::string Unmarked(const std::string& bytes) {
+  std::string text;
+  bool in_marker = false;
+  for (char c : bytes) {
+    if (c == '<' || c == '>') in_marker = c == '<';
+    else if (!in_marker) text += c;
+  }
+  return text;
 }
 
 // A screen image the test writes into: blank light grey on black, cursor
@@ -67,7 +78,7 @@ TEST(TerminalOutput, FirstFrameIsDrawnInFull) {
   EXPECT_EQ(bytes.rfind("<0><CLR>", 0), 0u) << bytes.substr(0, 40);
   EXPECT_NE(bytes.find("<F7><P0>A"), std::string::npos);
   // Every cell is written: 2,000 glyphs, one cursor move a row at most.
-  const std::string text = std::regex_replace(bytes, std::regex("<[^>]*>"), "");
+  const std::string text = Unmarked(bytes);
   EXPECT_EQ(text.size(), 2000u);
   EXPECT_EQ(text.front(), 'A');
   EXPECT_EQ(text.back(), 'Z');
@@ -181,7 +192,7 @@ TEST(TerminalOutput, NoCellByteReachesTheTerminalAsAControl) {
   const std::string sent = out.Render(frame.image());
   for (unsigned char c : sent) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << "control byte " << int(c);
   // What is left between the markers is the glyph of every cell, in order.
-  const std::string text = std::regex_replace(sent, std::regex("<[^>]*>"), "");
+  const std::string text = Unmarked(sent);
   std::string expected;
   for (size_t i = 0; i < CellBytes; i += 2) {
     AppendUtf8(expected, Cp437ToUnicode(frame.cells[i]));
@@ -199,8 +210,24 @@ TEST(TerminalOutput, RealTerminfoOutputCarriesOnlyItsOwnSequences) {
     frame.Put(i % 80 + 1, i / 80 + 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7));
   }
   const std::string sent = out.Render(frame.image());
-  const std::regex ours("\x1b(\\[[0-9;?]*[A-Za-z]|\\(B)");
-  const std::string text = std::regex_replace(sent, ours, "");
+  // Drops the CSI sequences and the character set selection xterm uses;
+  // any other Esc stays in the text.
+  std::string text;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    if (sent.compare(i, 3, "\x1b(B") == 0) {
+      i += 2;
+    } else if (sent.compare(i, 2, "\x1b[") == 0) {
+      size_t j = i + 2;
+      while (j < sent.size() && (std::isdigit(static_cast<unsigned char>(sent[j])) || sent[j] == ';' || sent[j] == '?')) ++j;
+      if (j < sent.size() && std::isalpha(static_cast<unsigned char>(sent[j]))) {
+        i = j;
+      } else {
+        text += sent[i];
+      }
+    } else {
+      text += sent[i];
+    }
+  }
   for (unsigned char c : text) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << "control byte " << int(c);
   std::string expected;
   for (size_t i = 0; i < CellBytes; i += 2) AppendUtf8(expected, Cp437ToUnicode(frame.cells[i]));
@@ -262,7 +289,7 @@ TEST(TerminalOutput, TooSmallTerminalShowsTheNoticeUntilItFits) {
   EXPECT_EQ(notice.find(SizeNotice), std::string::npos);  // cut to the width
   d.out.Resize(80, 25);
   const std::string full = d.Render();
-  EXPECT_EQ(std::regex_replace(full, std::regex("<[^>]*>"), "").size(), 2000u);
+  EXPECT_EQ(Unmarked(full).size(), 2000u);
   EXPECT_EQ(full[full.find('x') - 1], '>');
 }
 
@@ -273,7 +300,7 @@ TEST(TerminalOutput, RedrawSendsTheLastFrameAgain) {
   const std::string again = d.out.Redraw();
   EXPECT_EQ(again.rfind("<0><CLR>", 0), 0u);
   EXPECT_NE(again.find("<F15><P1>r"), std::string::npos);
-  EXPECT_EQ(std::regex_replace(again, std::regex("<[^>]*>"), "").size(), 2000u);
+  EXPECT_EQ(Unmarked(again).size(), 2000u);
   EXPECT_EQ(d.Render(), "");
 }
 

@@ -1,0 +1,320 @@
+#include "e2e/vterm_harness.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "console/cp437.h"
+
+#if __has_include(<vterm.h>)
+#include <vterm.h>
+#define QUIRE_HAVE_VTERM 1
+#endif
+
+namespace quire::testing {
+
+#ifdef QUIRE_HAVE_VTERM
+
+namespace {
+
+// The library's functions, looked up once; the test program is not linked
+// against it, so a machine without it still builds and runs every other test.
+struct Api {
+  VTerm* (*vterm_new)(int, int);
+  void (*vterm_free)(VTerm*);
+  void (*vterm_set_size)(VTerm*, int, int);
+  void (*vterm_set_utf8)(VTerm*, int);
+  size_t (*vterm_input_write)(VTerm*, const char*, size_t);
+  size_t (*vterm_output_read)(VTerm*, char*, size_t);
+  VTermScreen* (*vterm_obtain_screen)(VTerm*);
+  VTermState* (*vterm_obtain_state)(VTerm*);
+  void (*vterm_screen_set_callbacks)(VTermScreen*, const VTermScreenCallbacks*, void*);
+  void (*vterm_screen_enable_altscreen)(VTermScreen*, int);
+  void (*vterm_screen_reset)(VTermScreen*, int);
+  int (*vterm_screen_get_cell)(const VTermScreen*, VTermPos, VTermScreenCell*);
+  void (*vterm_screen_convert_color_to_rgb)(const VTermScreen*, VTermColor*);
+  void (*vterm_state_get_cursorpos)(const VTermState*, VTermPos*);
+};
+
+const Api* LoadApi(std::string* why) {
+  static Api api;
+  static std::string error;
+  static const bool loaded = [] {
+    void* lib = dlopen("libvterm.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      error = std::string("libvterm cannot be loaded: ") + dlerror();
+      return false;
+    }
+    bool ok = true;
+    auto find = [&](auto& field, const char* name) {
+      field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(dlsym(lib, name));
+      if (!field) ok = false, error = std::string("libvterm lacks ") + name;
+    };
+#define QUIRE_FIND(name) find(api.name, #name)
+    QUIRE_FIND(vterm_new);
+    QUIRE_FIND(vterm_free);
+    QUIRE_FIND(vterm_set_size);
+    QUIRE_FIND(vterm_set_utf8);
+    QUIRE_FIND(vterm_input_write);
+    QUIRE_FIND(vterm_output_read);
+    QUIRE_FIND(vterm_obtain_screen);
+    QUIRE_FIND(vterm_obtain_state);
+    QUIRE_FIND(vterm_screen_set_callbacks);
+    QUIRE_FIND(vterm_screen_enable_altscreen);
+    QUIRE_FIND(vterm_screen_reset);
+    QUIRE_FIND(vterm_screen_get_cell);
+    QUIRE_FIND(vterm_screen_convert_color_to_rgb);
+    QUIRE_FIND(vterm_state_get_cursorpos);
+#undef QUIRE_FIND
+    return ok;
+  }();
+  if (!loaded && why) *why = error;
+  return loaded ? &api : nullptr;
+}
+
+}  // namespace
+
+struct VtermSession::Impl {
+  const Api* api = nullptr;
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  VTermState* state = nullptr;
+  int master = -1;
+  pid_t pid = -1;
+  bool ended = false;
+  int status = 0;
+  bool cursor_visible = true;
+  bool alternate = false;
+  int mouse = 0;
+  int columns = 0, rows = 0;
+  std::string output;
+
+  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean;
+    if (prop == VTERM_PROP_ALTSCREEN) self->alternate = value->boolean;
+    if (prop == VTERM_PROP_MOUSE) self->mouse = value->number;
+    return 1;
+  }
+
+  // Feeds whatever the program has written to the emulator, waiting up to
+  // wait_ms for the first of it; passes the emulator's replies back.
+  void Pump(int wait_ms) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, wait_ms) <= 0) return;
+    char buffer[16384];
+    while (true) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output.append(buffer, static_cast<size_t>(n));
+      api->vterm_input_write(vt, buffer, static_cast<size_t>(n));
+    }
+    const size_t reply = api->vterm_output_read(vt, buffer, sizeof buffer);
+    if (reply > 0 && write(master, buffer, reply) < 0) return;
+  }
+
+  bool Reap() {
+    if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+    return ended;
+  }
+};
+
+bool VtermSession::Available(std::string* why) { return LoadApi(why) != nullptr; }
+
+VtermSession::VtermSession(int columns, int rows, const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env)
+    : impl_(std::make_unique<Impl>()) {
+  Impl& s = *impl_;
+  s.api = LoadApi(nullptr);
+  if (!s.api) std::abort();  // callers test Available first
+  s.columns = columns;
+  s.rows = rows;
+  s.vt = s.api->vterm_new(rows, columns);
+  s.api->vterm_set_utf8(s.vt, 1);
+  s.screen = s.api->vterm_obtain_screen(s.vt);
+  s.state = s.api->vterm_obtain_state(s.vt);
+  static const VTermScreenCallbacks callbacks = {
+      nullptr, nullptr, nullptr, &Impl::SetTermProp, nullptr, nullptr, nullptr, nullptr};
+  s.api->vterm_screen_set_callbacks(s.screen, &callbacks, &s);
+  s.api->vterm_screen_enable_altscreen(s.screen, 1);
+  s.api->vterm_screen_reset(s.screen, 1);
+
+  s.master = posix_openpt(O_RDWR | O_NOCTTY);
+  grantpt(s.master);
+  unlockpt(s.master);
+  const std::string slave_name = ptsname(s.master);
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ioctl(s.master, TIOCSWINSZ, &size);
+
+  // Everything the child needs, made before fork.
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> settings = env;
+
+  s.pid = fork();
+  if (s.pid == 0) {
+    setsid();
+    const int slave = open(slave_name.c_str(), O_RDWR);
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+    if (slave > 2) close(slave);
+    close(s.master);
+    for (std::string& setting : settings) putenv(setting.data());
+    signal(SIGINT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  fcntl(s.master, F_SETFL, fcntl(s.master, F_GETFL) | O_NONBLOCK);
+}
+
+VtermSession::~VtermSession() {
+  Impl& s = *impl_;
+  if (s.pid > 0 && !s.Reap()) {
+    kill(s.pid, SIGKILL);
+    waitpid(s.pid, &s.status, 0);
+  }
+  if (s.master >= 0) close(s.master);
+  if (s.vt) s.api->vterm_free(s.vt);
+}
+
+void VtermSession::Type(std::string_view bytes) {
+  [[maybe_unused]] const ssize_t n = write(impl_->master, bytes.data(), bytes.size());
+}
+
+void VtermSession::Resize(int columns, int rows) {
+  impl_->Pump(0);
+  impl_->api->vterm_set_size(impl_->vt, rows, columns);
+  impl_->columns = columns;
+  impl_->rows = rows;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ioctl(impl_->master, TIOCSWINSZ, &size);
+}
+
+bool VtermSession::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    impl_->Pump(0);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    impl_->Pump(10);
+  }
+}
+
+bool VtermSession::WaitForText(std::string_view utf8, int timeout_ms) {
+  return WaitUntil([&] { return ScreenText().find(utf8) != std::string::npos; }, timeout_ms);
+}
+
+int VtermSession::WaitExit(int timeout_ms) {
+  Impl& s = *impl_;
+  const bool ended = WaitUntil([&] { return s.Reap(); }, timeout_ms);
+  s.Pump(20);  // what it wrote last, the terminal's reset among it
+  if (!ended) {
+    kill(s.pid, SIGKILL);
+    waitpid(s.pid, &s.status, 0);
+    s.ended = true;
+    return -1;
+  }
+  return s.status;
+}
+
+VtermCell VtermSession::Cell(int column, int row) const {
+  const Impl& s = *impl_;
+  VTermScreenCell c{};
+  VtermCell cell;
+  if (!s.api->vterm_screen_get_cell(s.screen, VTermPos{row, column}, &c)) return cell;
+  cell.ch = c.chars[0];
+  cell.bold = c.attrs.bold;
+  cell.blink = c.attrs.blink;
+  cell.reverse = c.attrs.reverse;
+  cell.fg_default = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
+  cell.bg_default = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+  if (VTERM_COLOR_IS_INDEXED(&c.fg)) cell.fg_index = c.fg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&c.bg)) cell.bg_index = c.bg.indexed.idx;
+  s.api->vterm_screen_convert_color_to_rgb(s.screen, &c.fg);
+  s.api->vterm_screen_convert_color_to_rgb(s.screen, &c.bg);
+  cell.fg_rgb[0] = c.fg.rgb.red, cell.fg_rgb[1] = c.fg.rgb.green, cell.fg_rgb[2] = c.fg.rgb.blue;
+  cell.bg_rgb[0] = c.bg.rgb.red, cell.bg_rgb[1] = c.bg.rgb.green, cell.bg_rgb[2] = c.bg.rgb.blue;
+  return cell;
+}
+
+std::string VtermSession::RowText(int row) const {
+  std::string text;
+  if (row < 0 || row >= impl_->rows) return text;
+  for (int column = 0; column < impl_->columns; ++column) {
+    const char32_t ch = Cell(column, row).ch;
+    AppendUtf8(text, ch == 0 ? U' ' : ch);
+  }
+  return text;
+}
+
+std::string VtermSession::ScreenText() const {
+  std::string text;
+  for (int row = 0; row < impl_->rows; ++row) text += RowText(row) + "\n";
+  return text;
+}
+
+int VtermSession::cursor_column() const {
+  VTermPos pos{};
+  impl_->api->vterm_state_get_cursorpos(impl_->state, &pos);
+  return pos.col;
+}
+
+int VtermSession::cursor_row() const {
+  VTermPos pos{};
+  impl_->api->vterm_state_get_cursorpos(impl_->state, &pos);
+  return pos.row;
+}
+
+bool VtermSession::cursor_visible() const { return impl_->cursor_visible; }
+bool VtermSession::alternate_screen() const { return impl_->alternate; }
+VtermMouse VtermSession::mouse() const { return static_cast<VtermMouse>(impl_->mouse); }
+const std::string& VtermSession::output() const { return impl_->output; }
+pid_t VtermSession::pid() const { return impl_->pid; }
+
+#else  // no libvterm headers: every test that needs the emulator skips
+
+struct VtermSession::Impl {
+  std::string output;
+};
+
+bool VtermSession::Available(std::string* why) {
+  if (why) *why = "libvterm-dev is not installed";
+  return false;
+}
+VtermSession::VtermSession(int, int, const std::vector<std::string>&, const std::vector<std::string>&)
+    : impl_(std::make_unique<Impl>()) {}
+VtermSession::~VtermSession() = default;
+void VtermSession::Type(std::string_view) {}
+void VtermSession::Resize(int, int) {}
+bool VtermSession::WaitUntil(const std::function<bool()>&, int) { return false; }
+bool VtermSession::WaitForText(std::string_view, int) { return false; }
+int VtermSession::WaitExit(int) { return -1; }
+std::string VtermSession::RowText(int) const { return {}; }
+std::string VtermSession::ScreenText() const { return {}; }
+VtermCell VtermSession::Cell(int, int) const { return {}; }
+int VtermSession::cursor_column() const { return -1; }
+int VtermSession::cursor_row() const { return -1; }
+bool VtermSession::cursor_visible() const { return false; }
+bool VtermSession::alternate_screen() const { return false; }
+VtermMouse VtermSession::mouse() const { return VtermMouse::None; }
+const std::string& VtermSession::output() const { return impl_->output; }
+pid_t VtermSession::pid() const { return -1; }
+
+#endif
+
+}  // namespace quire::testing
