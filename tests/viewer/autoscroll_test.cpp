@@ -31,10 +31,10 @@ TEST_P(Speeds, LineEveryTenTicks) {
   View();
   ASSERT_EQ(passes.size(), 2u);
   EXPECT_EQ(ScrollDelay, c.delay);
-  EXPECT_EQ(passes[0].bottom, 24 + 4);
-  EXPECT_EQ(passes[0].now_ms, start + 31 * c.delay) << "the key is seen after the tick it came in";
-  ExpectPage(passes[0], 5, 24);
-  EXPECT_EQ(passes[0].key, NoKey);
+  EXPECT_EQ(Pass(0).bottom, 24 + 4);
+  EXPECT_EQ(Pass(0).now_ms, start + 31 * c.delay) << "the key is seen after the tick it came in";
+  ExpectPage(Pass(0), 5, 24);
+  EXPECT_EQ(Pass(0).key, NoKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Digits, Speeds,
@@ -55,12 +55,12 @@ TEST_F(ViewerTest, ClickPerLineAddsToThePeriod) {
   next_key_ms += 100000;
   Press({C(27)});
   View();
-  EXPECT_EQ(passes[0].bottom, 28);
+  EXPECT_EQ(Pass(0).bottom, 28);
   int clicks = 0;
   for (const auto& t : speaker.tones) clicks += t.hz == 200 && t.length_ms == 10;
   // The digit's own click in the viewer, one per line, the Esc's click.
   EXPECT_EQ(clicks, 1 + 4 + 1);
-  EXPECT_EQ(passes[0].now_ms, start + 10 + 4 * 10 + 3 * 300 + 30);
+  EXPECT_EQ(Pass(0).now_ms, start + 10 + 4 * 10 + 3 * 300 + 30);
 }
 
 TEST_F(ViewerTest, KeyAlreadyWaitingStopsAtOnceOrSetsTheSpeed) {
@@ -75,8 +75,8 @@ TEST_F(ViewerTest, KeyAlreadyWaitingStopsAtOnceOrSetsTheSpeed) {
   Press({C(27)});
   View();
   ASSERT_EQ(passes.size(), 3u);
-  EXPECT_EQ(passes[0].bottom, 24) << "a waiting key: no line moves";
-  EXPECT_EQ(passes[1].bottom, 26) << "a waiting digit scrolls at its own speed";
+  EXPECT_EQ(Pass(0).bottom, 24) << "a waiting key: no line moves";
+  EXPECT_EQ(Pass(1).bottom, 26) << "a waiting digit scrolls at its own speed";
   EXPECT_EQ(ScrollDelay, 2);
 }
 
@@ -94,7 +94,7 @@ TEST_F(ViewerTest, DigitWhileScrollingChangesTheSpeed) {
     next_key_ms += 10000;
     Press({C(27)});
     View();
-    EXPECT_EQ(passes[0].bottom, 24 + 1 + 3);
+    EXPECT_EQ(Pass(0).bottom, 24 + 1 + 3);
     EXPECT_EQ(ScrollDelay, 2);
   }
 }
@@ -112,9 +112,9 @@ TEST_F(ViewerTest, OtherKeysStopAndAreUsedUp) {
   View();
   EXPECT_EQ(CurrentKey, 'Q');
   ASSERT_EQ(passes.size(), 3u);
-  EXPECT_EQ(passes[0].bottom, 26);
-  EXPECT_EQ(passes[1].bottom, 28);
-  EXPECT_EQ(passes[2].bottom, 30);
+  EXPECT_EQ(Pass(0).bottom, 26);
+  EXPECT_EQ(Pass(1).bottom, 28);
+  EXPECT_EQ(Pass(2).bottom, 30);
 }
 
 // At the chapter's end the page stands still and the click repeats once a
@@ -132,8 +132,8 @@ TEST_F(ViewerTest, AtTheEndThePageStandsAndClicks) {
     next_key_ms += 1000;
     Press({C(27)});
     View();
-    EXPECT_EQ(passes[0].bottom, lines);
-    ExpectPage(passes[0], lines == 30 ? 7 : 1, lines == 30 ? 24 : 10);
+    EXPECT_EQ(Pass(0).bottom, lines);
+    ExpectPage(Pass(0), lines == 30 ? 7 : 1, lines == 30 ? 24 : 10);
     int clicks = 0;
     for (const auto& t : speaker.tones) clicks += t.hz == 200 && t.length_ms == 10;
     EXPECT_EQ(clicks, 1 + 6 + 1);
@@ -149,9 +149,9 @@ TEST_F(ViewerTest, ScrollingPastSlot375Slides) {
   next_key_ms += 100000;
   Press({C(27)});
   View();
-  EXPECT_EQ(passes[0].bottom, 125);
-  EXPECT_EQ(passes[0].buffer_end, 700);
-  ExpectPage(passes[0], 402, 24);
+  EXPECT_EQ(Pass(0).bottom, 125);
+  EXPECT_EQ(Pass(0).buffer_end, 700);
+  ExpectPage(Pass(0), 402, 24);
 }
 
 }  // namespace

@@ -79,15 +79,15 @@ TEST_F(ChangeTest, ShrinksUnderTheWindow) {
   const ChapterModel now = ModelOf(shorter);
   ASSERT_EQ(passes.size(), 16u + 7u);
   // PgUp, PgUp: the slots still hold what was read; the third slides back.
-  const PassSnapshot& back = passes[18];
+  const PassSnapshot& back = Pass(18);
   EXPECT_EQ(back.later, 0);
   EXPECT_EQ(back.earlier, 0);
   EXPECT_EQ(back.last, 200);
   EXPECT_EQ(back.bottom, 200);
   ExpectPageFrom(back, now, 177, 24);
-  ExpectPageFrom(passes[19], now, 1, 24);    // Home
-  ExpectPageFrom(passes[20], now, 177, 24);  // End
-  EXPECT_EQ(passes[21].bottom, 200) << "the search ended at the chapter's end";
+  ExpectPageFrom(Pass(19), now, 1, 24);    // Home
+  ExpectPageFrom(Pass(20), now, 177, 24);  // End
+  EXPECT_EQ(Pass(21).bottom, 200) << "the search ended at the chapter's end";
 }
 
 // Cut below the read position while the window holds the chapter's head:
@@ -100,10 +100,10 @@ TEST_F(ChangeTest, ShrinksBeforeAForwardSlide) {
   View();
   const ChapterModel now = ModelOf(shorter);
   ASSERT_EQ(passes.size(), 3u);
-  EXPECT_EQ(passes[0].last, 350);
-  EXPECT_EQ(passes[0].bottom, 350);
-  ExpectPageFrom(passes[0], now, 327, 24);
-  ExpectPageFrom(passes[1], now, 326, 24);
+  EXPECT_EQ(Pass(0).last, 350);
+  EXPECT_EQ(Pass(0).bottom, 350);
+  ExpectPageFrom(Pass(0), now, 327, 24);
+  ExpectPageFrom(Pass(1), now, 326, 24);
 }
 
 // Lines added behind the window are read as it slides on; lines added to a
@@ -115,7 +115,7 @@ TEST_F(ChangeTest, GrowsWhileShown) {
   model = ModelOf(NumberedLines(1000));
   Press({C(27)});
   View();
-  ExpectPage(passes[0], 977, 24);
+  ExpectPage(Pass(0), 977, 24);
 
   Chapter(NumberedLines(100));
   passes.clear();
@@ -123,8 +123,8 @@ TEST_F(ChangeTest, GrowsWhileShown) {
   Press({X(ScanEnd), X(ScanHome), X(ScanEnd), C(27)});
   View();
   model = ModelOf(NumberedLines(1000));
-  ExpectPage(passes[0], 77, 24);
-  ExpectPage(passes[2], 977, 24);
+  ExpectPage(Pass(0), 77, 24);
+  ExpectPage(Pass(2), 977, 24);
 }
 
 // Replaced by another file under the same name: a slide back reads the new
@@ -140,10 +140,10 @@ TEST_F(ChangeTest, ReplacedByAnotherFile) {
   Press({X(ScanPgUp), X(ScanPgUp), X(ScanPgUp), X(ScanEnd), C(27)});
   View();
   const ChapterModel now = ModelOf(other);
-  const PassSnapshot& back = passes[18];
+  const PassSnapshot& back = Pass(18);
   EXPECT_EQ(back.bottom, 324);
   ExpectPageFrom(back, now, 301, 24);
-  ExpectPageFrom(passes[19], now, 977, 24);
+  ExpectPageFrom(Pass(19), now, 977, 24);
 }
 
 // Removed from the disk: the open file is still read to its end, and every
@@ -158,11 +158,11 @@ TEST_F(ChangeTest, RemovedWhileShown) {
   Press({C('x'), C('p'), C('y'), C('z'), C(27)});
   View();
   ASSERT_EQ(passes.size(), 16u + 8u);
-  ExpectPage(passes[18], 301, 24);
-  ExpectPage(passes[19], 977, 24);
-  ExpectPage(passes[20], 1, 24);
-  ExpectPage(passes[21], 977, 24);
-  EXPECT_EQ(passes[21].last, 100);
+  ExpectPage(Pass(18), 301, 24);
+  ExpectPage(Pass(19), 977, 24);
+  ExpectPage(Pass(20), 1, 24);
+  ExpectPage(Pass(21), 977, 24);
+  EXPECT_EQ(Pass(21).last, 100);
   EXPECT_TRUE(changing.script_empty()) << "the failure box took its key";
 }
 
@@ -195,14 +195,14 @@ TEST_F(ViewerTest, GrowingFasterThanTheWalkReads) {
   ASSERT_EQ(passes.size(), 4u);
   for (size_t p = 0; p < 3; ++p) {
     // Whatever was reached, rows 1..24 hold consecutive numbered lines.
-    const std::string& top = passes[p].rows[0];
+    const std::string& top = Pass(p).rows[0];
     const int first = std::stoi(top.substr(5));
     for (int row = 0; row < 24; ++row) {
-      EXPECT_EQ(passes[p].rows[row], Padded("Line " + std::to_string(first + row))) << "pass " << p;
+      EXPECT_EQ(Pass(p).rows[row], Padded("Line " + std::to_string(first + row))) << "pass " << p;
     }
-    EXPECT_LE(passes[p].bottom, 375) << "the pass's slide check kept BottomLine in bounds";
+    EXPECT_LE(Pass(p).bottom, 375) << "the pass's slide check kept BottomLine in bounds";
   }
-  EXPECT_GT(std::stoi(passes[1].rows[0].substr(5)), std::stoi(passes[0].rows[0].substr(5)))
+  EXPECT_GT(std::stoi(Pass(1).rows[0].substr(5)), std::stoi(Pass(0).rows[0].substr(5)))
       << "a second End goes on from where the first stopped";
 }
 

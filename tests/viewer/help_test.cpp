@@ -94,10 +94,10 @@ TEST_F(ViewerTest, HelpFromTheViewerAndWhatClosesIt) {
   Press({C(27)});
   View();
   ASSERT_EQ(passes.size(), 4u);
-  ExpectPage(passes[1], 24, 24);
-  ExpectPage(passes[2], 24, 24);
-  EXPECT_EQ(passes[1].bottom, 47);
-  EXPECT_EQ(passes[2].bottom, 47);
+  ExpectPage(Pass(1), 24, 24);
+  ExpectPage(Pass(2), 24, 24);
+  EXPECT_EQ(Pass(1).bottom, 47);
+  EXPECT_EQ(Pass(2).bottom, 47);
   EXPECT_EQ(TextInk, 15);
   EXPECT_EQ(TextPaper, 1);
   ExpectScreenPage(24, 24);

@@ -111,9 +111,9 @@ TEST_F(PrintTest, WindowStillPagesToTheEndAfterPrinting) {
   Press({C('p'), C('y'), X(ScanEnd), C(27)});
   View();
   ASSERT_EQ(passes.size(), 3u);
-  ExpectPage(passes[1], 977, 24);
+  ExpectPage(Pass(1), 977, 24);
   EXPECT_EQ(Printed(), NumberedLines(1000));
-  EXPECT_EQ(passes[0].key, NoKey) << "the viewer drops the answer after the command";
+  EXPECT_EQ(Pass(0).key, NoKey) << "the viewer drops the answer after the command";
 }
 
 // A printer that cannot be opened or fails a write: the reader is told in a
@@ -146,9 +146,9 @@ TEST_F(PrintTest, FailingPrinterIsReportedAndTheViewerGoesOn) {
     EXPECT_NE(box.find("Press any key to continue."), std::string::npos) << box;
     std::copy(after.begin(), after.end(), CellMemory);
     ASSERT_EQ(passes.size(), 3u);
-    ExpectPage(passes[0], 1, 24);
-    ExpectPage(passes[1], 24, 24);
-    EXPECT_EQ(FileLineOfSlot(passes[1].bottom), 47);
+    ExpectPage(Pass(0), 1, 24);
+    ExpectPage(Pass(1), 24, 24);
+    EXPECT_EQ(FileLineOfSlot(Pass(1).bottom), 47);
   }
   UseBackend(backend);
   PrinterChannel.Open(out_path.c_str());

@@ -263,8 +263,8 @@ TEST_F(ViewerTest, ViewerShowsTheHitScreensLinesAfterTheSearch) {
   Press({C('x'), C(27)});
   View();
   ASSERT_EQ(passes.size(), 2u);
-  ExpectPage(passes[0], 40, 24);
-  EXPECT_EQ(passes[0].bottom, 63);
+  ExpectPage(Pass(0), 40, 24);
+  EXPECT_EQ(Pass(0).bottom, 63);
 }
 
 TEST_F(ViewerTest, CtrlQFSearchesInEitherCase) {
@@ -277,7 +277,7 @@ TEST_F(ViewerTest, CtrlQFSearchesInEitherCase) {
     Press({C('x'), C(27)});
     View();
     ASSERT_EQ(passes.size(), 2u);
-    EXPECT_EQ(passes[0].bottom, 63);
+    EXPECT_EQ(Pass(0).bottom, 63);
   }
 }
 

@@ -229,6 +229,16 @@ class ViewerTest : public ConsoleTest {
     return "";
   }
 
+  // The snapshot of pass i (from 0); a missing pass is a failure, not a crash.
+  static const PassSnapshot& Pass(size_t i) {
+    static const PassSnapshot none{0, 0, 0, 0, 0, 0, 0, std::vector<std::string>(25)};
+    if (i >= passes.size()) {
+      ADD_FAILURE() << "there was no pass " << i << "; the view had " << passes.size();
+      return none;
+    }
+    return passes[i];
+  }
+
   static void RecordPass() {
     PassSnapshot s{BottomLine, LastLine, BufferEndLine, HasEarlierText, HasLaterText, CurrentKey,
                    ActiveBackend->NowMs(), ScreenText()};

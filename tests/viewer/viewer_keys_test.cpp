@@ -32,7 +32,7 @@ TEST_P(ViewerKeys, KeyMovesThePage) {
   Press({C(Esc)});
   View();
   ASSERT_GE(passes.size(), 2u);
-  const PassSnapshot& s = passes[passes.size() - 2];
+  const PassSnapshot& s = Pass(passes.size() - 2);
   EXPECT_EQ(s.bottom, c.bottom);
   const int count = std::min(24, c.lines - c.first_line + 1);
   ExpectPage(s, c.first_line, count);
@@ -108,11 +108,11 @@ TEST_F(ViewerTest, WalkingForwardSlidesPast375AndKeepsThePage) {
   Press({C(Esc)});
   View();
   // Page 16 ends on file line 24 + 16 * 23 = 392, slot 392 before the slide.
-  const PassSnapshot& s = passes[15];
+  const PassSnapshot& s = Pass(15);
   EXPECT_EQ(s.bottom, 92);
   EXPECT_EQ(s.buffer_end, 700);
   ExpectPage(s, 369, 24);
-  EXPECT_EQ(passes[14].bottom, 369) << "no slide while BottomLine is 375 or less";
+  EXPECT_EQ(Pass(14).bottom, 369) << "no slide while BottomLine is 375 or less";
 }
 
 TEST_F(ViewerTest, ColourKeysStepAndWrap) {
@@ -207,8 +207,8 @@ TEST_F(ViewerTest, EscTypedDuringTheEndWalk) {
   ViewChapter();
   EXPECT_EQ(CurrentKey, NoKey);
   ASSERT_EQ(passes.size(), 1u);
-  EXPECT_EQ(passes[0].key, Esc);
-  ExpectPage(passes[0], 977, 24);
+  EXPECT_EQ(Pass(0).key, Esc);
+  ExpectPage(Pass(0), 977, 24);
 
   Chapter(NumberedLines(300));
   passes.clear();
@@ -217,7 +217,7 @@ TEST_F(ViewerTest, EscTypedDuringTheEndWalk) {
   Press({C('q')});
   ViewChapter();
   EXPECT_EQ(CurrentKey, 'Q') << "the Esc was flushed, the viewer went on to Q";
-  ExpectPage(passes[0], 277, 24);
+  ExpectPage(Pass(0), 277, 24);
 }
 
 // A digit drained by a slide of the End walk starts autoscroll in the same
@@ -230,7 +230,7 @@ TEST_F(ViewerTest, KeyDrainedByTheEndWalkActsInTheSamePass) {
   Press({C('z'), C(Esc)});  // closes the help; then Esc
   View();
   ASSERT_EQ(passes.size(), 2u);
-  ExpectPage(passes[0], 977, 24);
+  ExpectPage(Pass(0), 977, 24);
   EXPECT_TRUE(backend.script_empty());
 }
 
@@ -281,8 +281,8 @@ TEST_F(ViewerTest, AltDigitScanCodeStartsAutoscroll) {
   Press({C(Esc)});
   View();
   ASSERT_EQ(passes.size(), 2u);
-  EXPECT_EQ(passes[0].bottom, 27);
-  ExpectPage(passes[0], 4, 24);
+  EXPECT_EQ(Pass(0).bottom, 27);
+  ExpectPage(Pass(0), 4, 24);
 }
 
 }  // namespace
