@@ -23,9 +23,6 @@ uint8_t ShowWhileLoading = 1;
 
 namespace {
 
-// One line as read, before it is cut to the window's 79 characters.
-BoundedString<ScratchCut> scratch;
-
 // Rewinds ChapterFile; false when the file is not the one last read.
 bool RewindChapter() {
   ChapterFile.Rewind();
@@ -128,11 +125,10 @@ void ReleaseLineBuffer() {
   IndexClear();
 }
 
-void ReadChapterLine(int slot) {
-  ChapterFile.ReadLine(scratch);
-  scratch.Truncate(LineCut);
-  LineBuffer[slot].Assign(scratch.view());
-}
+// Taking the first 255 characters and keeping 79 of them is taking 79 and
+// skipping the rest of the line with the others: the slot and the read
+// position come out the same, with less copying.
+void ReadChapterLine(int slot) { ChapterFile.ReadLine(LineBuffer[slot]); }
 
 void LoadFromStart() {
   ShowLoadingLine();

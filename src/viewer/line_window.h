@@ -18,7 +18,8 @@ constexpr int LineCut = 79;        // characters kept of a longer line
 constexpr int ScratchCut = 255;    // characters read of a line before the rest is skipped
 constexpr int NoMoreMark = 30000;  // LastLine while the file may go on after slot 400
 
-using WindowLine = BoundedString<80>;
+// A slot holds at most the 79 characters kept of a line.
+using WindowLine = BoundedString<LineCut>;
 
 // Shared state of the window. Meaningful from one LoadFromStart on, until
 // the view ends.

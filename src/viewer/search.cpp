@@ -28,8 +28,10 @@ constexpr int HitPromptColumn = 9;
 // The slot under test, upper-cased; the slots themselves never change.
 BoundedString<ScratchCut> test_copy;
 
-void UpperCase(BoundedString<ScratchCut>& text) {
-  for (size_t i = 0; i < text.length(); ++i) text[i] = UpperAscii(text[i]);
+// The test copy of a slot, upper-cased as it is copied.
+void CopyUpper(const WindowLine& slot) {
+  test_copy.Clear();
+  for (size_t i = 0; i < slot.length(); ++i) test_copy.Append(UpperAscii(slot[i]));
 }
 
 void UpperCaseInputText() {
@@ -144,8 +146,7 @@ void SearchLoop() {
   const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
   BottomLine = 1;
   while (BottomLine <= LastLine) {
-    test_copy.Assign(LineBuffer[BottomLine].view());
-    UpperCase(test_copy);
+    CopyUpper(LineBuffer[BottomLine]);
     if (Holds(test_copy.view(), text) && ShowHit()) return;
     ++BottomLine;
     if (BottomLine > ForwardMark) {

@@ -37,7 +37,19 @@ struct LengthCase {
   int lines;
   // After LoadFromStart, then after each PageForward until nothing changes.
   std::vector<WindowState> forward;
+  int width = 0;  // lines padded to this many characters; 0 for short lines
 };
+
+std::string LinesOf(const LengthCase& c) {
+  if (c.width == 0) return NumberedLines(c.lines);
+  std::string s;
+  for (int i = 1; i <= c.lines; ++i) {
+    std::string line = "Line " + std::to_string(i) + " ";
+    line.resize(static_cast<size_t>(c.width), static_cast<char>('a' + i % 26));
+    s += line + "\r\n";
+  }
+  return s;
+}
 
 class WindowLengths : public ViewerTest, public ::testing::WithParamInterface<LengthCase> {};
 
@@ -46,7 +58,7 @@ class WindowLengths : public ViewerTest, public ::testing::WithParamInterface<Le
 TEST_P(WindowLengths, StatesAndSlidesThroughTheChapter) {
   const LengthCase& c = GetParam();
   SoundOn = false;
-  Chapter(NumberedLines(c.lines));
+  Chapter(LinesOf(c));
   LoadFromStart();
   EXPECT_EQ(BottomLine, std::min(c.lines, 400)) << "after the load BottomLine counts the lines";
   ExpectState(c.forward[0], "after LoadFromStart");
@@ -94,10 +106,37 @@ INSTANTIATE_TEST_SUITE_P(
                       // the file ends there; the second finds the end at once.
                       LengthCase{700, {Head(), Middle(700), Tail(100, 1000)}},
                       LengthCase{1000, {Head(), Middle(700), Middle(1000), Tail(100, 1300)}},
-                      LengthCase{1234, {Head(), Middle(700), Middle(1000), Tail(334, 1300)}}),
+                      LengthCase{1234, {Head(), Middle(700), Middle(1000), Tail(334, 1300)}},
+                      // Lines longer than the 255 characters read and the 79 kept.
+                      LengthCase{1000, {Head(), Middle(700), Middle(1000), Tail(100, 1300)}, 300}),
     [](const ::testing::TestParamInfo<LengthCase>& info) {
-      return "Lines" + std::to_string(info.param.lines);
+      return "Lines" + std::to_string(info.param.lines) +
+             (info.param.width ? "Wide" + std::to_string(info.param.width) : "");
     });
+
+// File line numbers past 32,767 still place every slot: the window's end
+// line is not a 16-bit count.
+TEST_F(ViewerTest, ChapterLongerThanSixteenBitLineNumbers) {
+  SoundOn = false;
+  Chapter(NumberedLines(40000));
+  LoadFromStart();
+  int slides = 0;
+  while (HasLaterText) {
+    BottomLine = 376;
+    PageForward();
+    ++slides;
+  }
+  EXPECT_EQ(slides, 133);
+  EXPECT_EQ(BufferEndLine, 40300);
+  EXPECT_EQ(LastLine, 100);
+  EXPECT_EQ(WindowFault(), "");
+  for (int i = 0; i < 3; ++i) {
+    BottomLine = 20;
+    PageBack();
+    EXPECT_EQ(WindowFault(), "");
+  }
+  EXPECT_EQ(LineBuffer[1].view(), "Line 39001");
+}
 
 TEST_F(ViewerTest, ForwardSlideKeepsSlotsAndLowersBottomLine) {
   Chapter(NumberedLines(1000));
