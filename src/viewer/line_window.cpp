@@ -68,7 +68,9 @@ void FillFromStart(bool early_page) {
 // A slide normally leaves the page as drawn, since it shows the same file
 // lines before and after. After the file changed they are other lines.
 void RedrawChangedPage() {
-  ShowStatusLine();
+  SetRegion(1, 1, ScreenColumns, PageLines);
+  SetInk(TextInk);
+  SetPaper(TextPaper);
   DrawPage();
 }
 

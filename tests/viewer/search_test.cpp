@@ -76,27 +76,29 @@ class HitScreens : public SearchTest, public ::testing::WithParamInterface<HitCa
 
 TEST_P(HitScreens, HitShownWithTenLinesAboveAndRoomBelow) {
   const HitCase& c = GetParam();
+  CapturingBackend capturing;
+  UseBackend(capturing);
   SoundOn = false;
   Chapter(ChapterWithHits(c.lines, {c.hit}));
   Type("needle\r");
+  capturing.capture_at = next_key_ms + 1000;
   Press({C('x')});
   Search();
-  // The screen stays as the hit left it: the status row went back to the key
-  // help, rows 1..24 still show the hit screen.
+  // Rows 1..24 stay as the hit left them; the status row is the key help.
   for (int row = 1; row <= PageLines; ++row) {
     const std::string want = row <= c.count ? Padded(model.line(c.first + row - 1)) : Padded("");
     EXPECT_EQ(RowText(row), want) << "row " << row;
   }
-  const size_t len = model.line(c.hit).size();
-  EXPECT_EQ(AttrAt(1, c.hit_row), Attr(TextPaper, TextInk));
-  EXPECT_EQ(AttrAt(static_cast<int>(len), c.hit_row), Attr(TextPaper, TextInk));
-  EXPECT_EQ(AttrAt(static_cast<int>(len) + 1, c.hit_row), Attr(TextInk, TextPaper));
+  ExpectStatusLine();
   EXPECT_EQ(FileLineOfSlot(BottomLine), c.bottom_line);
   EXPECT_EQ(BufferEndLine, c.buffer_end) << "the window slides only past slot 375";
   EXPECT_EQ(CurrentKey, NoKey);
-  ExpectStatusLine();
   EXPECT_EQ(ActiveRegion().bottom, 24);
   EXPECT_EQ(WindowFault(), "");
+  // The hit screen itself, cell by cell, as it waited for the key.
+  ASSERT_FALSE(capturing.cells.empty());
+  std::copy(capturing.cells.begin(), capturing.cells.end(), CellMemory);
+  ExpectHitScreen(c.first, c.count, c.hit_row);
 }
 
 INSTANTIATE_TEST_SUITE_P(
