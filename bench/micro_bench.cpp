@@ -1,0 +1,325 @@
+// micro_bench: Google Benchmark figures for the pieces under the viewer:
+// line reading through TextFile, the window's loads and slides, the End
+// walk and the search scan on a headless console, and the terminal
+// display's change detection.
+//
+//   micro_bench [--chapter-size 32M] [--chapter-dir DIR] [benchmark flags]
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "book_gen.h"
+#include "console/backend.h"
+#include "console/headless_backend.h"
+#include "console/screen.h"
+#include "console/terminal_caps.h"
+#include "console/terminal_output.h"
+#include "console/text_file.h"
+#include "toolkit/state.h"
+#include "viewer/line_window.h"
+#include "viewer/search.h"
+#include "viewer/viewer.h"
+
+namespace qb = quire::bench;
+
+namespace {
+
+std::string g_dir;
+std::string g_chapter;
+qb::ChapterInfo g_info;
+
+// A headless console with the program's start-up colours; sound off.
+struct Console {
+  quire::HeadlessBackend backend;
+  Console() {
+    quire::ActiveBackend = &backend;
+    quire::ActiveSpeaker = nullptr;
+    quire::ConsoleReset();
+    quire::ToolkitInit();
+    quire::SoundOn = false;
+    quire::CurrentKey = quire::NoKey;
+  }
+  ~Console() { quire::ActiveBackend = nullptr; }
+};
+
+// The chapter open in ChapterFile with its window reserved, as the shell
+// leaves it before the viewer starts.
+struct OpenChapter {
+  OpenChapter() {
+    if (!quire::ChapterFile.Open(g_chapter)) std::abort();
+    quire::ReserveLineBuffer();
+    quire::ShowWhileLoading = 1;
+  }
+  ~OpenChapter() {
+    quire::ChapterFile.Close();
+    quire::ReleaseLineBuffer();
+  }
+};
+
+// ------------------------------------------------------------ TextFile
+
+void BM_TextFile_ReadLine(benchmark::State& state) {
+  quire::TextFile file;
+  quire::BoundedString<255> line;
+  uint64_t lines = 0;
+  for (auto _ : state) {
+    if (!file.Open(g_chapter)) state.SkipWithError("cannot open the chapter");
+    while (!file.AtEnd()) {
+      file.ReadLine(line);
+      benchmark::DoNotOptimize(line.length());
+      ++lines;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_info.bytes));
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextFile_ReadLine)->Unit(benchmark::kMillisecond);
+
+void BM_TextFile_SkipLine(benchmark::State& state) {
+  quire::TextFile file;
+  uint64_t lines = 0;
+  for (auto _ : state) {
+    if (!file.Open(g_chapter)) state.SkipWithError("cannot open the chapter");
+    while (!file.AtEnd()) {
+      file.SkipLine();
+      ++lines;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_info.bytes));
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextFile_SkipLine)->Unit(benchmark::kMillisecond);
+
+// Seek to a line start seen before, then read 400 lines: what a slide back
+// through an index of window starts costs at the file level.
+void BM_TextFile_SeekAndRead400(benchmark::State& state) {
+  quire::TextFile file;
+  if (!file.Open(g_chapter)) {
+    state.SkipWithError("cannot open the chapter");
+    return;
+  }
+  std::vector<uint64_t> starts;
+  uint64_t line = 0;
+  while (!file.AtEnd()) {
+    if (line % 300 == 0) starts.push_back(file.Position());
+    file.SkipLine();
+    ++line;
+  }
+  quire::BoundedString<255> text;
+  size_t k = starts.size();
+  for (auto _ : state) {
+    k = k > 2 ? k - 1 : starts.size() - 2;  // walking back from the end
+    file.Seek(starts[k]);
+    for (int i = 0; i < 400 && !file.AtEnd(); ++i) file.ReadLine(text);
+    benchmark::DoNotOptimize(text.length());
+  }
+}
+BENCHMARK(BM_TextFile_SeekAndRead400)->Unit(benchmark::kMicrosecond);
+
+// ------------------------------------------------------------ line window
+
+void BM_Window_LoadFromStart(benchmark::State& state) {
+  Console console;
+  OpenChapter chapter;
+  for (auto _ : state) {
+    quire::LoadFromStart();
+    benchmark::DoNotOptimize(quire::LastLine);
+  }
+}
+BENCHMARK(BM_Window_LoadFromStart)->Unit(benchmark::kMicrosecond);
+
+void BM_Window_PageForward(benchmark::State& state) {
+  Console console;
+  OpenChapter chapter;
+  quire::LoadFromStart();
+  for (auto _ : state) {
+    quire::BottomLine = quire::ForwardMark + 1;
+    quire::PageForward();
+    if (!quire::HasLaterText) {
+      state.PauseTiming();
+      quire::LoadFromStart();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * quire::SlideLines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Window_PageForward)->Unit(benchmark::kMicrosecond);
+
+// Walks to the chapter's end (untimed), then slides back 300 lines at a
+// time: each slide lies near the end of the file.
+void BM_Window_PageBackNearEnd(benchmark::State& state) {
+  Console console;
+  OpenChapter chapter;
+  auto to_end = [] {
+    quire::LoadFromStart();
+    quire::BottomLine = quire::PageLines;
+    quire::EndWalk();
+  };
+  to_end();
+  int64_t slides = 0;
+  for (auto _ : state) {
+    quire::BottomLine = quire::PageLines;
+    quire::PageBack();
+    ++slides;
+    // Stay in the last tenth of the chapter.
+    if (!quire::HasEarlierText || quire::BufferEndLine < static_cast<int64_t>(g_info.lines / 10 * 9)) {
+      state.PauseTiming();
+      to_end();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["line"] = static_cast<double>(quire::BufferEndLine);
+}
+BENCHMARK(BM_Window_PageBackNearEnd)->Unit(benchmark::kMicrosecond);
+
+void BM_Window_EndWalk(benchmark::State& state) {
+  Console console;
+  OpenChapter chapter;
+  for (auto _ : state) {
+    state.PauseTiming();
+    quire::LoadFromStart();
+    quire::BottomLine = quire::PageLines;
+    state.ResumeTiming();
+    quire::EndWalk();
+    benchmark::DoNotOptimize(quire::LastLine);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_info.bytes));
+}
+BENCHMARK(BM_Window_EndWalk)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ search
+
+// The scan from the first line to the rare word's line, at 90 % of the
+// chapter; the hit screen is left at once with Esc.
+void BM_Search_ScanToRareWord(benchmark::State& state) {
+  Console console;
+  OpenChapter chapter;
+  std::string upper = qb::RareWord;
+  for (char& c : upper) c = quire::UpperAscii(c);
+  for (auto _ : state) {
+    state.PauseTiming();
+    quire::LoadFromStart();
+    quire::InputText.Assign(upper);
+    console.backend.Type(27);
+    state.ResumeTiming();
+    quire::SearchLoop();
+    benchmark::DoNotOptimize(quire::BottomLine);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_info.rare_offset));
+}
+BENCHMARK(BM_Search_ScanToRareWord)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ display
+
+using Frame = std::array<uint8_t, quire::CellBytes>;
+
+// Viewer pages drawn by the viewer itself: the first page, then each
+// `step` lines on.
+std::vector<Frame> ViewerFrames(int step, int count) {
+  Console console;
+  OpenChapter chapter;
+  quire::LoadFromStart();
+  quire::BottomLine = quire::PageLines;
+  std::vector<Frame> frames;
+  for (int i = 0; i < count; ++i) {
+    quire::DrawPage();
+    Frame f;
+    std::memcpy(f.data(), quire::CellMemory, f.size());
+    frames.push_back(f);
+    quire::BottomLine = static_cast<int16_t>(quire::BottomLine + step);
+    if (quire::BottomLine > quire::ForwardMark) quire::PageForward();
+  }
+  return frames;
+}
+
+quire::TerminalCaps XtermCaps() { return quire::TerminalCaps::Load("xterm-256color", STDOUT_FILENO, true, false); }
+
+void RenderFrames(benchmark::State& state, const std::vector<Frame>& frames) {
+  quire::TerminalOutput out(XtermCaps());
+  out.Resize(quire::ScreenColumns, quire::ScreenRows);
+  out.Render({frames[0].data(), 1, 26});
+  size_t k = 0;
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    k = (k + 1) % frames.size();
+    const std::string sent = out.Render({frames[k].data(), 1, 26});
+    bytes += sent.size();
+    benchmark::DoNotOptimize(sent.data());
+  }
+  state.counters["bytes/frame"] =
+      static_cast<double>(bytes) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+
+void BM_Display_Unchanged(benchmark::State& state) { RenderFrames(state, ViewerFrames(0, 1)); }
+BENCHMARK(BM_Display_Unchanged);
+
+void BM_Display_PageDown(benchmark::State& state) { RenderFrames(state, ViewerFrames(quire::PageLines - 1, 64)); }
+BENCHMARK(BM_Display_PageDown);
+
+void BM_Display_LineDown(benchmark::State& state) { RenderFrames(state, ViewerFrames(1, 64)); }
+BENCHMARK(BM_Display_LineDown);
+
+void BM_Display_FullRedraw(benchmark::State& state) {
+  const std::vector<Frame> frames = ViewerFrames(0, 1);
+  quire::TerminalOutput out(XtermCaps());
+  out.Resize(quire::ScreenColumns, quire::ScreenRows);
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    out.Invalidate();
+    const std::string sent = out.Render({frames[0].data(), 1, 26});
+    bytes += sent.size();
+    benchmark::DoNotOptimize(sent.data());
+  }
+  state.counters["bytes/frame"] =
+      static_cast<double>(bytes) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_Display_FullRedraw);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string size_text = "32M";
+  std::string dir;
+  bool keep = false;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--chapter-size=", 0) == 0) size_text = a.substr(15);
+    else if (a.rfind("--chapter-dir=", 0) == 0) dir = a.substr(14);
+    else if (a == "--keep-chapter") keep = true;
+    else rest.push_back(argv[i]);
+  }
+  const uint64_t size = qb::ParseSize(size_text);
+  if (size == 0) {
+    std::fprintf(stderr, "micro_bench: cannot read the size %s\n", size_text.c_str());
+    return 2;
+  }
+  if (dir.empty()) dir = "/tmp/quire-micro-" + std::to_string(::getpid());
+  std::string error;
+  if (!qb::EnsureBook(dir, size, qb::DefaultSeed, &g_info, &error)) {
+    std::fprintf(stderr, "micro_bench: %s\n", error.c_str());
+    return 1;
+  }
+  g_dir = dir;
+  g_chapter = dir + "/" + qb::ChapterName;
+  std::fprintf(stderr, "micro_bench: chapter %s, %llu bytes, %llu lines\n", g_chapter.c_str(),
+               static_cast<unsigned long long>(g_info.bytes), static_cast<unsigned long long>(g_info.lines));
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!keep) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  return 0;
+}
