@@ -40,6 +40,7 @@ termios g_saved;
 char g_reset[512];
 size_t g_reset_length = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_suspended = 0;
 bool g_open = false;
 bool g_atexit_registered = false;
@@ -95,6 +96,20 @@ void OnResize(int) {
   WakeUp();
 }
 
+// Stopped from outside (Ctrl-Z is an ordinary key): the shell gets its
+// terminal back while we are stopped.
+void OnStop(int) {
+  GiveBackTerminal();
+  raise(SIGSTOP);
+}
+
+// Continued: the terminal may have been changed meanwhile; take it over
+// again and redraw.
+void OnContinue(int) {
+  g_continued = 1;
+  WakeUp();
+}
+
 void OnEnd(int sig) {
   GiveBackTerminal();
   // Let the signal do what it would have done without us.
@@ -130,6 +145,8 @@ void InstallHandlers() {
   }
   Install(SIGINT, OnInterrupt, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);
+  Install(SIGTSTP, OnStop, SA_RESTART);
+  Install(SIGCONT, OnContinue, SA_RESTART);
   for (int sig : kEndSignals) Install(sig, OnEnd, SA_ONSTACK);
 }
 
@@ -280,6 +297,7 @@ void TerminalBackend::Enter() {
   g_owned.store(1);
   g_suspended = 0;
   g_resized = 0;
+  g_continued = 0;
   active_ = true;
   Write(enter_);
   QuerySize();
@@ -317,6 +335,11 @@ void TerminalBackend::HandleSignals() {
   char drain[64];
   while (read(g_wake_read, drain, sizeof drain) > 0) {
   }
+  if (g_continued && active_) {
+    g_continued = 0;
+    Enter();  // measures the terminal afresh, too
+    Write(output_.Redraw());
+  }
   if (g_resized && active_) {
     g_resized = 0;
     QuerySize();
@@ -326,9 +349,12 @@ void TerminalBackend::HandleSignals() {
 
 void TerminalBackend::Present(const ScreenImage& image) {
   if (!active_) return;
-  if (g_resized) {
+  // The render below then draws everything.
+  if (g_continued) {
+    Enter();
+  } else if (g_resized) {
     g_resized = 0;
-    QuerySize();  // the render below then draws everything
+    QuerySize();
   }
   Write(output_.Render(image));
 }

@@ -441,12 +441,14 @@ void Ready(int fd) {
   [[maybe_unused]] ssize_t n = write(fd, &byte, 1);
 }
 
-// A child that opens the backend, says it is ready and waits for a key.
+// A child that opens the backend, draws a screen, says it is ready and
+// waits for a key.
 std::function<void(int)> WaitingChild(Pty& pty) {
   return [&pty](int ready_fd) {
     std::string error;
     auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
     if (!backend) _exit(2);
+    backend->Present(Cells().image());
     Ready(ready_fd);
     backend->TakeKey();
     _exit(3);
@@ -469,6 +471,29 @@ TEST(TerminalBackendExit, TerminateAndHangupSignalsRestoreAndEnd) {
     EXPECT_EQ(WTERMSIG(status), sig);
     ExpectGivenBack(pty);
   }
+}
+
+TEST(TerminalBackendExit, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
+  Pty pty;
+  const int status = InChild(pty, WaitingChild(pty), [&](pid_t pid) {
+    pty.Output();
+    kill(pid, SIGTSTP);
+    int stopped = 0;
+    for (int i = 0; i < 200 && waitpid(pid, &stopped, WNOHANG | WUNTRACED) != pid; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(WIFSTOPPED(stopped));
+    ExpectGivenBack(pty);
+
+    kill(pid, SIGCONT);
+    const std::string again = pty.Output(100);
+    EXPECT_NE(again.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(again.find("\x1b[H\x1b[2J"), std::string::npos);  // drawn afresh
+    EXPECT_FALSE(pty.Modes().c_lflag & ICANON);
+    pty.Type("x");
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);  // the key ended its wait
 }
 
 TEST(TerminalBackendExit, CrashesRestoreAndStillCrash) {
