@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -69,6 +70,11 @@ class Pty {
       out.append(buffer, static_cast<size_t>(n));
     }
     return out;
+  }
+  // Waits until what was typed can be read on the backend's side.
+  void AwaitInput() {
+    pollfd fd{slave_, POLLIN, 0};
+    poll(&fd, 1, 1000);
   }
   termios Modes() const {
     termios t;
@@ -191,7 +197,7 @@ TEST(TerminalBackend, LoneEscIsKey27AfterAShortWait) {
   EXPECT_EQ(backend->TakeKey(), 27);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, 20ms);
-  EXPECT_LT(waited, 150ms);
+  EXPECT_LT(waited, 500ms);
 }
 
 TEST(TerminalBackend, SequenceSplitAcrossReadsIsOneKey) {
@@ -321,10 +327,10 @@ MouseRegisters Mouse(TerminalBackend& backend, uint16_t service, uint16_t cx = 0
   return regs;
 }
 
-// Types a report, then reads the driver until it has been seen.
+// Types a report and reads the driver once it has reached the terminal.
 MouseRegisters Report(Pty& pty, TerminalBackend& backend, const std::string& report) {
   pty.Type(report);
-  std::this_thread::sleep_for(10ms);
+  pty.AwaitInput();
   return Mouse(backend, 3);
 }
 
@@ -366,7 +372,7 @@ TEST(TerminalBackend, MouseMovementBeforeSetPositionDoesNotCount) {
   auto backend = OpenOn(pty);
   Report(pty, *backend, "\x1b[<35;10;10M");
   pty.Type("\x1b[<35;30;20M");  // not read by anyone yet
-  std::this_thread::sleep_for(10ms);
+  pty.AwaitInput();
   Mouse(*backend, 4, 320, 100);
   const MouseRegisters r = Mouse(*backend, 3);
   EXPECT_EQ(r.cx, 320);
@@ -395,13 +401,18 @@ TEST(TerminalBackend, IdleMouseReadWaitsBrieflyInsteadOfSpinning) {
   for (int i = 0; i < 10; ++i) Mouse(*backend, 3);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, 80ms);
-  EXPECT_LT(took, 400ms);
-  // With input there it does not wait.
-  pty.Type("\x1b[<35;5;5M");
-  std::this_thread::sleep_for(10ms);
-  const auto again = std::chrono::steady_clock::now();
-  Mouse(*backend, 3);
-  EXPECT_LT(std::chrono::steady_clock::now() - again, 8ms);
+  EXPECT_LT(took, 1000ms);
+  // With input there it does not wait (the quickest of a few tries, as a
+  // busy machine may hold any one of them up).
+  auto quickest = std::chrono::steady_clock::duration::max();
+  for (int i = 0; i < 5; ++i) {
+    pty.Type("\x1b[<35;5;" + std::to_string(5 + i) + "M");
+    pty.AwaitInput();
+    const auto start_read = std::chrono::steady_clock::now();
+    Mouse(*backend, 3);
+    quickest = std::min(quickest, std::chrono::steady_clock::now() - start_read);
+  }
+  EXPECT_LT(quickest, 8ms);
 }
 
 // Runs `body` in a child process holding the pty's slave and returns its

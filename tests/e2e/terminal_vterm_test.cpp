@@ -92,8 +92,12 @@ class TerminalVterm : public ::testing::Test {
     }
     auto session = std::make_unique<VtermSession>(columns, rows,
                                                   std::vector<std::string>{"/proc/self/exe"}, env);
-    // The papers row is drawn last.
-    EXPECT_TRUE(session->WaitForText("BBBBBBBB")) << session->ScreenText();
+    // Drawn once the cursor has gone to its place, the last thing sent.
+    const int left = (columns - 80) / 2, top = (rows - 25) / 2;
+    EXPECT_TRUE(session->WaitUntil([&] {
+      return session->ScreenText().find("BBBBBBBB") != std::string::npos &&
+             session->cursor_column() == left + 9 && session->cursor_row() == top + 19;
+    })) << session->ScreenText();
     return session;
   }
 };
@@ -190,13 +194,15 @@ TEST_F(TerminalVterm, CentredInALargerTerminalAndRedrawnOnResize) {
   EXPECT_EQ(s->cursor_row(), 21);
 
   s->Resize(70, 20);
-  EXPECT_TRUE(s->WaitForText(SizeNotice)) << s->ScreenText();
-  EXPECT_FALSE(s->cursor_visible());
+  EXPECT_TRUE(s->WaitUntil([&] {
+    return s->ScreenText().find(SizeNotice) != std::string::npos && !s->cursor_visible();
+  })) << s->ScreenText();
   s->Resize(90, 27);
-  EXPECT_TRUE(s->WaitUntil([&] { return s->Cell(6, 1).ch == U'☺'; })) << s->ScreenText();
+  EXPECT_TRUE(s->WaitUntil([&] {
+    return s->Cell(6, 1).ch == U'☺' && s->cursor_column() == 14 && s->cursor_row() == 20;
+  })) << s->ScreenText();
   EXPECT_EQ(s->ScreenText().find(SizeNotice), std::string::npos);
-  EXPECT_EQ(s->cursor_column(), 14);
-  EXPECT_EQ(s->cursor_row(), 20);
+  EXPECT_TRUE(s->cursor_visible());
 }
 
 TEST_F(TerminalVterm, SignalsGiveTheTerminalBack) {
