@@ -693,7 +693,7 @@ std::vector<Row> MakeRows(const Figures& q, const Figures& l, const References& 
     }
     rows.push_back({"  of which at exit: anon+file MB", anon, less_anon, "-", "-", "-", "-"});
   }
-  rows.push_back({"process start alone (--version)", Ms(r.quire_version_ms), Ms(r.less_version_ms), "-", "-", "-",
+  rows.push_back({"start and exit alone (--version)", Ms(r.quire_version_ms), Ms(r.less_version_ms), "-", "-", "-",
                   "-"});
   rows.push_back({"cat > /dev/null (reference)", "-", "-", Ms(r.cat_ms), "-", "-", "-"});
   return rows;
@@ -792,7 +792,7 @@ int Main(int argc, char** argv) {
   std::printf("pty_bench: reader %s, %u cores, warm page cache, %d PgDn/Down keys, %d PgUp after End;\n"
               "median of %d reader runs, %d less run(s), %d runs of each reference command\n",
               o.quire.c_str(), std::thread::hardware_concurrency(), o.keys, o.pgups, o.runs, o.less_runs, o.reps);
-  int missed = 0;
+  int missed = 0, unmeasured = 0, problems = 0;
   for (const uint64_t size : o.sizes) {
     const std::string dir = o.dir + "/" + SizeLabel(size).erase(SizeLabel(size).find(' '), 1);
     ChapterInfo info;
@@ -832,7 +832,11 @@ int Main(int argc, char** argv) {
                 static_cast<unsigned long long>(info.rare_line), reused ? " (reused)" : "");
     const std::vector<Row> rows = MakeRows(q, l, refs, size);
     PrintRows(rows, o.markdown);
-    for (const Row& r : rows) missed += r.verdict == "MISSED";
+    for (const Row& r : rows) {
+      missed += r.verdict == "MISSED";
+      unmeasured += r.verdict == "n/a";
+    }
+    problems += static_cast<int>(q.problems.size() + l.problems.size());
     for (const std::string& p : q.problems) std::printf("  problem: %s\n", p.c_str());
     for (const std::string& p : l.problems) std::printf("  problem: %s\n", p.c_str());
     std::fflush(stdout);
@@ -845,8 +849,9 @@ int Main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove(o.dir, ec);  // only when empty
   }
-  std::printf("\n%d target%s missed\n", missed, missed == 1 ? "" : "s");
-  return 0;
+  std::printf("\n%d target%s missed, %d not measured, %d problem%s\n", missed, missed == 1 ? "" : "s", unmeasured,
+              problems, problems == 1 ? "" : "s");
+  return problems > 0 ? 1 : 0;
 }
 
 }  // namespace
