@@ -7,7 +7,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   libncurses-dev libsdl2-dev
   libgtest-dev libgmock-dev googletest
-  tmux
+  tmux libvterm-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,7 @@ class BoundedString {
 
   void Assign(std::string_view text) {
     length_ = text.size() < N ? text.size() : N;
-    for (size_t i = 0; i < length_; ++i) data_[i] = text[i];
+    if (length_ > 0) std::memmove(data_.data(), text.data(), length_);
   }
   void Clear() { length_ = 0; }
   void Append(char c) {

@@ -53,6 +53,11 @@ PrinterDevice::~PrinterDevice() {
 }
 
 void PrinterDevice::Open(const char* setting) {
+  if (child_ > 0) EndJob();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  command_.clear();
+  problem_.clear();
   std::string value;
   if (setting) {
     value = setting;

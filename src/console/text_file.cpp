@@ -71,13 +71,17 @@ bool TextFile::Open(std::string_view name) {
   Close();
   const std::string path = ResolveBookPath(name);
   if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only regular files are text files: a directory, a FIFO or a device such
+  // as /dev/zero would block the open or never end a line. O_NONBLOCK keeps
+  // the open of a FIFO from waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   path_ = path;
   ended_ = false;
@@ -137,8 +141,11 @@ size_t TextFile::TakeText(char* out, size_t max) {
   while (taken < max && !ended_ && Fill()) {
     const char* start = buffer_.data() + buffer_pos_;
     const size_t room = std::min(max - taken, buffer_end_ - buffer_pos_);
-    size_t i = 0;
-    while (i < room && start[i] != 13 && start[i] != 26) ++i;
+    // The line's text ends at the first CR or 26 within reach.
+    const void* cr = std::memchr(start, 13, room);
+    size_t i = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : room;
+    const void* eot = std::memchr(start, 26, i);
+    if (eot) i = static_cast<size_t>(static_cast<const char*>(eot) - start);
     std::memcpy(out + taken, start, i);
     taken += i;
     buffer_pos_ += i;

@@ -2,6 +2,7 @@
 // without regard to case.
 #include "console/text_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -76,6 +77,10 @@ TEST(TextFileTest, NamesAreFoundWithoutRegardToCase) {
   f.ReadLine(line);
   EXPECT_EQ(line, "b");
   EXPECT_FALSE(f.Open("missing.txt"));
+  // Only regular files: a FIFO would block the open, a device never end a line.
+  ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
+  EXPECT_FALSE(f.Open("pipe.txt"));
+  EXPECT_FALSE(f.Open("/dev/zero"));
   EXPECT_FALSE(f.Open("folder.txt"));  // a directory is no text file
   EXPECT_FALSE(f.Open(""));
   EXPECT_FALSE(f.is_open());
