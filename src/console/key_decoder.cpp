@@ -299,7 +299,11 @@ DecodeStep Pasted(std::string_view in, DecodeState state, bool quiet, bool utf8)
 
 DecodeStep DecodeNext(std::string_view in, DecodeState state, bool quiet, bool utf8) {
   if (in.empty()) return NeedMore(state);
-  if (state.in_paste) return Pasted(in, state, quiet, utf8);
+  if (state.in_paste) {
+    DecodeStep step = Pasted(in, state, quiet, utf8);
+    step.event.pasted = step.status == DecodeStep::Event;
+    return step;
+  }
   const auto b = static_cast<uint8_t>(in[0]);
   if (b == 0x1B) return Escape(in, state, quiet, utf8);
   if (b == 0x7F || b == 0x08) return Key(8, 1, state);

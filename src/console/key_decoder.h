@@ -31,6 +31,7 @@ struct InputEvent {
   // a key without a character code.
   uint8_t key_count = 0;
   uint8_t keys[2] = {0, 0};
+  bool pasted = false;  // the keys came inside a bracketed paste
   MouseReport mouse;
 };
 

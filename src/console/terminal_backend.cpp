@@ -426,7 +426,8 @@ bool TerminalBackend::Decode() {
     if (event.kind == InputEvent::Mouse) {
       ApplyMouse(event.mouse);
     } else {
-      for (int i = 0; i < event.key_count; ++i) keys_.push_back(event.keys[i]);
+      std::deque<uint8_t>& queue = event.pasted ? pasted_ : keys_;
+      for (int i = 0; i < event.key_count; ++i) queue.push_back(event.keys[i]);
     }
   }
   return !decoded.events.empty();
@@ -472,6 +473,13 @@ void TerminalBackend::WaitInput(int timeout_ms) {
   }
 }
 
+bool TerminalBackend::ReleasePasted() {
+  if (!keys_.empty() || pasted_.empty()) return false;
+  keys_.push_back(pasted_.front());
+  pasted_.pop_front();
+  return true;
+}
+
 bool TerminalBackend::KeyWaiting() {
   Pump();
   return !keys_.empty();
@@ -481,6 +489,7 @@ uint8_t TerminalBackend::TakeKey() {
   while (true) {
     if (lost_) throw ProgramEnd{1};
     Pump();
+    ReleasePasted();
     if (!keys_.empty()) {
       const uint8_t key = keys_.front();
       keys_.pop_front();
@@ -514,11 +523,12 @@ uint64_t TerminalBackend::NowMs() {
 void TerminalBackend::MouseCall(MouseRegisters& regs) {
   switch (regs.ax) {
     case 3: {
-      if (!Pump()) {
+      if (!Pump() && !ReleasePasted()) {
         const int esc = EscWaitMs();
         WaitInput(esc >= 0 ? std::min(esc, kMouseIdleMs) : kMouseIdleMs);
         Pump();
       }
+      ReleasePasted();
       int x = set_x_, y = set_y_;
       if (pointer_known_ && !anchor_pending_) {
         x += 8 * (pointer_column_ - anchor_column_);

@@ -92,6 +92,11 @@ class TerminalBackend : public Backend {
   uint64_t last_input_ms_ = 0;
   DecodeState decode_state_;
   std::deque<uint8_t> keys_;
+  // Pasted characters arrive one at a time, each only when the program
+  // waits for input (a blocking key read or a mouse poll), as if typed then:
+  // the program discards keys typed ahead, and a paste must not be lost to it.
+  std::deque<uint8_t> pasted_;
+  bool ReleasePasted();
 
   // The mouse driver: positions in driver units, 8 to a cell. The driver
   // position is the one last set plus the pointer's movement since then.

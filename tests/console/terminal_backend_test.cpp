@@ -187,6 +187,30 @@ TEST(TerminalBackend, KeysArriveAsCodes) {
   EXPECT_EQ(BreakRequested, 0);
 }
 
+TEST(TerminalBackend, PastedTextArrivesOneCharacterPerWait) {
+  // The program drops keys typed ahead of each read; pasted characters must
+  // survive that, so each one arrives only when the program waits.
+  Pty pty;
+  auto backend = OpenOn(pty);
+  pty.Type("\x1b[200~ab\x1b[201~");
+  std::this_thread::sleep_for(10ms);
+  std::string got;
+  for (int i = 0; i < 2; ++i) {
+    while (backend->KeyWaiting()) backend->TakeKey();  // the typed-ahead discard
+    got.push_back(static_cast<char>(backend->TakeKey()));
+  }
+  EXPECT_EQ(got, "ab");
+  // Through the mouse poll as well: a read of the driver lets one arrive.
+  pty.Type("\x1b[200~c\x1b[201~");
+  std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(backend->KeyWaiting());
+  MouseRegisters regs;
+  regs.ax = 3;
+  backend->MouseCall(regs);
+  EXPECT_TRUE(backend->KeyWaiting());
+  EXPECT_EQ(backend->TakeKey(), 'c');
+}
+
 TEST(TerminalBackend, LoneEscIsKey27AfterAShortWait) {
   Pty pty;
   auto backend = OpenOn(pty);
