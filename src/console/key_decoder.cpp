@@ -99,23 +99,32 @@ DecodeStep Character(std::string_view in, DecodeState state, bool quiet, bool ut
   return Key(static_cast<uint8_t>(byte), length, state);
 }
 
+// The scan code that a CSI or SS3 sequence ending in this letter stands for
+// (rxvt's lower-case forms are the shifted arrows), or 0.
+uint8_t LetterKeyScan(char final) {
+  switch (final) {
+    case 'A': case 'a': return ScanUp;
+    case 'B': case 'b': return ScanDown;
+    case 'C': case 'c': return ScanRight;
+    case 'D': case 'd': return ScanLeft;
+    case 'H': return ScanHome;
+    case 'F': return ScanEnd;
+    case 'P': return ScanF1;
+    case 'Q': return ScanF2;
+    case 'R': return ScanF3;
+    case 'S': return ScanF4;
+    default: return 0;
+  }
+}
+
 // The key of a CSI sequence's final byte and first parameter. Modifier
 // parameters (";5" for Ctrl and so on) are ignored: the plain key counts.
 DecodeStep CsiKey(char final, std::string_view params, size_t consumed, DecodeState state) {
   // Replies to queries the program never makes (?, >, =, <).
   if (!params.empty() && params[0] >= '<' && params[0] <= '?') return Nothing(consumed, state);
   const int n = FirstNumber(params);
+  if (const uint8_t scan = LetterKeyScan(final)) return Extended(scan, consumed, state);
   switch (final) {
-    case 'A': case 'a': return Extended(ScanUp, consumed, state);
-    case 'B': case 'b': return Extended(ScanDown, consumed, state);
-    case 'C': case 'c': return Extended(ScanRight, consumed, state);
-    case 'D': case 'd': return Extended(ScanLeft, consumed, state);
-    case 'H': return Extended(ScanHome, consumed, state);
-    case 'F': return Extended(ScanEnd, consumed, state);
-    case 'P': return Extended(ScanF1, consumed, state);
-    case 'Q': return Extended(ScanF2, consumed, state);
-    case 'R': return Extended(ScanF3, consumed, state);
-    case 'S': return Extended(ScanF4, consumed, state);
     case 'Z': return Extended(ScanShiftTab, consumed, state);
     case 'u':  // a key reported by its character code
       if (n == 127) return Key(8, consumed, state);
@@ -227,17 +236,8 @@ DecodeStep Ss3(std::string_view in, DecodeState state, bool quiet) {
   if (i == in.size()) return Unfinished(in.size(), state, quiet);
   const char c = in[i];
   const size_t consumed = i + 1;
+  if (const uint8_t scan = LetterKeyScan(c)) return Extended(scan, consumed, state);
   switch (c) {
-    case 'A': case 'a': return Extended(ScanUp, consumed, state);
-    case 'B': case 'b': return Extended(ScanDown, consumed, state);
-    case 'C': case 'c': return Extended(ScanRight, consumed, state);
-    case 'D': case 'd': return Extended(ScanLeft, consumed, state);
-    case 'H': return Extended(ScanHome, consumed, state);
-    case 'F': return Extended(ScanEnd, consumed, state);
-    case 'P': return Extended(ScanF1, consumed, state);
-    case 'Q': return Extended(ScanF2, consumed, state);
-    case 'R': return Extended(ScanF3, consumed, state);
-    case 'S': return Extended(ScanF4, consumed, state);
     case 'M': return Key(13, consumed, state);  // keypad Enter
     case 'X': return Key('=', consumed, state);
     default:
