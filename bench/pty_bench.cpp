@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -733,6 +734,15 @@ void PrintRows(const std::vector<Row>& rows, bool markdown) {
   std::exit(code);
 }
 
+// The machine's load when the run starts and ends: figures taken beside
+// other busy processes are noisy.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string line;
+  std::getline(in, line);
+  return (line.empty() ? std::string("unknown") : line) + "\n";
+}
+
 void OnSignal(int sig) {
   KillAllSessions();
   ::signal(sig, SIG_DFL);
@@ -789,6 +799,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "pty_bench: no reader at %s (build it, or give --quire PATH)\n", o.quire.c_str());
     return 1;
   }
+  std::printf("pty_bench: load average %s", LoadAverage().c_str());
   std::printf("pty_bench: reader %s, %u cores, warm page cache, %d PgDn/Down keys, %d PgUp after End;\n"
               "median of %d reader runs, %d less run(s), %d runs of each reference command\n",
               o.quire.c_str(), std::thread::hardware_concurrency(), o.keys, o.pgups, o.runs, o.less_runs, o.reps);
@@ -849,7 +860,8 @@ int Main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove(o.dir, ec);  // only when empty
   }
-  std::printf("\n%d target%s missed, %d not measured, %d problem%s\n", missed, missed == 1 ? "" : "s", unmeasured,
+  std::printf("\npty_bench: load average %s", LoadAverage().c_str());
+  std::printf("%d target%s missed, %d not measured, %d problem%s\n", missed, missed == 1 ? "" : "s", unmeasured,
               problems, problems == 1 ? "" : "s");
   return problems > 0 ? 1 : 0;
 }
