@@ -35,8 +35,11 @@ bool OnPath(std::string_view program) {
   while (true) {
     const size_t colon = rest.find(':');
     std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + std::string(program);
+    // assign(1, c) rather than = ".": GCC 12 at -O3 warns falsely on the latter.
+    if (dir.empty()) dir.assign(1, '.');
+    std::string candidate = dir;
+    candidate += '/';
+    candidate += program;
     struct stat st;
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0) {
@@ -70,7 +73,12 @@ void PrinterDevice::Open(const char* setting) {
     return;
   }
   fd_ = ::open(value.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd_ < 0) problem_ = "The printer " + value + " cannot be opened: " + std::strerror(errno);
+  if (fd_ < 0) {
+    problem_ = "The printer ";
+    problem_ += value;
+    problem_ += " cannot be opened: ";
+    problem_ += std::strerror(errno);
+  }
 }
 
 bool PrinterDevice::BeginJob() {
