@@ -1,6 +1,7 @@
 #include "console/sound_card_speaker.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,12 +36,42 @@ class QuietStderr {
 
 void NoLog(void*, int, SDL_LogPriority, const char*) {}
 
+// The audio library is loaded only when sound is wanted: linking it would
+// bring dozens of shared libraries into every start, sound or not.
+struct AudioLibrary {
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+  decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+  decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction = nullptr;
+
+  bool Load() {
+    void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    return Find(lib, "SDL_InitSubSystem", InitSubSystem) && Find(lib, "SDL_QuitSubSystem", QuitSubSystem) &&
+           Find(lib, "SDL_OpenAudioDevice", OpenAudioDevice) &&
+           Find(lib, "SDL_CloseAudioDevice", CloseAudioDevice) &&
+           Find(lib, "SDL_PauseAudioDevice", PauseAudioDevice) &&
+           Find(lib, "SDL_LogSetOutputFunction", LogSetOutputFunction);
+  }
+
+  template <typename F>
+  static bool Find(void* lib, const char* name, F& f) {
+    f = reinterpret_cast<F>(::dlsym(lib, name));
+    return f != nullptr;
+  }
+};
+
+AudioLibrary Sdl;
+
 }  // namespace
 
 std::unique_ptr<SoundCardSpeaker> SoundCardSpeaker::Open() {
   QuietStderr quiet;
-  SDL_LogSetOutputFunction(NoLog, nullptr);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  if (!Sdl.InitSubSystem && !Sdl.Load()) return nullptr;
+  Sdl.LogSetOutputFunction(NoLog, nullptr);
+  if (Sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   std::unique_ptr<SoundCardSpeaker> speaker(
       new SoundCardSpeaker(SampleRate, SampleRate * LatencyMs / 1000 + BufferSamples));
   SDL_AudioSpec want{};
@@ -51,20 +82,20 @@ std::unique_ptr<SoundCardSpeaker> SoundCardSpeaker::Open() {
   want.callback = &SoundCardSpeaker::Callback;
   want.userdata = speaker.get();
   SDL_AudioSpec have{};
-  speaker->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  speaker->device_ = Sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (speaker->device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl.QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  SDL_PauseAudioDevice(speaker->device_, 0);
+  Sdl.PauseAudioDevice(speaker->device_, 0);
   return speaker;
 }
 
 SoundCardSpeaker::~SoundCardSpeaker() {
   if (device_ == 0) return;
   QuietStderr quiet;
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  Sdl.CloseAudioDevice(device_);
+  Sdl.QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SoundCardSpeaker::ToneStart(int hz) {
