@@ -55,6 +55,11 @@ TerminalCaps TerminalCaps::Ansi(bool utf8, bool truecolor) {
   c.rmam = "\x1b[?7l";
   c.smam = "\x1b[?7h";
   c.bel = "\a";
+  c.ech = "\x1b[%p1%dX";
+  c.csr = "\x1b[%i%p1%d;%p2%dr";
+  c.ind = "\n";
+  c.ri = "\x1bM";
+  c.bce = true;
   c.colors = 8;
   c.truecolor = truecolor;
   c.glyphs = utf8 ? Utf8Glyphs() : AsciiGlyphs("");
@@ -98,6 +103,11 @@ TerminalCaps TerminalCaps::FromEntry(bool utf8, bool truecolor) {
   c.rmcup = Terminfo("rmcup");
   c.rmam = Terminfo("rmam");
   c.smam = Terminfo("smam");
+  c.ech = Terminfo("ech");
+  c.csr = Terminfo("csr");
+  c.ind = Terminfo("ind");
+  c.ri = Terminfo("ri");
+  c.bce = tigetflag("bce") > 0;
   const int colors = tigetnum("colors");
   c.colors = colors > 0 ? colors : 0;
   c.truecolor = truecolor;

@@ -23,6 +23,10 @@ struct TerminalCaps {
   std::string rmam, smam;    // automatic margins off and on
   std::string smacs, rmacs, enacs;  // line-drawing set on, off, enable
   std::string bel;
+  std::string ech;          // erase n characters from the cursor on
+  std::string csr;          // scroll region: top, bottom row (0-based)
+  std::string ind, ri;      // scroll the region up, down one line
+  bool bce = false;         // erasing fills with the current background
   int colors = 8;
   bool truecolor = false;  // 24-bit colour by the ISO 8613-6 SGR form
   GlyphTable glyphs;

@@ -175,17 +175,112 @@ std::string TerminalOutput::Render(const ScreenImage& image) {
 
   std::string out;
   const bool full = !shown_valid_;
-  if (full) ResetState(out);
-  for (int i = 0; i < ScreenColumns * ScreenRows; ++i) {
-    if (!full && frame_[i * 2] == shown_[i * 2] && frame_[i * 2 + 1] == shown_[i * 2 + 1]) continue;
-    MoveTo(out, origin_row_ + i / ScreenColumns, origin_column_ + i % ScreenColumns);
-    PutCell(out, i);
+  if (full) {
+    ResetState(out);
+  } else if (std::memcmp(frame_.data(), shown_.data(), CellBytes) == 0) {
+    ShowCursor(out, image.cursor_column, image.cursor_row);
+    return out;
+  } else {
+    ScrollIfShifted(out);
   }
+  for (int row = 0; row < ScreenRows; ++row) DrawRowChanges(out, row, full);
   shown_ = frame_;
   shown_valid_ = true;
   notice_shown_ = false;
   ShowCursor(out, image.cursor_column, image.cursor_row);
   return out;
+}
+
+void TerminalOutput::DrawRowChanges(std::string& out, int row, bool full) {
+  for (int column = 0; column < ScreenColumns; ++column) {
+    const int i = row * ScreenColumns + column;
+    if (!full && frame_[i * 2] == shown_[i * 2] && frame_[i * 2 + 1] == shown_[i * 2 + 1]) continue;
+    MoveToCell(out, row, column);
+    if (EraseRowEnd(out, row, column)) return;
+    PutCell(out, i);
+  }
+}
+
+void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
+  const int term_row = origin_row_ + row;
+  const int term_column = origin_column_ + column;
+  const int gap = term_column - term_column_;
+  if (term_row == term_row_ && gap > 0 && gap <= 4 && pen_known_) {
+    // The cells in between are unchanged: writing them again costs their
+    // glyphs, which for a short gap is less than a cursor move.
+    const int first = row * ScreenColumns + (term_column_ - origin_column_);
+    size_t cost = 0;
+    bool same_pen = true;
+    for (int k = 0; k < gap && same_pen; ++k) {
+      const int i = first + k;
+      const Glyph& glyph = caps_.glyphs[frame_[i * 2]];
+      same_pen = PenFor(frame_[i * 2 + 1]) == pen_ &&
+                 (!uses_line_drawing_ || line_drawing_ == static_cast<int>(glyph.line_drawing));
+      cost += glyph.text.size();
+    }
+    const std::string move = TerminalCaps::Format(caps_.cuf, gap);
+    if (same_pen && (move.empty() || cost <= move.size())) {
+      for (int k = 0; k < gap; ++k) PutCell(out, first + k);
+      return;
+    }
+  }
+  MoveTo(out, term_row, term_column);
+}
+
+bool TerminalOutput::EraseRowEnd(std::string& out, int row, int column) {
+  if (!caps_.bce || caps_.ech.empty()) return false;
+  // Erasing to the terminal's edge would colour the margin of a wider
+  // terminal; erasing a counted run stays inside the screen.
+  const int first = row * ScreenColumns + column;
+  const int count = ScreenColumns - column;
+  const uint8_t attribute = frame_[first * 2 + 1];
+  for (int k = 0; k < count; ++k) {
+    const int i = first + k;
+    if (frame_[i * 2] != ' ' || frame_[i * 2 + 1] != attribute) return false;
+  }
+  const std::string erase = TerminalCaps::Format(caps_.ech, count);
+  if (erase.size() >= static_cast<size_t>(count) || PenFor(attribute).reverse) return false;
+  SetPen(out, attribute);
+  out += erase;
+  return true;
+}
+
+void TerminalOutput::ScrollIfShifted(std::string& out) {
+  if (caps_.csr.empty() || caps_.ind.empty() || caps_.ri.empty()) return;
+  constexpr int TextRows = ScreenRows - 1;  // the status row never scrolls
+  constexpr size_t RowBytes = ScreenColumns * 2;
+  auto same_rows = [&](int frame_row, int shown_row, int rows) {
+    return std::memcmp(&frame_[frame_row * RowBytes], &shown_[shown_row * RowBytes], rows * RowBytes) == 0;
+  };
+  if (same_rows(0, 0, TextRows)) return;
+  const bool up = same_rows(0, 1, TextRows - 1);
+  const bool down = !up && same_rows(1, 0, TextRows - 1);
+  if (!up && !down) return;
+
+  // The line scrolled in is blank in the terminal's default colours, which
+  // keeps the margins of a wider terminal as they were.
+  out += caps_.sgr0;
+  pen_ = Pen{};
+  pen_known_ = true;
+  line_drawing_ = -1;
+  out += TerminalCaps::Format(caps_.csr, origin_row_, origin_row_ + TextRows - 1);
+  if (up) {
+    out += TerminalCaps::Format(caps_.cup, origin_row_ + TextRows - 1, origin_column_);
+    out += caps_.ind;
+    std::memmove(&shown_[0], &shown_[RowBytes], (TextRows - 1) * RowBytes);
+  } else {
+    out += TerminalCaps::Format(caps_.cup, origin_row_, origin_column_);
+    out += caps_.ri;
+    std::memmove(&shown_[RowBytes], &shown_[0], (TextRows - 1) * RowBytes);
+  }
+  out += TerminalCaps::Format(caps_.csr, 0, rows_ - 1);
+  term_row_ = term_column_ = -1;  // setting the region homes the cursor
+  // The new line is drawn in full: mark it unlike anything it will hold.
+  const int fresh = up ? TextRows - 1 : 0;
+  for (int c = 0; c < ScreenColumns; ++c) {
+    const size_t i = (fresh * ScreenColumns + c) * 2;
+    shown_[i + 1] = static_cast<uint8_t>(frame_[i + 1] ^ 0xFF);
+  }
 }
 
 std::string TerminalOutput::Redraw() {

@@ -50,6 +50,16 @@ class TerminalOutput {
   void SetPen(std::string& out, uint8_t attribute);
   void SetLineDrawing(std::string& out, bool on);
   void MoveTo(std::string& out, int row, int column);
+  // Moves to a cell of the screen, rewriting a few unchanged cells instead
+  // of a cursor move where that is shorter.
+  void MoveToCell(std::string& out, int row, int column);
+  void DrawRowChanges(std::string& out, int row, bool full);
+  // Erases the cells from `column` to the row's end at once when they are
+  // all blanks of one colour; false when that cannot be done.
+  bool EraseRowEnd(std::string& out, int row, int column);
+  // Scrolls the text rows when the new frame is the shown one moved by a
+  // line, so a one-line move sends one line instead of a page.
+  void ScrollIfShifted(std::string& out);
   void PutCell(std::string& out, int index);
   void ShowCursor(std::string& out, int column, int row);
   void ResetState(std::string& out);

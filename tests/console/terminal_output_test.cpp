@@ -93,12 +93,14 @@ TEST(TerminalOutput, SendsOnlyTheCellsThatChanged) {
   EXPECT_EQ(d.Render(), "<4,9>X");
   EXPECT_EQ(d.Render(), "");
 
-  // Neighbours go out in one run; a short gap is skipped, not rewritten.
+  // Neighbours go out in one run; a short gap of unchanged cells is written
+  // again where that is shorter than moving over it, a longer one skipped.
   d.frame.Put(10, 5, 'a');
   d.frame.Put(11, 5, 'b');
   d.frame.Put(15, 5, 'c');
+  d.frame.Put(30, 5, 'z');
   d.frame.Put(3, 20, 'd');
-  EXPECT_EQ(d.Render(), "<4,9>ab<+3>c<19,2>d");
+  EXPECT_EQ(d.Render(), "<4,9>ab   c<+14>z<19,2>d");
 
   // A cell written back to what the terminal shows is not sent.
   d.frame.Put(3, 20, 'd');
@@ -302,6 +304,72 @@ TEST(TerminalOutput, RedrawSendsTheLastFrameAgain) {
   EXPECT_NE(again.find("<F15><P1>r"), std::string::npos);
   EXPECT_EQ(Unmarked(again).size(), 2000u);
   EXPECT_EQ(d.Render(), "");
+}
+
+}  // namespace
+}  // namespace quire
+
+namespace quire {
+namespace {
+
+TerminalCaps ScrollingCaps() {
+  TerminalCaps c = MarkerCaps();
+  c.ech = "<X%p1%d>";
+  c.csr = "<r%p1%d-%p2%d>";
+  c.ind = "<IND>";
+  c.ri = "<RI>";
+  c.bce = true;
+  return c;
+}
+
+// A page of numbered text lines on rows 1..24 starting at line `first`.
+void Page(Frame& f, int first) {
+  for (int row = 1; row <= 24; ++row) {
+    for (int c = 1; c <= 80; ++c) f.Put(c, row, ' ', 0x1F);
+    const std::string text = "line " + std::to_string(first + row - 1);
+    for (size_t k = 0; k < text.size(); ++k) f.Put(static_cast<int>(k) + 1, row, text[k], 0x1F);
+  }
+}
+
+TEST(TerminalOutputScroll, AOneLineMoveScrollsTheTextRowsAndDrawsOneLine) {
+  Drawn d(ScrollingCaps());
+  Page(d.frame, 1);
+  d.Render();
+  Page(d.frame, 2);
+  const std::string up = d.Render();
+  // Default colours for the scrolled-in line, a region of rows 0..23, the
+  // scroll, the full region back, then only the new bottom line.
+  EXPECT_EQ(up.rfind("<0><r0-23><23,0><IND><r0-24>", 0), 0u) << up;
+  EXPECT_EQ(Unmarked(up), "line 25");
+  EXPECT_NE(up.find("<X73>"), std::string::npos);  // its blank rest erased at once
+
+  Page(d.frame, 1);
+  const std::string down = d.Render();
+  EXPECT_EQ(down.rfind("<0><r0-23><0,0><RI><r0-24>", 0), 0u) << down;
+  EXPECT_EQ(Unmarked(down), "line 1");
+}
+
+TEST(TerminalOutputScroll, CentredScreenScrollsItsOwnRowsAndErasesOnlyItsOwnCells) {
+  Drawn d(ScrollingCaps(), 100, 30);  // origin at column 10, row 2
+  Page(d.frame, 1);
+  d.Render();
+  Page(d.frame, 2);
+  const std::string up = d.Render();
+  EXPECT_EQ(up.rfind("<0><r2-25><25,10><IND><r0-29>", 0), 0u) << up;
+  // Erasing counts cells, never reaching into the right margin.
+  EXPECT_NE(up.find("<X73>"), std::string::npos);
+  EXPECT_EQ(up.find("<X9"), std::string::npos);
+}
+
+TEST(TerminalOutputScroll, WithoutTheCapabilitiesEverythingIsRewritten) {
+  Drawn d;  // no scroll region, no erase
+  Page(d.frame, 1);
+  d.Render();
+  Page(d.frame, 2);
+  const std::string up = d.Render();
+  EXPECT_EQ(up.find("<IND>"), std::string::npos);
+  // Each row's number changed in place: its changed digits are sent.
+  EXPECT_EQ(Unmarked(up).substr(0, 9), "234567891");
 }
 
 }  // namespace
