@@ -1,5 +1,7 @@
 #include "console/text_file.h"
 
+#include "console/byte_scan.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,11 +111,19 @@ void TextFile::Rewind() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  // The file may have changed: nothing read before counts.
+  buffer_pos_ = buffer_end_ = 0;
   Seek(0);
 }
 
 void TextFile::Seek(uint64_t offset) {
   ended_ = false;
+  // A place still in the read buffer needs no new read.
+  const uint64_t buffer_start = file_offset_ - buffer_end_;
+  if (buffer_end_ > 0 && offset >= buffer_start && offset <= file_offset_) {
+    buffer_pos_ = static_cast<size_t>(offset - buffer_start);
+    return;
+  }
   buffer_pos_ = buffer_end_ = 0;
   file_offset_ = offset;
   if (fd_ >= 0) ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
@@ -178,6 +188,68 @@ void TextFile::SkipLine() {
     if (Fill() && buffer_[buffer_pos_] == 10) ++buffer_pos_;
     return;
   }
+}
+
+uint64_t TextFile::SkipLines(uint64_t n, const std::function<void(std::string_view)>& seen) {
+  uint64_t skipped = 0;
+  bool in_line = false;  // part of a line has been passed over
+  bool after_cr = false;  // the last byte passed was a line's CR
+  while (skipped < n) {
+    if (ended_ || !Fill()) break;
+    const char* start = buffer_.data() + buffer_pos_;
+    size_t avail = buffer_end_ - buffer_pos_;
+    // One LF directly after a CR belongs to that line end.
+    if (after_cr) {
+      after_cr = false;
+      if (*start == 10) {
+        if (seen) seen(std::string_view(start, 1));
+        ++buffer_pos_;
+        continue;
+      }
+    }
+    // The text ends at a 26: only the bytes before it count.
+    const void* eot = std::memchr(start, 26, avail);
+    if (eot) avail = static_cast<size_t>(static_cast<const char*>(eot) - start);
+    uint64_t found = 0;
+    const char* cr = FindNthByte(start, avail, 13, n - skipped, found);
+    if (cr) {
+      const size_t used = static_cast<size_t>(cr - start) + 1;
+      if (seen) seen(std::string_view(start, used));
+      buffer_pos_ += used;
+      skipped = n;
+      if (Fill() && buffer_[buffer_pos_] == 10) {
+        if (seen) seen(std::string_view(buffer_.data() + buffer_pos_, 1));
+        ++buffer_pos_;
+      }
+      return skipped;
+    }
+    if (seen && avail > 0) seen(std::string_view(start, avail));
+    skipped += found;
+    if (avail > 0) {
+      // A line is under way when bytes follow the span's last line end.
+      size_t last = avail;  // the span's last CR, found from the end
+      if (found > 0) {
+        while (start[last - 1] != 13) --last;
+        --last;
+      }
+      if (last == avail) {
+        in_line = true;
+      } else {
+        size_t rest = avail - last - 1;
+        if (rest > 0 && start[last + 1] == 10) --rest;
+        in_line = rest > 0;
+      }
+      after_cr = start[avail - 1] == 13;
+    }
+    buffer_pos_ += avail;
+    if (eot) {
+      ended_ = true;
+      break;
+    }
+  }
+  // A last line without a CR is a line too.
+  if (skipped < n && in_line) ++skipped;
+  return skipped;
 }
 
 }  // namespace quire

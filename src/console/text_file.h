@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,12 @@ class TextFile {
 
   // Skips the rest of the current line, its line end included.
   void SkipLine();
+
+  // Skips up to n lines exactly as n rounds of "stop at the end, else
+  // SkipLine" would, and returns how many it skipped. Lines are counted a
+  // buffer at a time, not read one by one. `seen`, when given, is shown
+  // every byte passed over, in pieces.
+  uint64_t SkipLines(uint64_t n, const std::function<void(std::string_view)>& seen = {});
 
   // Byte offset of the read position, and a jump back to one seen before.
   uint64_t Position() const { return file_offset_ - (buffer_end_ - buffer_pos_); }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "test_support.h"
 
@@ -112,6 +113,51 @@ TEST(TextFileTest, RewindReadsAReplacedFileAnewAndSeekReturnsToAPosition) {
   f.Rewind();
   f.ReadLine(line);
   EXPECT_EQ(line, "new");
+}
+
+}  // namespace
+}  // namespace quire::testing
+
+namespace quire::testing {
+namespace {
+
+// Skipping n lines at once must leave the reading exactly where n single
+// skips would, for any bytes: CRs, LFs, 26s, long lines, buffer edges.
+TEST(TextFileTest, SkipLinesMatchesSkippingOneLineAtATime) {
+  TempDir dir;
+  std::mt19937 rng(20261222);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const size_t size = rng() % 3 == 0 ? 70000 + rng() % 140000 : rng() % 400;
+    const char alphabet[] = {'a', 'b', '\r', '\r', '\n', ' ', 'x'};
+    for (size_t i = 0; i < size; ++i) bytes.push_back(alphabet[rng() % sizeof alphabet]);
+    if (rng() % 4 == 0 && !bytes.empty()) bytes[rng() % bytes.size()] = 26;
+    dir.Write("s.txt", bytes);
+    TextFile fast, slow;
+    ASSERT_TRUE(fast.Open("s.txt"));
+    ASSERT_TRUE(slow.Open("s.txt"));
+    std::string seen;
+    for (int step = 0; step < 6; ++step) {
+      const uint64_t n = rng() % 3 == 0 ? rng() % 5000 : rng() % 40;
+      uint64_t expected = 0;
+      while (expected < n && !slow.AtEnd()) {
+        slow.SkipLine();
+        ++expected;
+      }
+      const uint64_t before = fast.Position();
+      ASSERT_EQ(fast.SkipLines(n, [&](std::string_view s) { seen.append(s); }), expected)
+          << "round " << round << " step " << step << " n " << n;
+      ASSERT_EQ(fast.Position(), slow.Position()) << "round " << round << " step " << step;
+      ASSERT_EQ(fast.AtEnd(), slow.AtEnd());
+      // What was passed over is exactly the bytes between the two places.
+      ASSERT_EQ(seen, bytes.substr(before, fast.Position() - before));
+      seen.clear();
+      BoundedString<10> a, b;
+      fast.ReadLine(a);
+      slow.ReadLine(b);
+      ASSERT_EQ(a.str(), b.str());
+    }
+  }
 }
 
 }  // namespace
