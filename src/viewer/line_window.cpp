@@ -1,12 +1,15 @@
 #include "viewer/line_window.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_file.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
+#include "viewer/folded_finder.h"
 #include "viewer/status_row.h"
 #include "viewer/viewer.h"
 #include "viewer/window_index.h"
@@ -20,8 +23,15 @@ int64_t BufferEndLine = 0;
 uint8_t HasEarlierText = 0;
 uint8_t HasLaterText = 0;
 uint8_t ShowWhileLoading = 1;
+bool WalkSlidesUnread = true;
 
 namespace {
+
+// Slides were made without reading their lines: the slots do not hold the
+// window, and the next PageForward reads the lines it keeps from the file.
+bool window_unread = false;
+// Where the lines such a PageForward keeps begin in the file.
+uint64_t unread_window_start = 0;
 
 // Rewinds ChapterFile; false when the file is not the one last read.
 bool RewindChapter() {
@@ -163,10 +173,18 @@ void PageForward() {
     DrainKeys();
     return;
   }
+  if (window_unread) {
+    // The lines this slide keeps were passed over unread: read them again
+    // from the start of the window it makes.
+    window_unread = false;
+    ChapterFile.Seek(unread_window_start);
+    for (int slot = 1; slot <= KeptSlots; ++slot) ReadChapterLine(slot);
+  } else {
+    for (int slot = 1; slot <= KeptSlots; ++slot) LineBuffer[slot] = LineBuffer[slot + SlideLines];
+  }
   HasEarlierText = 1;
   BottomLine = static_cast<int16_t>(BottomLine - SlideLines);
   BufferEndLine += SlideLines;
-  for (int slot = 1; slot <= KeptSlots; ++slot) LineBuffer[slot] = LineBuffer[slot + SlideLines];
   const int64_t first = BufferEndLine - WindowSlots + 1;
   for (int slot = KeptSlots + 1;; ++slot) {
     if (ChapterFile.AtEnd()) {
@@ -188,6 +206,67 @@ void PageForward() {
       return;
     }
   }
+}
+
+namespace {
+
+// One slide of a walk without reading its lines: the 300 lines after the
+// window are passed over (and shown to `finder`), the counters move on, and
+// the page's bottom line, which the walk would have moved 300 lines on as
+// well, keeps its slot. False, with nothing changed, when the chapter ends
+// within those lines, the finder sees a possible hit, or the read position
+// would pass `limit`: the walk then needs the real slide.
+bool SlideUnread(FoldedFinder* finder, uint64_t limit) {
+  const uint64_t start = ChapterFile.Position();
+  std::function<void(std::string_view)> seen;
+  if (finder) {
+    finder->Reset();
+    seen = [finder](std::string_view bytes) { finder->Feed(bytes); };
+  }
+  // Slot 301 of the window after this slide starts the window after the next.
+  uint64_t lines = ChapterFile.SkipLines(SlideLines - KeptSlots, seen);
+  const uint64_t next_start = ChapterFile.Position();
+  if (lines == SlideLines - KeptSlots) lines += ChapterFile.SkipLines(KeptSlots, seen);
+  if (lines < SlideLines || ChapterFile.Position() > limit || (finder && finder->found())) {
+    ChapterFile.Seek(start);
+    return false;
+  }
+  IndexRecord(BufferEndLine + SlideLines - KeptSlots + 1, next_start);
+  unread_window_start = next_start;
+  BufferEndLine += SlideLines;
+  HasEarlierText = 1;
+  window_unread = true;
+  return true;
+}
+
+// Whether slots from..400 of the window might hold a hit for `upper_text`.
+bool SlotsMayHold(int from, std::string_view upper_text) {
+  FoldedFinder finder(upper_text);
+  for (int slot = from; slot <= WindowSlots && !finder.found(); ++slot) {
+    finder.Reset();
+    finder.Feed(LineBuffer[slot].view());
+  }
+  return finder.found();
+}
+
+}  // namespace
+
+void PageForwardWalking(const std::string_view* upper_text, uint64_t limit) {
+  // An empty text is in every line with a character: the walk stops at once.
+  const bool searching = upper_text != nullptr;
+  if (!WalkSlidesUnread || !HasLaterText || window_unread || (searching && upper_text->empty()) ||
+      ChapterEndsBefore(ChapterFile.Position()) ||
+      (searching && SlotsMayHold(BottomLine, *upper_text))) {
+    PageForward();
+    return;
+  }
+  std::optional<FoldedFinder> finder;
+  if (searching) finder.emplace(*upper_text);
+  // Keys typed meanwhile are taken now and then, as the slides would.
+  for (int slides = 1; SlideUnread(finder ? &*finder : nullptr, limit); ++slides) {
+    if (slides % 16 == 0) DrainKeys();
+  }
+  PageForward();
 }
 
 void PageBack() {

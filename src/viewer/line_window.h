@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/bounded_string.h"
 
@@ -42,6 +43,16 @@ void ReadChapterLine(int slot);
 void LoadFromStart();
 // Keeps slots 301..400 as 1..100 and reads on into 101..400.
 void PageForward();
+// The forward slide of a walk that goes on through the chapter (End, and a
+// search for `upper_text` when given): as many slides as the walk would
+// make before it could stop are made without reading their lines, then one
+// real PageForward. The window, its counters and the read position come out
+// exactly as slide after slide would leave them. Slides stop before the read
+// position would pass `limit`.
+void PageForwardWalking(const std::string_view* upper_text, uint64_t limit);
+// Whether walks pass over slides unread; off, every slide reads its lines
+// (a test compares the two).
+extern bool WalkSlidesUnread;
 // Refills the window so that it starts up to 300 lines earlier.
 void PageBack();
 // Draws slots 1..24 while the load goes on; called by LoadFromStart.

@@ -153,7 +153,7 @@ void SearchLoop() {
       // The file grew past its size at the start of the search: the scan
       // ends with what the chapter held then.
       if (HasLaterText && ChapterFile.Position() > limit) break;
-      PageForward();
+      PageForwardWalking(&text, limit);
     }
   }
   ShowEndMessage();

@@ -192,7 +192,7 @@ void EndWalk() {
       // growing under the walk, which stops here; the pass's own slide
       // check takes one more step.
       if (HasLaterText && ChapterFile.Position() > limit) break;
-      PageForward();
+      PageForwardWalking(nullptr, limit);
     }
   }
   ShowStatusLine();

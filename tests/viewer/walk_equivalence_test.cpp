@@ -1,0 +1,118 @@
+// End and search pass over whole slides without reading their lines; the
+// window, its counters, the read position and every screen must come out as
+// when each slide reads its lines.
+#include <string>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "viewer/line_window.h"
+#include "viewer_fixture.h"
+
+namespace quire::testing {
+namespace {
+
+class WalkEquivalenceTest : public ViewerTest {
+ protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    current = this;
+    ViewerPassHook = &RecordAndCheck;
+    SoundOn = false;
+  }
+  void TearDown() override {
+    WalkSlidesUnread = true;
+    current = nullptr;
+    ViewerTest::TearDown();
+  }
+  static void RecordAndCheck() {
+    RecordPass();
+    const std::string fault = current->WindowFault();
+    if (!fault.empty()) ADD_FAILURE() << "after pass " << passes.size() - 1 << ": " << fault;
+  }
+
+  // Runs the keys over the chapter with slides read or not; the passes.
+  std::vector<PassSnapshot> Run(const std::string& bytes, bool unread, const std::vector<K>& keys,
+                                const std::string& search = "") {
+    WalkSlidesUnread = unread;
+    passes.clear();
+    backend = HeadlessBackend();
+    next_key_ms = 0;
+    Chapter(bytes);
+    for (const K& k : keys) {
+      if (k.code == 'S' && !k.extended && !search.empty()) {
+        Press({k});
+        Type(search + "\r");
+      } else {
+        Press({k});
+      }
+    }
+    View();
+    return passes;
+  }
+
+  void ExpectSame(const std::string& bytes, const std::vector<K>& keys, const std::string& search = "") {
+    const std::vector<PassSnapshot> read = Run(bytes, false, keys, search);
+    const std::vector<PassSnapshot> unread = Run(bytes, true, keys, search);
+    ASSERT_EQ(read.size(), unread.size());
+    for (size_t p = 0; p < read.size(); ++p) {
+      SCOPED_TRACE("pass " + std::to_string(p));
+      EXPECT_EQ(unread[p].bottom, read[p].bottom);
+      EXPECT_EQ(unread[p].last, read[p].last);
+      EXPECT_EQ(unread[p].buffer_end, read[p].buffer_end);
+      EXPECT_EQ(unread[p].earlier, read[p].earlier);
+      EXPECT_EQ(unread[p].later, read[p].later);
+      EXPECT_EQ(unread[p].key, read[p].key);
+      EXPECT_EQ(unread[p].rows, read[p].rows);
+    }
+  }
+
+  static inline WalkEquivalenceTest* current = nullptr;
+};
+
+// Lines of many lengths (beyond 79 and 255 too), some holding `word`.
+std::string MixedChapter(int lines, const std::vector<int>& word_lines, const std::string& ends = "\r\n") {
+  std::string s;
+  for (int i = 1; i <= lines; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    line.append(static_cast<size_t>((i * 37) % 300), static_cast<char>('a' + i % 26));
+    for (int w : word_lines) {
+      if (w == i) line.insert(line.size() > 60 ? 40 : line.size(), " NeEdLe ");
+    }
+    s += line + ends;
+  }
+  return s;
+}
+
+TEST_F(WalkEquivalenceTest, EndAndHomeOverManyLengths) {
+  const std::vector<K> keys = {X(ScanEnd), X(ScanPgUp), X(ScanHome), X(ScanEnd), X(ScanUp), C(27)};
+  for (int lines : {401, 699, 700, 701, 1000, 1234, 3000, 3001, 12345}) {
+    SCOPED_TRACE(lines);
+    ExpectSame(NumberedLines(lines), keys);
+  }
+  ExpectSame(MixedChapter(5000, {}), keys);
+  ExpectSame(MixedChapter(5000, {}, "\r"), keys);           // CR alone
+  ExpectSame(MixedChapter(4000, {}) + "last, no CR", keys);  // a last line without one
+  std::string cut = MixedChapter(6000, {});
+  cut.insert(cut.find("line 4321 "), "\x1a");  // the text ends at the 26
+  ExpectSame(cut, keys);
+}
+
+TEST_F(WalkEquivalenceTest, SearchHitsAroundSlidesAndTheEnd) {
+  // Hits in the first window, just before and after slide points, on
+  // neighbouring lines, far on, and on the last line; then the end message.
+  const std::vector<int> hits = {12, 376, 377, 700, 701, 2400, 9000, 9999};
+  std::vector<K> keys = {C('S')};
+  for (size_t i = 0; i < hits.size(); ++i) keys.push_back(C(13));  // next hit, and past the last
+  keys.push_back(C('x'));
+  keys.push_back(C(27));
+  ExpectSame(MixedChapter(9999, hits), keys, "needle");
+  // A text that is never there walks to the end message.
+  ExpectSame(MixedChapter(9999, hits), {C('S'), C('x'), C(27)}, "absent");
+  // A hit past the 79 characters a slot keeps is no hit.
+  std::string wide = NumberedLines(2000);
+  wide.insert(wide.find("Line 1500\r"), std::string(90, '-') + "needle");
+  ExpectSame(wide, {C('S'), C('x'), C(27)}, "needle");
+}
+
+}  // namespace
+}  // namespace quire::testing
