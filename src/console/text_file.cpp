@@ -208,10 +208,11 @@ uint64_t TextFile::SkipLines(uint64_t n, const std::function<void(std::string_vi
       }
     }
     // The text ends at a 26: only the bytes before it count.
-    const void* eot = std::memchr(start, 26, avail);
-    if (eot) avail = static_cast<size_t>(static_cast<const char*>(eot) - start);
     uint64_t found = 0;
-    const char* cr = FindNthByte(start, avail, 13, n - skipped, found);
+    size_t stopped_at = avail;
+    const char* cr = FindNthBefore(start, avail, 13, 26, n - skipped, found, stopped_at);
+    const bool eot = stopped_at < avail;
+    avail = stopped_at;
     if (cr) {
       const size_t used = static_cast<size_t>(cr - start) + 1;
       if (seen) seen(std::string_view(start, used));
