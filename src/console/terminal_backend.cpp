@@ -244,6 +244,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
   if (!c.smacs.empty()) reset += c.rmacs;
   if (!c.rmam.empty()) reset += c.smam;
   reset += c.cnorm;
+  // The display may have set a scroll region; the whole screen scrolls again.
+  if (c.csr.rfind("\x1b[", 0) == 0) reset += "\x1b[r";
   // Without an alternate screen, at least leave no reader's page behind.
   reset += c.rmcup.empty() ? c.clear : c.rmcup;
   if (reset.size() > sizeof g_reset) reset = std::string(kPasteOff) + kMouseOff + c.sgr0 + c.cnorm;

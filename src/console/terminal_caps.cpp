@@ -56,6 +56,7 @@ TerminalCaps TerminalCaps::Ansi(bool utf8, bool truecolor) {
   c.smam = "\x1b[?7h";
   c.bel = "\a";
   c.ech = "\x1b[%p1%dX";
+  c.el = "\x1b[K";
   c.csr = "\x1b[%i%p1%d;%p2%dr";
   c.ind = "\n";
   c.ri = "\x1bM";
@@ -104,6 +105,7 @@ TerminalCaps TerminalCaps::FromEntry(bool utf8, bool truecolor) {
   c.rmam = Terminfo("rmam");
   c.smam = Terminfo("smam");
   c.ech = Terminfo("ech");
+  c.el = Terminfo("el");
   c.csr = Terminfo("csr");
   c.ind = Terminfo("ind");
   c.ri = Terminfo("ri");

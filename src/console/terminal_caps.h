@@ -24,6 +24,7 @@ struct TerminalCaps {
   std::string smacs, rmacs, enacs;  // line-drawing set on, off, enable
   std::string bel;
   std::string ech;          // erase n characters from the cursor on
+  std::string el;           // erase from the cursor to the end of the line
   std::string csr;          // scroll region: top, bottom row (0-based)
   std::string ind, ri;      // scroll the region up, down one line
   bool bce = false;         // erasing fills with the current background

@@ -39,6 +39,7 @@ void TerminalOutput::Resize(int columns, int rows) {
 
 void TerminalOutput::Invalidate() {
   shown_valid_ = false;
+  region_set_ = false;
   notice_shown_ = false;
   pen_known_ = false;
   line_drawing_ = -1;
@@ -112,6 +113,14 @@ void TerminalOutput::MoveTo(std::string& out, int row, int column) {
   if (term_row_ == row && term_column_ >= 0 && column > term_column_ && !caps_.cuf.empty()) {
     std::string right = TerminalCaps::Format(caps_.cuf, column - term_column_);
     if (!right.empty() && right.size() < move.size()) move = std::move(right);
+  }
+  // To the start of the next row: CR LF, unless that line feed would
+  // scroll (on the last row, or the scroll region's last).
+  const bool feed_scrolls = row >= rows_ || (region_set_ && term_row_ == origin_row_ + ScreenRows - 2);
+  if (term_row_ >= 0 && row == term_row_ + 1 && column == origin_column_ && !feed_scrolls) {
+    std::string next = "\r\n";
+    if (column > 0) next += TerminalCaps::Format(caps_.cuf, column);
+    if ((column == 0 || !caps_.cuf.empty()) && next.size() < move.size()) move = std::move(next);
   }
   out += move;
   term_row_ = row;
@@ -204,6 +213,14 @@ void TerminalOutput::DrawRowChanges(std::string& out, int row, bool full) {
 void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
   const int term_row = origin_row_ + row;
   const int term_column = origin_column_ + column;
+  // Onto the next row near its start: CR LF, then its first cells again.
+  const bool feed_scrolls = term_row >= rows_ || (region_set_ && term_row_ == origin_row_ + ScreenRows - 2);
+  if (term_row == term_row_ + 1 && term_row_ >= 0 && origin_column_ == 0 && column > 0 && column <= 4 &&
+      !feed_scrolls && pen_known_) {
+    out += "\r\n";
+    term_row_ = term_row;
+    term_column_ = 0;
+  }
   const int gap = term_column - term_column_;
   if (term_row == term_row_ && gap > 0 && gap <= 4 && pen_known_) {
     // The cells in between are unchanged: writing them again costs their
@@ -228,9 +245,10 @@ void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
 }
 
 bool TerminalOutput::EraseRowEnd(std::string& out, int row, int column) {
-  if (!caps_.bce || caps_.ech.empty()) return false;
   // Erasing to the terminal's edge would colour the margin of a wider
   // terminal; erasing a counted run stays inside the screen.
+  const bool to_edge = origin_column_ + ScreenColumns == columns_ && !caps_.el.empty();
+  if (!caps_.bce || (caps_.ech.empty() && !to_edge)) return false;
   const int first = row * ScreenColumns + column;
   const int count = ScreenColumns - column;
   const uint8_t attribute = frame_[first * 2 + 1];
@@ -238,7 +256,7 @@ bool TerminalOutput::EraseRowEnd(std::string& out, int row, int column) {
     const int i = first + k;
     if (frame_[i * 2] != ' ' || frame_[i * 2 + 1] != attribute) return false;
   }
-  const std::string erase = TerminalCaps::Format(caps_.ech, count);
+  const std::string erase = to_edge ? caps_.el : TerminalCaps::Format(caps_.ech, count);
   if (erase.size() >= static_cast<size_t>(count) || PenFor(attribute).reverse) return false;
   SetPen(out, attribute);
   out += erase;
@@ -257,24 +275,32 @@ void TerminalOutput::ScrollIfShifted(std::string& out) {
   const bool down = !up && same_rows(1, 0, TextRows - 1);
   if (!up && !down) return;
 
-  // The line scrolled in is blank in the terminal's default colours, which
-  // keeps the margins of a wider terminal as they were.
-  out += caps_.sgr0;
-  pen_ = Pen{};
-  pen_known_ = true;
-  line_drawing_ = -1;
-  out += TerminalCaps::Format(caps_.csr, origin_row_, origin_row_ + TextRows - 1);
+  // In a wider terminal the line scrolled in must be blank in the default
+  // colours, which keeps the margins as they were; without margins it is
+  // drawn over in full anyway.
+  if (origin_column_ > 0) {
+    out += caps_.sgr0;
+    pen_ = Pen{};
+    pen_known_ = true;
+    line_drawing_ = -1;
+  }
+  // The scroll region stays set to the text rows until the screen is drawn
+  // afresh; moving the cursor is not bound by it, and the way out resets it.
+  if (!region_set_) {
+    out += TerminalCaps::Format(caps_.csr, origin_row_, origin_row_ + TextRows - 1);
+    region_set_ = true;
+    term_row_ = term_column_ = -1;  // setting the region homes the cursor
+  }
   if (up) {
-    out += TerminalCaps::Format(caps_.cup, origin_row_ + TextRows - 1, origin_column_);
+    MoveTo(out, origin_row_ + TextRows - 1, origin_column_);
     out += caps_.ind;
     std::memmove(&shown_[0], &shown_[RowBytes], (TextRows - 1) * RowBytes);
   } else {
-    out += TerminalCaps::Format(caps_.cup, origin_row_, origin_column_);
+    MoveTo(out, origin_row_, origin_column_);
     out += caps_.ri;
     std::memmove(&shown_[RowBytes], &shown_[0], (TextRows - 1) * RowBytes);
   }
-  out += TerminalCaps::Format(caps_.csr, 0, rows_ - 1);
-  term_row_ = term_column_ = -1;  // setting the region homes the cursor
+  // After a line feed or reverse index the cursor stays in its cell.
   // The new line is drawn in full: mark it unlike anything it will hold.
   const int fresh = up ? TextRows - 1 : 0;
   for (int c = 0; c < ScreenColumns; ++c) {

@@ -85,6 +85,7 @@ class TerminalOutput {
   int line_drawing_ = -1;   // -1 unknown, 0 off, 1 on
   int cursor_visible_ = -1;  // -1 unknown
   int term_row_ = -1, term_column_ = -1;  // -1 unknown
+  bool region_set_ = false;  // the terminal scrolls only the screen's text rows
 };
 
 }  // namespace quire

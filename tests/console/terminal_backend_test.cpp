@@ -298,9 +298,9 @@ TEST(TerminalBackend, SuspendGivesTheTerminalToAChildAndResumeTakesItBack) {
   backend->Present(cells.image());
   resumed = pty.Output();
   EXPECT_NE(resumed.find("\x1b[H\x1b[2J"), std::string::npos);  // drawn afresh
-  // Every row of the blank screen is drawn again: erased in one go each.
+  // Every row of the blank screen is drawn again: erased to its end at once.
   size_t rows = 0;
-  for (size_t at = resumed.find("\x1b[80X"); at != std::string::npos; at = resumed.find("\x1b[80X", at + 1)) ++rows;
+  for (size_t at = resumed.find("\x1b[K"); at != std::string::npos; at = resumed.find("\x1b[K", at + 1)) ++rows;
   EXPECT_EQ(rows, 25u);
 }
 

@@ -315,6 +315,7 @@ namespace {
 TerminalCaps ScrollingCaps() {
   TerminalCaps c = MarkerCaps();
   c.ech = "<X%p1%d>";
+  c.el = "<EL>";
   c.csr = "<r%p1%d-%p2%d>";
   c.ind = "<IND>";
   c.ri = "<RI>";
@@ -337,15 +338,15 @@ TEST(TerminalOutputScroll, AOneLineMoveScrollsTheTextRowsAndDrawsOneLine) {
   d.Render();
   Page(d.frame, 2);
   const std::string up = d.Render();
-  // Default colours for the scrolled-in line, a region of rows 0..23, the
-  // scroll, the full region back, then only the new bottom line.
-  EXPECT_EQ(up.rfind("<0><r0-23><23,0><IND><r0-24>", 0), 0u) << up;
+  // A region of rows 0..23, the scroll, then only the new bottom line.
+  EXPECT_EQ(up.rfind("<r0-23><23,0><IND>", 0), 0u) << up;
   EXPECT_EQ(Unmarked(up), "line 25");
-  EXPECT_NE(up.find("<X73>"), std::string::npos);  // its blank rest erased at once
+  EXPECT_NE(up.find("<EL>"), std::string::npos);  // its blank rest erased to the edge
 
+  // The region stays set for the next scroll.
   Page(d.frame, 1);
   const std::string down = d.Render();
-  EXPECT_EQ(down.rfind("<0><r0-23><0,0><RI><r0-24>", 0), 0u) << down;
+  EXPECT_EQ(down.rfind("<0,0><RI>", 0), 0u) << down;
   EXPECT_EQ(Unmarked(down), "line 1");
 }
 
@@ -355,7 +356,8 @@ TEST(TerminalOutputScroll, CentredScreenScrollsItsOwnRowsAndErasesOnlyItsOwnCell
   d.Render();
   Page(d.frame, 2);
   const std::string up = d.Render();
-  EXPECT_EQ(up.rfind("<0><r2-25><25,10><IND><r0-29>", 0), 0u) << up;
+  // Default colours for the line scrolled in, so the margins stay blank.
+  EXPECT_EQ(up.rfind("<0><r2-25><25,10><IND>", 0), 0u) << up;
   // Erasing counts cells, never reaching into the right margin.
   EXPECT_NE(up.find("<X73>"), std::string::npos);
   EXPECT_EQ(up.find("<X9"), std::string::npos);
