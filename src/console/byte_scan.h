@@ -21,46 +21,9 @@ inline unsigned BitCount16(unsigned x) {
 }
 
 // The position of the k-th (1-based) occurrence of `byte` in [data, data +
-// size), or null when there are fewer; `found` then holds how many there are.
-inline const char* FindNthByte(const char* data, size_t size, char byte, uint64_t k, uint64_t& found) {
-  found = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i pattern = _mm_set1_epi8(byte);
-  // Whole blocks of 256 bytes are counted at once while the k-th is not in
-  // them: per-lane counters, then one sum of the sixteen lanes.
-  constexpr size_t Block = 256;
-  for (; i + Block <= size; i += Block) {
-    __m128i lanes = _mm_setzero_si128();
-    for (size_t j = 0; j < Block; j += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + j));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, pattern));
-    }
-    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    const auto count = static_cast<uint64_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-    if (found + count >= k) break;
-    found += count;
-  }
-  for (; i + 16 <= size; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pattern)));
-    const uint64_t count = BitCount16(mask);
-    if (found + count >= k) {
-      for (uint64_t skip = k - found - 1; skip > 0; --skip) mask &= mask - 1;
-      return data + i + __builtin_ctz(mask);
-    }
-    found += count;
-  }
-#endif
-  for (; i < size; ++i) {
-    if (data[i] == byte && ++found == k) return data + i;
-  }
-  return nullptr;
-}
-
-// Like FindNthByte for `byte`, but the block ends early at the first `stop`
-// byte: only what lies before it is searched or counted. `stopped_at` is
-// set to the stop byte's position when one was met, else to size.
+// size) before the first `stop` byte, or null when there are fewer; `found`
+// then holds how many there are, and `stopped_at` the stop byte's position
+// when one was met, else size.
 inline const char* FindNthBefore(const char* data, size_t size, char byte, char stop, uint64_t k,
                                  uint64_t& found, size_t& stopped_at) {
   found = 0;

@@ -1,45 +1,10 @@
-// Finding the k-th occurrence of a byte, a block at a time.
+// Finding the k-th occurrence of a byte before a stop byte, a block at a time.
 #include "console/byte_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-
-namespace quire {
-namespace {
-
-TEST(ByteScan, FindNthByteAgreesWithCounting) {
-  std::mt19937 rng(11);
-  for (int round = 0; round < 3000; ++round) {
-    const size_t size = rng() % 3 == 0 ? rng() % 5000 : rng() % 300;
-    std::string s(size, 'a');
-    const unsigned density = 1 + rng() % 40;
-    for (char& c : s) {
-      if (rng() % density == 0) c = '\r';
-    }
-    const uint64_t k = 1 + rng() % 200;
-    uint64_t seen = 0;
-    size_t expected = std::string::npos;
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '\r' && ++seen == k) {
-        expected = i;
-        break;
-      }
-    }
-    uint64_t found = 0;
-    const char* at = FindNthByte(s.data(), s.size(), '\r', k, found);
-    if (expected == std::string::npos) {
-      ASSERT_EQ(at, nullptr) << round;
-      ASSERT_EQ(found, seen) << round;  // how many there are
-    } else {
-      ASSERT_EQ(at, s.data() + expected) << round;
-    }
-  }
-}
-
-}  // namespace
-}  // namespace quire
 
 namespace quire {
 namespace {
