@@ -450,6 +450,7 @@ void TerminalBackend::ApplyMouse(const MouseReport& report) {
     buttons_ = 0;  // motion with no button held
   } else {
     buttons_ |= bit;
+    pressed_ |= bit;
   }
   pointer_known_ = true;
   pointer_column_ = report.column;
@@ -537,7 +538,8 @@ void TerminalBackend::MouseCall(MouseRegisters& regs) {
         y += 8 * (pointer_row_ - anchor_row_);
       }
       // The driver keeps its pointer on the 640 x 200 screen.
-      regs.bx = buttons_;
+      regs.bx = buttons_ | pressed_;
+      pressed_ = 0;
       regs.cx = static_cast<uint16_t>(std::clamp(x, 0, 639));
       regs.dx = static_cast<uint16_t>(std::clamp(y, 0, 199));
       break;

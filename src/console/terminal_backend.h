@@ -101,6 +101,9 @@ class TerminalBackend : public Backend {
   // The mouse driver: positions in driver units, 8 to a cell. The driver
   // position is the one last set plus the pointer's movement since then.
   uint16_t buttons_ = 0;
+  // Buttons pressed since the driver was last read: a click whose press and
+  // release arrive together is still seen down once.
+  uint16_t pressed_ = 0;
   bool pointer_known_ = false;
   int pointer_column_ = 0, pointer_row_ = 0;
   bool anchor_pending_ = true;
