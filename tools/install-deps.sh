@@ -8,6 +8,7 @@ packages=(
   libncurses-dev libsdl2-dev
   libgtest-dev libgmock-dev googletest
   tmux libvterm-dev
+  cups-daemon cups-client
 )
 
 missing=()
@@ -20,4 +21,4 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
