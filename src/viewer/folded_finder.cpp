@@ -2,25 +2,94 @@
 
 #include <string.h>
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quire {
+
+namespace {
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Whether `text` (upper case) stands at p, comparing p folded.
+bool FoldedAt(const char* p, const std::string& text) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (Fold(p[k]) != text[k]) return false;
+  }
+  return true;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes with a..z folded to upper case.
+__m128i Fold16(__m128i v) {
+  // a..z land on -128..-103 after this shift, below -102 signed.
+  const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>('a' - 128)));
+  const __m128i lower = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+  return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(32)));
+}
+#endif
+
+// Whether `text` starts anywhere in [p, p + size - text.size()].
+bool FindFolded(const char* p, size_t size, const std::string& text) {
+  const size_t n = text.size();
+  if (size < n) return false;
+  const size_t last_start = size - n;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Candidates are the places where the first and the last character both
+  // match; only those are compared whole.
+  const __m128i first = _mm_set1_epi8(text.front());
+  const __m128i last = _mm_set1_epi8(text.back());
+  for (; i + 16 <= last_start + 1; i += 16) {
+    const __m128i a = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    const __m128i b = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + n - 1)));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask) {
+      const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
+      if (FoldedAt(p + i + j, text)) return true;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i <= last_start; ++i) {
+    if (Fold(p[i]) == text.front() && FoldedAt(p + i, text)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void FoldedFinder::Feed(std::string_view bytes) {
   if (found_ || text_.empty()) {
     found_ = true;
     return;
   }
-  scratch_.assign(carry_);
-  const size_t from = scratch_.size();
-  scratch_.resize(from + bytes.size());
-  char* out = scratch_.data() + from;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  const size_t keep = text_.size() - 1;
+  // A match that begins in the pieces before and ends in this one.
+  if (!carry_.empty()) {
+    scratch_.assign(carry_);
+    scratch_.append(bytes.substr(0, std::min(bytes.size(), keep)));
+    if (FindFolded(scratch_.data(), scratch_.size(), text_)) {
+      found_ = true;
+      return;
+    }
   }
-  found_ = ::memmem(scratch_.data(), scratch_.size(), text_.data(), text_.size()) != nullptr;
-  // Keep what a match beginning in this piece could still need.
-  const size_t keep = std::min(scratch_.size(), text_.size() - 1);
-  carry_.assign(scratch_, scratch_.size() - keep, keep);
+  if (FindFolded(bytes.data(), bytes.size(), text_)) {
+    found_ = true;
+    return;
+  }
+  // The tail a match beginning here could still need, with what came
+  // before when this piece is shorter than that.
+  if (bytes.size() >= keep) {
+    carry_.assign(bytes.substr(bytes.size() - keep));
+  } else {
+    carry_.append(bytes);
+    if (carry_.size() > keep) carry_.erase(0, carry_.size() - keep);
+  }
 }
 
 }  // namespace quire
