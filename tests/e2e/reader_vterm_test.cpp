@@ -84,6 +84,10 @@ TEST_F(ReaderVterm, MenuMouseChapterHelpAndResize) {
   EXPECT_EQ(Glyphs(s, 1, 0, 11), U"second line");
   EXPECT_EQ(Glyphs(s, 24, 0, 26), U"   Press [P] for print . P");
   EXPECT_EQ(s.Cell(0, 24).bg_index, 7);
+  // Rows ended by erasing keep their colours to the last column.
+  EXPECT_EQ(s.Cell(79, 24).bg_index, 7);
+  EXPECT_EQ(s.Cell(79, 1).bg_index, 4);
+  EXPECT_EQ(s.Cell(79, 23).bg_index, 4);
 
   // F1: the help screen, framed, the status row blank and black.
   s.Type("\x1bOP");
@@ -112,6 +116,45 @@ TEST_F(ReaderVterm, MenuMouseChapterHelpAndResize) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(s.alternate_screen());
   EXPECT_EQ(s.mouse(), VtermMouse::None);
+}
+
+TEST_F(ReaderVterm, LineMovesScrollTheTextRowsOnly) {
+  VtermSession s(80, 25, {QUIRE_BINARY, dir.path()},
+                 {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off", "COLORTERM="});
+  ASSERT_TRUE(s.WaitForText("QUIT"));
+  s.WaitUntil([] { return false; }, 150);
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForText("Plain line 24"));
+  // Each line move is typed once the page shows the last one.
+  auto page_from = [&](int first) {
+    for (int row = 0; row < 24; ++row) {
+      const std::string want = "Plain line " + std::to_string(first + row);
+      if (s.RowText(row).rfind(want, 0) != 0 || s.RowText(row).size() < want.size()) return false;
+      if (s.RowText(row).substr(want.size()).find_first_not_of(' ') != std::string::npos) return false;
+    }
+    return true;
+  };
+  for (int first = 2; first <= 4; ++first) {
+    s.WaitUntil([] { return false; }, 300);
+    s.Type("\x1b[B");
+    ASSERT_TRUE(s.WaitUntil([&] { return page_from(first); })) << s.ScreenText();
+  }
+  s.WaitUntil([] { return false; }, 300);
+  s.Type("\x1b[A");
+  ASSERT_TRUE(s.WaitUntil([&] { return page_from(3); })) << s.ScreenText();
+  // The status row stayed where it was, in its colours; the rows scrolled
+  // in are in the text colours to their last column.
+  EXPECT_EQ(Glyphs(s, 24, 0, 22), U"   Press [P] for print");
+  EXPECT_EQ(s.Cell(79, 24).bg_index, 7);
+  EXPECT_EQ(s.Cell(79, 0).bg_index, 4);
+  EXPECT_EQ(s.Cell(79, 23).bg_index, 4);
+  s.Type("\x1b");
+  ASSERT_TRUE(s.WaitForText("QUIT"));
+  s.WaitUntil([] { return false; }, 150);
+  s.Type("\x1b");
+  EXPECT_TRUE(WIFEXITED(s.WaitExit()));
+  // The way out sets the whole screen scrolling again.
+  EXPECT_NE(s.output().rfind("\x1b[r"), std::string::npos);
 }
 
 }  // namespace
