@@ -19,6 +19,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +182,52 @@ std::vector<std::string> BaseEnvironment() {
   return env;
 }
 
+// Pages down, then moves down line by line, from the first page of an open
+// chapter: the time until each new page is complete, the time to the last
+// byte and the bytes each key brought. `step` is the program's page step;
+// `complete` tells that the page from file line `want` is shown. Returns ""
+// or what went wrong.
+std::string MeasurePaging(PtySession& s, const Options& o, const ChapterInfo& info, int step, Figures& f,
+                          const std::function<bool(const VtScreen&, long long)>& complete) {
+  long long top = 1;
+  std::vector<double> page_ms, last_ms, bytes;
+  const long long max_top = static_cast<long long>(info.lines) - 24;
+  for (int k = 0; k < o.keys && top + 2 * step <= max_top; ++k) {
+    const uint64_t before = s.bytes_read();
+    const Clock::time_point sent = s.Send(KeyPgDn());
+    const long long want = top + step;
+    Clock::time_point t;
+    if (!s.WaitFor([&](const VtScreen& v) { return complete(v, want); }, o.long_ms, &t)) {
+      return "PgDn " + std::to_string(k + 1) + ": " + s.failure();
+    }
+    const Clock::time_point last = s.WaitQuiet(o.quiet_ms, o.short_ms, t);
+    page_ms.push_back(MsBetween(sent, t));
+    last_ms.push_back(MsBetween(sent, last));
+    bytes.push_back(static_cast<double>(s.bytes_read() - before));
+    top = want;
+  }
+  f.pgdn_median_ms = Median(page_ms);
+  f.pgdn_last_byte_ms = Median(last_ms);
+  f.bytes_per_pgdn = Mean(bytes);
+  std::vector<double> down_ms, down_bytes;
+  for (int k = 0; k < o.keys && top + step + 1 <= static_cast<long long>(info.lines); ++k) {
+    const uint64_t before = s.bytes_read();
+    const Clock::time_point sent = s.Send(KeyDown(s.screen()));
+    const long long want = top + 1;
+    Clock::time_point t;
+    if (!s.WaitFor([&](const VtScreen& v) { return complete(v, want); }, o.long_ms, &t)) {
+      return "Down " + std::to_string(k + 1) + ": " + s.failure();
+    }
+    s.WaitQuiet(o.quiet_ms, o.short_ms, t);
+    down_ms.push_back(MsBetween(sent, t));
+    down_bytes.push_back(static_cast<double>(s.bytes_read() - before));
+    top = want;
+  }
+  f.down_median_ms = Median(down_ms);
+  f.bytes_per_down = Mean(down_bytes);
+  return "";
+}
+
 // ---------------------------------------------------------------- reader
 
 class QuireRun {
@@ -217,46 +264,14 @@ class QuireRun {
 
   void Paging() {
     if (!OpenChapter(true)) return;
-    long long top = 1;
-    std::vector<double> page_ms, last_ms, bytes;
-    const long long max_top = static_cast<long long>(info_.lines) - 24;
-    for (int k = 0; k < o_.keys && top + 23 + 23 <= max_top; ++k) {
-      const uint64_t before = s_.bytes_read();
-      const Clock::time_point sent = s_.Send(KeyPgDn());
-      const long long want = top + 23;
-      Clock::time_point t;
-      if (!s_.WaitFor([&](const VtScreen& v) { return v.RowContains(25, KeyHelp) && ShowsLines(v, want); },
-                      o_.long_ms, &t)) {
-        Fail("PgDn " + std::to_string(k + 1) + ": " + s_.failure());
-        return;
-      }
-      const Clock::time_point last = s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
-      page_ms.push_back(MsBetween(sent, t));
-      last_ms.push_back(MsBetween(sent, last));
-      bytes.push_back(static_cast<double>(s_.bytes_read() - before));
-      top = want;
+    // A page is complete when its lines show and the key help is back.
+    const std::string failure = MeasurePaging(s_, o_, info_, 23, f_, [](const VtScreen& v, long long want) {
+      return v.RowContains(25, KeyHelp) && ShowsLines(v, want);
+    });
+    if (!failure.empty()) {
+      Fail(failure);
+      return;
     }
-    f_.pgdn_median_ms = Median(page_ms);
-    f_.pgdn_last_byte_ms = Median(last_ms);
-    f_.bytes_per_pgdn = Mean(bytes);
-    std::vector<double> down_ms, down_bytes;
-    for (int k = 0; k < o_.keys && top + 23 + 1 <= static_cast<long long>(info_.lines); ++k) {
-      const uint64_t before = s_.bytes_read();
-      const Clock::time_point sent = s_.Send(KeyDown(s_.screen()));
-      const long long want = top + 1;
-      Clock::time_point t;
-      if (!s_.WaitFor([&](const VtScreen& v) { return v.RowContains(25, KeyHelp) && ShowsLines(v, want); },
-                      o_.long_ms, &t)) {
-        Fail("Down " + std::to_string(k + 1) + ": " + s_.failure());
-        return;
-      }
-      s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
-      down_ms.push_back(MsBetween(sent, t));
-      down_bytes.push_back(static_cast<double>(s_.bytes_read() - before));
-      top = want;
-    }
-    f_.down_median_ms = Median(down_ms);
-    f_.bytes_per_down = Mean(down_bytes);
     Leave();
   }
 
@@ -393,44 +408,13 @@ class LessRun {
 
   void Paging() {
     if (!Open(true)) return;
-    long long top = 1;
-    std::vector<double> page_ms, last_ms, bytes;
-    const long long max_top = static_cast<long long>(info_.lines) - 24;
-    for (int k = 0; k < o_.keys && top + 24 + 24 <= max_top; ++k) {
-      const uint64_t before = s_.bytes_read();
-      const Clock::time_point sent = s_.Send(KeyPgDn());
-      const long long want = top + 24;
-      Clock::time_point t;
-      if (!s_.WaitFor([&](const VtScreen& v) { return ShowsLines(v, want); }, o_.long_ms, &t)) {
-        Fail("PgDn " + std::to_string(k + 1) + ": " + s_.failure());
-        return;
-      }
-      const Clock::time_point last = s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
-      page_ms.push_back(MsBetween(sent, t));
-      last_ms.push_back(MsBetween(sent, last));
-      bytes.push_back(static_cast<double>(s_.bytes_read() - before));
-      top = want;
+    const std::string failure = MeasurePaging(s_, o_, info_, 24, f_, [](const VtScreen& v, long long want) {
+      return ShowsLines(v, want);
+    });
+    if (!failure.empty()) {
+      Fail(failure);
+      return;
     }
-    f_.pgdn_median_ms = Median(page_ms);
-    f_.pgdn_last_byte_ms = Median(last_ms);
-    f_.bytes_per_pgdn = Mean(bytes);
-    std::vector<double> down_ms, down_bytes;
-    for (int k = 0; k < o_.keys && top + 24 + 1 <= static_cast<long long>(info_.lines); ++k) {
-      const uint64_t before = s_.bytes_read();
-      const Clock::time_point sent = s_.Send(KeyDown(s_.screen()));
-      const long long want = top + 1;
-      Clock::time_point t;
-      if (!s_.WaitFor([&](const VtScreen& v) { return ShowsLines(v, want); }, o_.long_ms, &t)) {
-        Fail("Down " + std::to_string(k + 1) + ": " + s_.failure());
-        return;
-      }
-      s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
-      down_ms.push_back(MsBetween(sent, t));
-      down_bytes.push_back(static_cast<double>(s_.bytes_read() - before));
-      top = want;
-    }
-    f_.down_median_ms = Median(down_ms);
-    f_.bytes_per_down = Mean(down_bytes);
     Leave();
   }
 
