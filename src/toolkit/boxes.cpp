@@ -65,19 +65,19 @@ void DrawBox(int w, int n) {
   SetInk(FrameInk);
 
   PlaceCursor(l, t);
-  PutChar(201);
-  for (int i = 0; i < w + 2; ++i) PutChar(205);
-  PutChar(187);
+  PutChar(FrameTopLeft);
+  for (int i = 0; i < w + 2; ++i) PutChar(FrameHorizontal);
+  PutChar(FrameTopRight);
   for (int r = 1; r <= n; ++r) {
     PlaceCursor(l, t + r);
-    PutChar(186);
+    PutChar(FrameVertical);
     PlaceCursor(l + w + 3, t + r);
-    PutChar(186);
+    PutChar(FrameVertical);
   }
   PlaceCursor(l, CursorRow() + 1);
-  PutChar(200);
-  for (int i = 0; i < w + 2; ++i) PutChar(205);
-  PutChar(188);
+  PutChar(FrameBottomLeft);
+  for (int i = 0; i < w + 2; ++i) PutChar(FrameHorizontal);
+  PutChar(FrameBottomRight);
   HideCursor();
 }
 

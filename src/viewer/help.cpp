@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "toolkit/boxes.h"
 #include "toolkit/input.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
@@ -12,14 +13,6 @@
 namespace quire {
 
 namespace {
-
-// Code page 437 double-line frame.
-constexpr uint8_t TopLeft = 201;
-constexpr uint8_t TopRight = 187;
-constexpr uint8_t BottomLeft = 200;
-constexpr uint8_t BottomRight = 188;
-constexpr uint8_t Horizontal = 205;
-constexpr uint8_t Vertical = 186;
 
 // One text per row of the frame's inside, rows 2 to 23.
 constexpr std::string_view HelpRows[] = {
@@ -50,7 +43,7 @@ static_assert(std::size(HelpRows) == 22);
 
 void HorizontalEdge(uint8_t left, uint8_t right) {
   PutChar(left);
-  for (int i = 0; i < ScreenColumns - 2; ++i) PutChar(Horizontal);
+  for (int i = 0; i < ScreenColumns - 2; ++i) PutChar(FrameHorizontal);
   PutChar(right);
 }
 
@@ -58,15 +51,15 @@ void HorizontalEdge(uint8_t left, uint8_t right) {
 
 void DrawHelpFrame() {
   ClearFullScreen();
-  HorizontalEdge(TopLeft, TopRight);
+  HorizontalEdge(FrameTopLeft, FrameTopRight);
   for (int row = 2; row <= 23; ++row) {
     PlaceCursor(1, row);
-    PutChar(Vertical);
+    PutChar(FrameVertical);
     PlaceCursor(ScreenColumns, row);
-    PutChar(Vertical);
+    PutChar(FrameVertical);
   }
   PlaceCursor(1, 24);
-  HorizontalEdge(BottomLeft, BottomRight);
+  HorizontalEdge(FrameBottomLeft, FrameBottomRight);
   // The status row stays empty and black while the help is shown.
   SetRegion(1, ScreenRows, ScreenColumns, ScreenRows);
   SetPaper(0);
