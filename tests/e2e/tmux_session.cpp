@@ -1,5 +1,7 @@
 #include "tmux_session.h"
 
+#include "console/cp437.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -99,27 +101,9 @@ std::string TmuxSession::PaneFlag(const std::string& name) {
 }
 
 std::string Glyphs(const std::string& cp437) {
+  static const GlyphTable glyphs = Utf8Glyphs();
   std::string out;
-  for (unsigned char c : cp437) {
-    const char* g = nullptr;
-    switch (c) {
-      case 0xc9: g = "╔"; break;
-      case 0xbb: g = "╗"; break;
-      case 0xc8: g = "╚"; break;
-      case 0xbc: g = "╝"; break;
-      case 0xcd: g = "═"; break;
-      case 0xba: g = "║"; break;
-      case 0xd1: g = "╤"; break;
-      case 0xcf: g = "╧"; break;
-      case 0xb3: g = "│"; break;
-      default: break;
-    }
-    if (g) {
-      out += g;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
+  for (unsigned char c : cp437) out += glyphs[c].text;
   return out;
 }
 
