@@ -1,5 +1,7 @@
 #include "console/printer.h"
 
+#include "console/path_search.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,28 +29,6 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
-
-bool OnPath(std::string_view program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::string_view rest(path);
-  while (true) {
-    const size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    // assign(1, c) rather than = ".": GCC 12 at -O3 warns falsely on the latter.
-    if (dir.empty()) dir.assign(1, '.');
-    std::string candidate = dir;
-    candidate += '/';
-    candidate += program;
-    struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return true;
-    }
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
-}
 
 PrinterDevice::~PrinterDevice() {
   if (child_ > 0) EndJob();

@@ -35,7 +35,4 @@ class PrinterDevice {
 // The program's one printer channel, opened at start-up.
 extern PrinterDevice PrinterChannel;
 
-// True when an executable file of that name is in one of PATH's directories.
-bool OnPath(std::string_view program);
-
 }  // namespace quire

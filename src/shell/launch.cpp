@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "console/backend.h"
-#include "console/printer.h"
+#include "console/path_search.h"
 #include "console/screen.h"
 #include "console/text_file.h"
 #include "shell/dispatch.h"
