@@ -15,11 +15,8 @@ bool OnPath(std::string_view program) {
   while (true) {
     const size_t colon = rest.find(':');
     std::string dir(rest.substr(0, colon));
-    // assign(1, c) rather than = ".": GCC 12 at -O3 warns falsely on the latter.
-    if (dir.empty()) dir.assign(1, '.');
-    std::string candidate = dir;
-    candidate += '/';
-    candidate += program;
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + std::string(program);
     struct stat st;
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0) {

@@ -53,12 +53,7 @@ void PrinterDevice::Open(const char* setting) {
     return;
   }
   fd_ = ::open(value.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd_ < 0) {
-    problem_ = "The printer ";
-    problem_ += value;
-    problem_ += " cannot be opened: ";
-    problem_ += std::strerror(errno);
-  }
+  if (fd_ < 0) problem_ = "The printer " + value + " cannot be opened: " + std::strerror(errno);
 }
 
 bool PrinterDevice::BeginJob() {

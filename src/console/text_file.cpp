@@ -27,10 +27,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 std::string Join(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (dir.back() == '/') return dir + std::string(name);
-  std::string joined = dir;
-  joined += '/';
-  joined += name;
-  return joined;
+  return dir + "/" + std::string(name);
 }
 
 // The entry of directory dir ("" for the current one) whose name is piece,
@@ -57,8 +54,7 @@ std::string FindEntry(const std::string& dir, std::string_view piece) {
 std::string ResolveBookPath(std::string_view name, const std::string& base_dir) {
   if (name.empty()) return {};
   std::string path = base_dir;
-  // assign(1, c) rather than = "/": GCC 12 at -O3 warns falsely on the latter.
-  if (name[0] == '\\' || name[0] == '/') path.assign(1, '/');
+  if (name[0] == '\\' || name[0] == '/') path = "/";
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find_first_of("\\/", start);
