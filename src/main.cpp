@@ -12,17 +12,20 @@
 #include "console/sound_card_speaker.h"
 #include "console/terminal_backend.h"
 #include "console/wav_speaker.h"
+#include "shell/build_info.h"
+#include "shell/install_paths.h"
 #include "shell/program.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: quire [DIR]\n";
+constexpr const char* Usage = "usage: quire [DIR | --sample]\n";
 
 void PrintHelp() {
   std::printf(
-      "usage: quire [DIR]\n"
+      "usage: quire [DIR | --sample]\n"
       "Reads the book in DIR (default: the current directory): a BOOK.CFG and\n"
       "the chapter files it names.\n\n"
+      "  --sample   read the sample book installed with the program\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n\n"
       "Environment:\n"
@@ -61,14 +64,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (argc == 2) {
-    const std::string arg = argv[1];
+    std::string arg = argv[1];
     if (arg == "--help" || arg == "-h") {
       PrintHelp();
       return 0;
     }
     if (arg == "--version") {
-      std::printf("quire %s\n", QUIRE_VERSION);
+      std::printf("quire %s\n", quire::VersionText);
       return 0;
+    }
+    if (arg == "--sample") {
+      arg = quire::InstalledSampleBook();
+      if (arg.empty()) {
+        std::fprintf(stderr, "quire: the sample book is not installed beside this program nor in %s\n",
+                     quire::ConfiguredSampleBookDir().c_str());
+        return 2;
+      }
     }
     if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "quire: unknown option %s\n%s", arg.c_str(), Usage);
