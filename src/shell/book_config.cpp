@@ -1,7 +1,8 @@
 #include "shell/book_config.h"
 
 #include "console/text_file.h"
-#include "shell/dispatch.h"
+#include "shell/program.h"
+#include "toolkit/boxes.h"
 #include "toolkit/state.h"
 
 namespace quire {
@@ -27,12 +28,21 @@ void PadTitles() {
   }
 }
 
+// Opens BOOK.CFG in ChapterFile; a book without one cannot be shown, so
+// its absence ends the program after a box.
+void OpenConfiguration() {
+  if (ChapterFile.Open("book.cfg")) return;
+  MessageLines[1].Assign("Cannot find BOOK.CFG, an essential file.");
+  MessageLines[2].Assign("Press any key to return to DOS...");
+  MessageAndWait(-1, 1);
+  ShutDown();
+}
+
 }  // namespace
 
 void LoadBookConfig() {
-  ChapterIndex = 1;
-  ChapterFiles[1].Assign("book.cfg");
-  OpenChapter();  // ends the program when the file is missing
+  CurrentKey = NoKey;
+  OpenConfiguration();
 
   for (int i = 1; i <= 3; ++i) ChapterFile.ReadLine(Titles[i]);
   PadTitles();

@@ -29,23 +29,14 @@ bool IsProgramName(std::string_view name) {
   return ext == ".EXE" || ext == ".BAT" || ext == ".COM";
 }
 
-void OpenConfiguration() {
-  if (ChapterFile.Open("book.cfg")) return;
-  MessageLines[1].Assign("Cannot find BOOK.CFG, an essential file.");
-  MessageLines[2].Assign("Press any key to return to DOS...");
-  MessageAndWait(-1, 1);
-  ShutDown();
-}
-
 }  // namespace
 
 void OpenChapter() {
   const std::string_view name = ChapterFiles[ChapterIndex].view();
   CurrentKey = NoKey;
-  if (name == "book.cfg") {
-    OpenConfiguration();
-    return;
-  }
+  // The configuration's own name, in exactly this case, is no chapter: the
+  // entry opens nothing and the menu comes back.
+  if (name == "book.cfg") return;
   if (IsProgramName(name)) {
     LaunchProgram(name);
     return;
