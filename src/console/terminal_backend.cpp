@@ -267,7 +267,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
 
 TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options,
                                  TerminalCaps caps, const termios& saved)
-    : in_fd_(in_fd), out_fd_(out_fd), options_(options), output_(std::move(caps)) {
+    : in_fd_(in_fd), out_fd_(out_fd), options_(options), output_(std::move(caps)), input_(options.utf8) {
   // Raw: every key reaches us (Ctrl-C is key 3), nothing is echoed, reads
   // never wait.
   raw_ = saved;
@@ -406,8 +406,7 @@ void TerminalBackend::ReadAvailable() {
     char buffer[4096];
     const ssize_t n = read(in_fd_, buffer, sizeof buffer);
     if (n > 0) {
-      pending_.append(buffer, static_cast<size_t>(n));
-      last_input_ms_ = NowMs();
+      input_.Append(std::string_view(buffer, static_cast<size_t>(n)), NowMs());
       empty_reads_ = 0;
       continue;
     }
@@ -418,55 +417,13 @@ void TerminalBackend::ReadAvailable() {
   }
 }
 
-bool TerminalBackend::Decode() {
-  if (pending_.empty()) return false;
-  const bool quiet = NowMs() - last_input_ms_ >= static_cast<uint64_t>(EscTimeoutMs);
-  const Decoded decoded = DecodeAll(pending_, decode_state_, quiet, options_.utf8);
-  pending_.erase(0, decoded.consumed);
-  decode_state_ = decoded.state;
-  for (const InputEvent& event : decoded.events) {
-    if (event.kind == InputEvent::Mouse) {
-      ApplyMouse(event.mouse);
-    } else {
-      std::deque<uint8_t>& queue = event.pasted ? pasted_ : keys_;
-      for (int i = 0; i < event.key_count; ++i) queue.push_back(event.keys[i]);
-    }
-  }
-  return !decoded.events.empty();
-}
-
 bool TerminalBackend::Pump() {
   HandleSignals();
   ReadAvailable();
-  return Decode();
+  return input_.Decode(NowMs());
 }
 
-void TerminalBackend::ApplyMouse(const MouseReport& report) {
-  const int button = report.code & 3;
-  const uint16_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;
-  if (report.release) {
-    buttons_ = button == 3 ? 0 : static_cast<uint16_t>(buttons_ & ~bit);
-  } else if ((report.code & 32) && button == 3) {
-    buttons_ = 0;  // motion with no button held
-  } else {
-    buttons_ |= bit;
-    pressed_ |= bit;
-  }
-  pointer_known_ = true;
-  pointer_column_ = report.column;
-  pointer_row_ = report.row;
-  if (anchor_pending_) {
-    anchor_pending_ = false;
-    anchor_column_ = report.column;
-    anchor_row_ = report.row;
-  }
-}
-
-int TerminalBackend::EscWaitMs() {
-  if (pending_.empty()) return -1;
-  const uint64_t waited = NowMs() - last_input_ms_;
-  return waited >= static_cast<uint64_t>(EscTimeoutMs) ? 0 : EscTimeoutMs - static_cast<int>(waited) + 1;
-}
+int TerminalBackend::EscWaitMs() { return input_.EscWaitMs(NowMs()); }
 
 void TerminalBackend::WaitInput(int timeout_ms) {
   pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
@@ -476,28 +433,17 @@ void TerminalBackend::WaitInput(int timeout_ms) {
   }
 }
 
-bool TerminalBackend::ReleasePasted() {
-  if (!keys_.empty() || pasted_.empty()) return false;
-  keys_.push_back(pasted_.front());
-  pasted_.pop_front();
-  return true;
-}
-
 bool TerminalBackend::KeyWaiting() {
   Pump();
-  return !keys_.empty();
+  return input_.HasKey();
 }
 
 uint8_t TerminalBackend::TakeKey() {
   while (true) {
     if (lost_) throw ProgramEnd{1};
     Pump();
-    ReleasePasted();
-    if (!keys_.empty()) {
-      const uint8_t key = keys_.front();
-      keys_.pop_front();
-      return key;
-    }
+    input_.ReleasePasted();
+    if (input_.HasKey()) return input_.PopKey();
     // The break key: the console ends the program when this returns.
     if (BreakRequested) return 0;
     WaitInput(EscWaitMs());
@@ -526,32 +472,18 @@ uint64_t TerminalBackend::NowMs() {
 void TerminalBackend::MouseCall(MouseRegisters& regs) {
   switch (regs.ax) {
     case 3: {
-      if (!Pump() && !ReleasePasted()) {
+      if (!Pump() && !input_.ReleasePasted()) {
         const int esc = EscWaitMs();
         WaitInput(esc >= 0 ? std::min(esc, kMouseIdleMs) : kMouseIdleMs);
         Pump();
       }
-      ReleasePasted();
-      int x = set_x_, y = set_y_;
-      if (pointer_known_ && !anchor_pending_) {
-        x += 8 * (pointer_column_ - anchor_column_);
-        y += 8 * (pointer_row_ - anchor_row_);
-      }
-      // The driver keeps its pointer on the 640 x 200 screen.
-      regs.bx = buttons_ | pressed_;
-      pressed_ = 0;
-      regs.cx = static_cast<uint16_t>(std::clamp(x, 0, 639));
-      regs.dx = static_cast<uint16_t>(std::clamp(y, 0, 199));
+      input_.ReleasePasted();
+      input_.ReadMouse(regs);
       break;
     }
     case 4:
-      // Movement that happened before the call is not movement after it.
       Pump();
-      set_x_ = regs.cx;
-      set_y_ = regs.dx;
-      anchor_pending_ = !pointer_known_;
-      anchor_column_ = pointer_column_;
-      anchor_row_ = pointer_row_;
+      input_.SetMousePosition(regs.cx, regs.dx);
       break;
     default:
       break;  // 2, hide the pointer: it is never shown

@@ -6,12 +6,11 @@
 #include <termios.h>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "console/backend.h"
-#include "console/key_decoder.h"
+#include "console/terminal_input.h"
 #include "console/terminal_output.h"
 
 namespace quire {
@@ -71,8 +70,6 @@ class TerminalBackend : public Backend {
   void HandleSignals();
   bool Pump();
   void ReadAvailable();
-  bool Decode();
-  void ApplyMouse(const MouseReport& report);
   void WaitInput(int timeout_ms);
   int EscWaitMs();
   void Write(const std::string& bytes);
@@ -86,29 +83,7 @@ class TerminalBackend : public Backend {
   bool active_ = false;  // raw mode and the alternate screen are ours
   bool lost_ = false;    // the terminal has gone away
   int empty_reads_ = 0;  // readable without bytes: the terminal hung up
-
-  // Input not decoded yet, and when its last byte came.
-  std::string pending_;
-  uint64_t last_input_ms_ = 0;
-  DecodeState decode_state_;
-  std::deque<uint8_t> keys_;
-  // Pasted characters arrive one at a time, each only when the program
-  // waits for input (a blocking key read or a mouse poll), as if typed then:
-  // the program discards keys typed ahead, and a paste must not be lost to it.
-  std::deque<uint8_t> pasted_;
-  bool ReleasePasted();
-
-  // The mouse driver: positions in driver units, 8 to a cell. The driver
-  // position is the one last set plus the pointer's movement since then.
-  uint16_t buttons_ = 0;
-  // Buttons pressed since the driver was last read: a click whose press and
-  // release arrive together is still seen down once.
-  uint16_t pressed_ = 0;
-  bool pointer_known_ = false;
-  int pointer_column_ = 0, pointer_row_ = 0;
-  bool anchor_pending_ = true;
-  int anchor_column_ = 0, anchor_row_ = 0;
-  int set_x_ = 320, set_y_ = 100;
+  TerminalInput input_;  // keys and the mouse driver, from what the terminal sends
 };
 
 }  // namespace quire

@@ -40,12 +40,16 @@ struct TerminalCaps {
   static TerminalCaps Ansi(bool utf8, bool truecolor);
 
   // A parameterised string (cup, setaf...) filled in; empty when the
-  // pattern is.
+  // pattern is. Through terminfo where the build has it, else FormatAnsi.
   static std::string Format(const std::string& pattern, int a, int b = 0);
 
  private:
   // From the entry setupterm has just loaded.
   static TerminalCaps FromEntry(bool utf8, bool truecolor);
 };
+
+// Fills in the parameter forms the ANSI defaults use (%i, %p1, %p2, %d,
+// %%) without terminfo; empty for any other form.
+std::string FormatAnsi(const std::string& pattern, int a, int b = 0);
 
 }  // namespace quire

@@ -1,0 +1,35 @@
+// The ANSI defaults' parameter forms filled in without terminfo give what
+// terminfo gives: the web build draws through them.
+#include <gtest/gtest.h>
+
+#include "console/terminal_caps.h"
+
+namespace quire {
+namespace {
+
+TEST(TerminalCaps, AnsiFormsFilledInWithoutTerminfoMatchTerminfo) {
+  const TerminalCaps c = TerminalCaps::Ansi(true, true);
+  const struct {
+    const std::string& pattern;
+    int a, b;
+    const char* want;
+  } cases[] = {
+      {c.cup, 0, 0, "\x1b[1;1H"},   {c.cup, 24, 79, "\x1b[25;80H"}, {c.cuf, 3, 0, "\x1b[3C"},
+      {c.setaf, 7, 0, "\x1b[37m"},  {c.setab, 1, 0, "\x1b[41m"},    {c.ech, 12, 0, "\x1b[12X"},
+      {c.csr, 0, 23, "\x1b[1;24r"},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(FormatAnsi(t.pattern, t.a, t.b), t.want) << t.pattern;
+    EXPECT_EQ(TerminalCaps::Format(t.pattern, t.a, t.b), t.want) << t.pattern;
+  }
+}
+
+TEST(TerminalCaps, FormsBeyondTheAnsiOnesAreRefusedNotGuessed) {
+  EXPECT_EQ(FormatAnsi("\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m", 1), "");
+  EXPECT_EQ(FormatAnsi("%d", 1), "");  // nothing pushed
+  EXPECT_EQ(FormatAnsi("100%%", 1), "100%");
+  EXPECT_EQ(FormatAnsi("", 1), "");
+}
+
+}  // namespace
+}  // namespace quire
