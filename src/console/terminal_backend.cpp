@@ -45,9 +45,25 @@ volatile sig_atomic_t g_suspended = 0;
 bool g_open = false;
 bool g_atexit_registered = false;
 
-// Signals that end the program; the terminal is given back first.
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
-                               SIGFPE,  SIGILL, SIGABRT, SIGSYS};
+// Signals whose default action ends the program (real-time signals too,
+// below); the terminal is given back first. SIGINT is the break key, and
+// SIGXFSZ is ignored instead: a file grown past its size limit fails the
+// write with EFBIG, which the writer reports.
+constexpr int kEndSignals[] = {
+    SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Faults: handled even when ignored at start, as the system delivers them
+// regardless.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG] = {};
 alignas(16) char g_signal_stack[64 * 1024];
@@ -119,7 +135,7 @@ void OnEnd(int sig) {
 
 void AtExit() { GiveBackTerminal(); }
 
-void Install(int sig, void (*handler)(int), int flags) {
+void Install(int sig, void (*handler)(int), int flags, bool keep_ignored = true) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
@@ -128,7 +144,7 @@ void Install(int sig, void (*handler)(int), int flags) {
   struct sigaction previous;
   sigaction(sig, nullptr, &previous);
   // A signal that was ignored when we started (nohup) stays ignored.
-  if (previous.sa_handler == SIG_IGN && (sig == SIGINT || sig == SIGHUP || sig == SIGTERM)) return;
+  if (previous.sa_handler == SIG_IGN && keep_ignored) return;
   sigaction(sig, &action, &g_previous[sig]);
   g_installed[sig] = true;
 }
@@ -148,6 +164,11 @@ void InstallHandlers() {
   Install(SIGTSTP, OnStop, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
   for (int sig : kEndSignals) Install(sig, OnEnd, SA_ONSTACK);
+#ifdef SIGRTMIN
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEnd, SA_ONSTACK);
+#endif
+  for (int sig : kFaultSignals) Install(sig, OnEnd, SA_ONSTACK, false);
+  Install(SIGXFSZ, SIG_IGN, 0);
 }
 
 void UninstallHandlers() {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -509,6 +510,74 @@ TEST(TerminalBackendExit, TerminateAndHangupSignalsRestoreAndEnd) {
     EXPECT_EQ(WTERMSIG(status), sig);
     ExpectGivenBack(pty);
   }
+}
+
+// Every signal whose default action ends the program gives the terminal
+// back with the very bytes SIGTERM writes, leaves its modes as found, and
+// still ends the program by that signal.
+TEST(TerminalBackendExit, EveryEndingSignalRestoresAsTerminateDoes) {
+  auto bytes_at_end_by = [](int sig) {
+    Pty pty;
+    auto body = WaitingChild(pty);
+    const int status = InChild(
+        pty,
+        [&](int ready_fd) {
+          const rlimit no_core{0, 0};  // SIGQUIT and the like would dump one
+          setrlimit(RLIMIT_CORE, &no_core);
+          body(ready_fd);
+        },
+        [&](pid_t pid) {
+          pty.Output();  // what came before the signal
+          kill(pid, sig);
+        });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+        << strsignal(sig) << ": status " << status;
+    EXPECT_TRUE(SameModes(pty.Modes(), pty.original())) << strsignal(sig);
+    return pty.Output();
+  };
+  const std::string terminate = bytes_at_end_by(SIGTERM);
+  for (const char* off : {"\x1b[?1049l", "\x1b[?1003l", "\x1b[?2004l", "\x1b[?25h"}) {
+    EXPECT_NE(terminate.find(off), std::string::npos) << testing::PrintToString(off);
+  }
+  for (int sig : {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
+                  SIGPOLL, SIGPWR, SIGSTKFLT, SIGQUIT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
+    EXPECT_EQ(bytes_at_end_by(sig), terminate) << strsignal(sig);
+  }
+}
+
+// A file size limit is no reason to end: SIGXFSZ leaves the reader and
+// its terminal as they are, and the write that passes the limit fails
+// with EFBIG for the writer to report.
+TEST(TerminalBackendExit, FileSizeLimitFailsTheWriteInsteadOfEnding) {
+  Pty pty;
+  char path[] = "/tmp/quire-fsize-XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  const int status = InChild(
+      pty,
+      [&](int ready_fd) {
+        std::string error;
+        auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+        if (!backend) _exit(2);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string block(8192, 'x');
+        const ssize_t first = write(file, block.data(), block.size());  // stops at the limit
+        const ssize_t second = write(file, block.data(), block.size());
+        if (first != 4096 || second != -1 || errno != EFBIG) _exit(4);
+        raise(SIGXFSZ);  // sent from outside, too, it changes nothing
+        Ready(ready_fd);
+        backend->TakeKey();
+        _exit(3);
+      },
+      [&](pid_t) {
+        EXPECT_FALSE(pty.Modes().c_lflag & ICANON);  // still the reader's
+        pty.Type("x");
+      });
+  close(file);
+  unlink(path);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 TEST(TerminalBackendExit, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
