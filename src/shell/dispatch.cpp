@@ -18,26 +18,13 @@ namespace quire {
 
 int16_t ChapterIndex = 1;
 
-namespace {
-
-// The last four characters of a name longer than four, upper-cased, name a
-// program.
-bool IsProgramName(std::string_view name) {
-  if (name.size() <= 4) return false;
-  std::string ext(name.substr(name.size() - 4));
-  for (char& c : ext) c = UpperAscii(c);
-  return ext == ".EXE" || ext == ".BAT" || ext == ".COM";
-}
-
-}  // namespace
-
 void OpenChapter() {
   const std::string_view name = ChapterFiles[ChapterIndex].view();
   CurrentKey = NoKey;
   // The configuration's own name, in exactly this case, is no chapter: the
   // entry opens nothing and the menu comes back.
   if (name == "book.cfg") return;
-  if (IsProgramName(name)) {
+  if (KindOfEntry(name) != EntryKind::Chapter) {
     LaunchProgram(name);
     return;
   }

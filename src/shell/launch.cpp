@@ -1,5 +1,7 @@
 #include "shell/launch.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "console/backend.h"
 #include "console/path_search.h"
@@ -28,12 +31,6 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string Extension(std::string_view name) {
-  std::string ext(name.substr(name.size() >= 4 ? name.size() - 4 : 0));
-  for (char& c : ext) c = UpperAscii(c);
-  return ext;
-}
-
 // An ELF binary or a #! script with its run bit runs here as it is.
 bool IsNative(const std::string& path) {
   if (::access(path.c_str(), X_OK) != 0) return false;
@@ -44,14 +41,84 @@ bool IsNative(const std::string& path) {
          (head[0] == '#' && head[1] == '!');
 }
 
+// A batch file's text with its DOS line ends (CR LF, or a CR ending the
+// file) read as LF, in a private file of its own for the shell to run.
+// Removed again when the launch is over.
+class ShellCopy {
+ public:
+  ShellCopy() = default;
+  ShellCopy(const ShellCopy&) = delete;
+  ShellCopy& operator=(const ShellCopy&) = delete;
+  ~ShellCopy() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  bool Make(const std::string& batch) {
+    std::ifstream in(batch, std::ios::binary);
+    if (!in) return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string unix_text;
+    unix_text.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) continue;
+      unix_text += text[i];
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/quire-batch-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    path_ = name;
+    size_t done = 0;
+    while (done < unix_text.size()) {
+      const ssize_t n = ::write(fd, unix_text.data() + done, unix_text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0 && done == unix_text.size();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// How a found program is started: the argument vector to spawn, or empty
+// when it cannot be started on this system. A batch file run by the shell
+// is run from `copy`.
+std::vector<std::string> LaunchCommand(const std::string& found, std::string_view name,
+                                       ShellCopy& copy) {
+  if (found.empty()) return {};
+  const std::string absolute = found[0] == '/' ? found : "./" + found;
+  const bool dosbox = OnPath("dosbox");
+  if (KindOfEntry(name) == EntryKind::Batch) {
+    if (dosbox) return {"/usr/bin/env", "dosbox", absolute, "-exit"};
+    if (!copy.Make(found)) return {};
+    return {"/bin/sh", copy.path()};
+  }
+  if (IsNative(found)) return {absolute};
+  if (dosbox) return {"/usr/bin/env", "dosbox", absolute, "-exit"};
+  return {};
+}
+
 // Spawns the argument vector and waits for it; false when it could not be
-// started. The child's own exit code is not looked at.
+// started. The child's own exit code is not looked at. Signals this
+// program ignores for its own sake act on the child as usual.
 bool RunAndWait(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  const int failed = ::posix_spawn(&pid, args[0], nullptr, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) return false;
   int status;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -60,39 +127,30 @@ bool RunAndWait(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-std::string FindProgram(std::string_view name, const char* path_variable) {
-  std::string found = ResolveBookPath(name);
-  if (IsRegularFile(found)) return found;
-  std::string_view rest = path_variable ? path_variable : "";
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const std::string dir(rest.substr(0, colon));
-    found = ResolveBookPath(name, dir.empty() ? "." : dir);
-    if (IsRegularFile(found)) return found;
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return {};
+EntryKind KindOfEntry(std::string_view name) {
+  if (name.size() <= 4) return EntryKind::Chapter;
+  std::string ext(name.substr(name.size() - 4));
+  for (char& c : ext) c = UpperAscii(c);
+  if (ext == ".EXE" || ext == ".COM") return EntryKind::Program;
+  if (ext == ".BAT") return EntryKind::Batch;
+  return EntryKind::Chapter;
 }
 
-std::vector<std::string> LaunchCommand(const std::string& found, std::string_view name) {
-  if (found.empty()) return {};
-  const std::string ext = Extension(name);
-  const std::string absolute = found[0] == '/' ? found : "./" + found;
-  const bool dosbox = OnPath("dosbox");
-  if (ext == ".BAT") {
-    if (dosbox) return {"/usr/bin/env", "dosbox", absolute, "-exit"};
-    return {"/bin/sh", absolute};
-  }
-  if (IsNative(found)) return {absolute};
-  if (dosbox) return {"/usr/bin/env", "dosbox", absolute, "-exit"};
-  return {};
+std::string FindProgram(std::string_view name, const char* path_variable) {
+  const std::string here = ResolveBookPath(name);
+  if (IsRegularFile(here)) return here;
+  return SearchPath(path_variable, [name](const std::string& dir) {
+    std::string found = ResolveBookPath(name, dir);
+    return IsRegularFile(found) ? found : std::string();
+  });
 }
 
 void LaunchProgram(std::string_view name) {
   ClearRegion();
   OpenSound();
-  const std::vector<std::string> command = LaunchCommand(FindProgram(name, std::getenv("PATH")), name);
+  ShellCopy copy;
+  const std::vector<std::string> command =
+      LaunchCommand(FindProgram(name, std::getenv("PATH")), name, copy);
   bool started = false;
   if (!command.empty()) {
     PresentScreen();

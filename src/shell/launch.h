@@ -3,18 +3,19 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quire {
+
+// What a menu entry's name makes of it: a program when the last four
+// characters of a name longer than four, upper-cased, are .EXE or .COM, a
+// batch file for .BAT, otherwise a text chapter.
+enum class EntryKind { Chapter, Program, Batch };
+EntryKind KindOfEntry(std::string_view name);
 
 // The first file that the name stands for: in the current directory, then in
 // each directory of PATH, matched without regard to case; directories never
 // match. Empty when there is none.
 std::string FindProgram(std::string_view name, const char* path_variable);
-
-// How a found program is started: the argument vector to spawn, or empty
-// when it cannot be started on this system.
-std::vector<std::string> LaunchCommand(const std::string& found, std::string_view name);
 
 // The whole launch: screen cleared, opening sweep, the child run on the
 // terminal in its normal mode, the failure box when it could not be started.

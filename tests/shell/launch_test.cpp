@@ -84,7 +84,7 @@ TEST_F(LaunchTest, WhatCannotBeStartedIsReported) {
 }
 
 TEST_F(LaunchTest, ABatchFileRunsThroughTheShellAndNoNameIsEverACommand) {
-  ::setenv("PATH", "/usr/bin:/bin", 1);  // no dosbox
+  ::setenv("PATH", "/nonexistent", 1);  // no dosbox; the script needs only the shell's own commands
   dir.Write("canary", "still here");
   WriteScript(";rm *;a.BAT", "batch");
   ChapterFiles[1].Assign(";rm *;a.BAT");
@@ -99,7 +99,36 @@ TEST_F(LaunchTest, ABatchFileRunsThroughTheShellAndNoNameIsEverACommand) {
   EXPECT_TRUE(Exists("canary"));
 }
 
+// Without DOSBox the shell runs a batch file with its DOS line ends read as
+// Unix ones: no CR sticks to a word, and the file on disk is left as it was.
+TEST_F(LaunchTest, ABatchFileWithDosLineEndsRunsAsItReads) {
+  ::setenv("PATH", "/nonexistent", 1);
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"CR LF", "echo one > out1.txt\r\necho two > out2.txt\r\n"},
+      {"CR LF, the last line unended", "echo one > out1.txt\r\necho two > out2.txt\r"},
+      {"LF", "echo one > out1.txt\necho two > out2.txt\n"},
+      {"mixed", "echo one > out1.txt\necho two > out2.txt\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"out1.txt", "out2.txt", "out1.txt\r", "out2.txt\r"}) std::filesystem::remove(dir.path() + "/" + f);
+    dir.Write("SETUP.BAT", c.text);
+    LaunchProgram("SETUP.BAT");
+    EXPECT_EQ(Read("out1.txt"), "one");
+    EXPECT_EQ(Read("out2.txt"), "two");
+    EXPECT_FALSE(Exists("out1.txt\r"));
+    EXPECT_FALSE(Exists("out2.txt\r"));
+    std::ifstream in(dir.path() + "/SETUP.BAT", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+    EXPECT_EQ(RowText(10).find("CANNOT"), std::string::npos);
+  }
+}
+
 TEST_F(LaunchTest, AfterALaunchTheMenuIsBackWithTheBarOnTheEntry) {
+  ::setenv("PATH", "/nonexistent", 1);  // the shell runs it, not DOSBox
   WriteScript("RUN.BAT", "ran");
   BookSpec b;
   b.entries = {"Read", "Run it"};
