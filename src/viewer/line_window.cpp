@@ -94,24 +94,29 @@ void ReloadAfterChange(int64_t bottom_file_line) {
   RedrawChangedPage();
 }
 
-// Puts the read position at the start of file line `first`: by the index
-// when it knows the line, else by skipping lines from the first one. False
-// when the file ends before that line, which an unchanged file never does.
-// `changed` tells whether the file is another than the one last read.
+// Puts the read position at the start of file line `first`: from the
+// nearest window start the index knows, else from the first line, counting
+// lines on and noting the window starts passed. False when the file ends
+// before that line, which an unchanged file never does. `changed` tells
+// whether the file is another than the one last read.
 bool PositionAtLine(int64_t first, bool& changed) {
-  uint64_t offset;
+  int64_t line = 1;
+  uint64_t offset = 0;
   changed = false;
-  if (IndexLookup(first, offset)) {
+  if (IndexNearest(first, line, offset)) {
     ChapterFile.Seek(offset);
-    return true;
+  } else {
+    changed = !RewindChapter();
+    line = 1;
+    IndexRecord(1, 0);
   }
-  changed = !RewindChapter();
-  for (int64_t line = 1; line < first; ++line) {
-    if (ChapterFile.AtEnd()) return false;
+  while (line < first) {
+    // On to the next window start, or to `first` when that comes sooner.
+    const int64_t step = std::min<int64_t>(first - line, SlideLines - (line - 1) % SlideLines);
+    if (ChapterFile.SkipLines(static_cast<uint64_t>(step)) < static_cast<uint64_t>(step)) return false;
+    line += step;
     IndexRecord(line, ChapterFile.Position());
-    ChapterFile.SkipLine();
   }
-  IndexRecord(first, ChapterFile.Position());
   return true;
 }
 

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <limits>
-#include <vector>
 
 #include "console/text_file.h"
+#include "viewer/checkpoint_index.h"
 #include "viewer/line_window.h"
 
 namespace quire {
@@ -28,10 +28,12 @@ struct FileStamp {
   }
 };
 
-constexpr uint64_t Unknown = std::numeric_limits<uint64_t>::max();
+// 8,192 offsets: 64 KiB at most. On a chapter of 4 GB a kept start is then
+// never more than about 1 MB before the line a slide back needs.
+constexpr size_t KeptStarts = 8192;
 
-FileStamp indexed_file;                // the file the offsets belong to
-std::vector<uint64_t> window_starts;   // [k]: offset of file line 300k + 1, or Unknown
+FileStamp indexed_file;  // the file the offsets belong to
+CheckpointIndex window_starts(SlideLines, KeptStarts);
 
 FileStamp StampNow() {
   FileStamp stamp;
@@ -45,41 +47,27 @@ FileStamp StampNow() {
   return stamp;
 }
 
-// The index of a window start, or -1 for any other line.
-int StartNumber(int line) {
-  if (line < 1 || (line - 1) % SlideLines != 0) return -1;
-  return (line - 1) / SlideLines;
-}
-
 }  // namespace
 
 bool IndexRewound() {
   const FileStamp now = StampNow();
   const bool kept = now.Unchanged(indexed_file);
-  if (!kept) window_starts.clear();
+  if (!kept) window_starts.Clear();
   indexed_file = now;
   return kept;
 }
 
-void IndexRecord(int line, uint64_t offset) {
-  const int k = StartNumber(line);
-  if (k < 0 || !indexed_file.valid) return;
-  if (window_starts.size() <= static_cast<size_t>(k)) window_starts.resize(k + 1, Unknown);
-  window_starts[k] = offset;
+void IndexRecord(int64_t line, uint64_t offset) {
+  if (indexed_file.valid) window_starts.Record(line, offset);
 }
 
-bool IndexLookup(int line, uint64_t& offset) {
-  const int k = StartNumber(line);
-  if (k < 0 || static_cast<size_t>(k) >= window_starts.size()) return false;
-  if (window_starts[k] == Unknown) return false;
-  if (!StampNow().Unchanged(indexed_file)) return false;
-  offset = window_starts[k];
-  return true;
+bool IndexNearest(int64_t line, int64_t& start_line, uint64_t& offset) {
+  if (!window_starts.Nearest(line, start_line, offset)) return false;
+  return StampNow().Unchanged(indexed_file);
 }
 
 void IndexClear() {
-  window_starts.clear();
-  window_starts.shrink_to_fit();
+  window_starts.Clear();
   indexed_file = FileStamp();
 }
 

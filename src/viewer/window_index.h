@@ -1,8 +1,9 @@
 // What the line window knows about the chapter file beyond its slots: the
-// byte offsets of the window starts already seen (file lines 1, 301, 601,
-// ...), so that a slide back seeks instead of rescanning from the first
-// line, and the file's identity, so that a changed file is never read at an
-// offset taken from its old contents.
+// byte offsets of window starts already seen (file lines 1, 301, 601, ...,
+// fewer of them kept as the chapter grows long, in a fixed amount of
+// memory), so that a slide back seeks near its line instead of rescanning
+// from the first line, and the file's identity, so that a changed file is
+// never read at an offset taken from its old contents.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,11 @@ namespace quire {
 // false when they were dropped because it is not.
 bool IndexRewound();
 // Notes the offset of file line `line` when that line is a window start.
-void IndexRecord(int line, uint64_t offset);
-// The offset of window start `line`, when it is known and the file at the
-// chapter's path is still the one indexed, unchanged in size and time.
-bool IndexLookup(int line, uint64_t& offset);
+void IndexRecord(int64_t line, uint64_t offset);
+// The nearest known window start at or before file line `line`, its line
+// and offset, when the file at the chapter's path is still the one
+// indexed, unchanged in size and time.
+bool IndexNearest(int64_t line, int64_t& start_line, uint64_t& offset);
 // Forgets everything; the next rewind starts a new index.
 void IndexClear();
 

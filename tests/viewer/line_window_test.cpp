@@ -333,5 +333,31 @@ TEST_F(ViewerTest, RescanRebuildsTheIndex) {
   EXPECT_EQ(LineBuffer[1].view(), "Line 601") << "the rescan's offsets are used";
 }
 
+// A chapter of more window starts than the index keeps: after End, every
+// slide back lands between kept starts and counts lines on from the one
+// before; each window is the file's, wherever it stands.
+TEST_F(ViewerTest, SlidesBackFromASparseIndexHoldTheFile) {
+  std::string bytes = "First line\r";
+  bytes.append(3'000'000, '\r');  // 10,000 window starts, more than the index keeps
+  bytes += NumberedLines(2000);
+  Chapter(bytes);
+  LoadFromStart();
+  BottomLine = PageLines;
+  EndWalk();
+  ASSERT_EQ(HasLaterText, 0);
+  ASSERT_EQ(WindowFault(), "");
+  for (int slide = 1; slide <= 12; ++slide) {
+    BottomLine = 20;
+    PageBack();
+    ASSERT_EQ(WindowFault(), "") << "slide back " << slide;
+  }
+  // Far back, and forward again over the same stretch.
+  for (int slide = 1; slide <= 3; ++slide) {
+    BottomLine = 376;
+    PageForward();
+    ASSERT_EQ(WindowFault(), "") << "slide forward " << slide;
+  }
+}
+
 }  // namespace
 }  // namespace quire::testing
