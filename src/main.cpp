@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/backend.h"
+#include "console/on_demand_speaker.h"
 #include "console/sound_card_speaker.h"
 #include "console/terminal_backend.h"
 #include "console/wav_speaker.h"
@@ -52,8 +53,8 @@ std::unique_ptr<quire::Speaker> MakeSpeaker(quire::Backend* backend) {
     std::fprintf(stderr, "quire: QUIRE_SOUND must be auto, off or wav:PATH, not %s\n", value.c_str());
     std::exit(2);
   }
-  // The sound card when one opens, else silence.
-  return quire::SoundCardSpeaker::Open();
+  // The sound card when one opens, else silence; opened when a cue first sounds.
+  return std::make_unique<quire::OnDemandSpeaker>([] { return quire::SoundCardSpeaker::Open(); });
 }
 
 }  // namespace
