@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "console/key_codes.h"
+
 namespace quire {
 
 // The cells and cursor that a backend presents. Cells are CellMemory's 4,000
@@ -42,7 +44,7 @@ class Backend {
   // Keyboard: key codes, a key without a character code arriving as 0 and
   // then its scan code. KeyWaiting never blocks; TakeKey waits for a key.
   virtual bool KeyWaiting() = 0;
-  virtual uint8_t TakeKey() = 0;
+  virtual KeyCode TakeKey() = 0;
 
   // Sleeps for ms milliseconds on the backend's clock; keys stay waiting.
   virtual void Sleep(int ms) = 0;

@@ -4,7 +4,7 @@
 
 namespace quire {
 
-void HeadlessBackend::Key(uint8_t code, uint64_t at_ms) {
+void HeadlessBackend::Key(KeyCode code, uint64_t at_ms) {
   Event e{Event::Key};
   e.key = code;
   e.at_ms = at_ms;
@@ -12,24 +12,24 @@ void HeadlessBackend::Key(uint8_t code, uint64_t at_ms) {
 }
 
 void HeadlessBackend::Keys(const std::string& text, uint64_t at_ms) {
-  for (char c : text) Key(static_cast<uint8_t>(c), at_ms);
+  for (char c : text) Key(static_cast<KeyCode>(c), at_ms);
 }
 
-void HeadlessBackend::Extended(uint8_t scan, uint64_t at_ms) {
+void HeadlessBackend::Extended(KeyCode scan, uint64_t at_ms) {
   Key(0, at_ms);
   Key(scan, at_ms);
 }
 
-void HeadlessBackend::Type(uint8_t code) {
+void HeadlessBackend::Type(KeyCode code) {
   Key(code);
   events_.back().on_wait = true;
 }
 
 void HeadlessBackend::Type(const std::string& text) {
-  for (char c : text) Type(static_cast<uint8_t>(c));
+  for (char c : text) Type(static_cast<KeyCode>(c));
 }
 
-void HeadlessBackend::TypeExtended(uint8_t scan) {
+void HeadlessBackend::TypeExtended(KeyCode scan) {
   Type(0);
   Key(scan);  // due at once after its 0
 }
@@ -68,7 +68,7 @@ bool HeadlessBackend::KeyWaiting() {
          events_.front().at_ms <= now_ms_;
 }
 
-uint8_t HeadlessBackend::TakeKey() {
+KeyCode HeadlessBackend::TakeKey() {
   // A waiting reader lets time pass until the next scripted key; mouse events
   // that nobody reads while it waits are passed over.
   while (!events_.empty() && events_.front().kind != Event::Key) {

@@ -23,7 +23,7 @@ class HeadlessBackend : public Backend {
   // at_ms; mouse events are applied by the driver's read service in order.
   struct Event {
     enum Kind { Key, MouseMove, MouseButtons } kind;
-    uint8_t key = 0;
+    KeyCode key = 0;
     int dx = 0, dy = 0;  // driver units, relative to the current position
     int buttons = -1;    // the new button state, or -1 for unchanged
     uint64_t at_ms = 0;
@@ -33,15 +33,15 @@ class HeadlessBackend : public Backend {
   // Queue a key code (a character, or 0 then a scan code via Extended),
   // available once the clock reaches at_ms: at 0 it is typed ahead, waiting
   // at once.
-  void Key(uint8_t code, uint64_t at_ms = 0);
+  void Key(KeyCode code, uint64_t at_ms = 0);
   void Keys(const std::string& text, uint64_t at_ms = 0);
-  void Extended(uint8_t scan, uint64_t at_ms = 0);
+  void Extended(KeyCode scan, uint64_t at_ms = 0);
   // Keys typed while the program waits for them: each arrives only when the
   // program blocks on a key read or polls the mouse with it next in line, so
   // none is waiting (and none is lost to a discard) before it is asked for.
-  void Type(uint8_t code);
+  void Type(KeyCode code);
   void Type(const std::string& text);
-  void TypeExtended(uint8_t scan);
+  void TypeExtended(KeyCode scan);
   // A mouse movement in driver units, optionally with a new button state
   // seen in the same reading (-1 leaves the buttons as they are).
   void MoveMouse(int dx, int dy, int buttons = -1);
@@ -68,7 +68,7 @@ class HeadlessBackend : public Backend {
   void Present(const ScreenImage& image) override;
   void Bell() override { ++bells_; }
   bool KeyWaiting() override;
-  uint8_t TakeKey() override;
+  KeyCode TakeKey() override;
   void Sleep(int ms) override { now_ms_ += static_cast<uint64_t>(ms); }
   uint64_t NowMs() override { return now_ms_; }
   bool MouseDriverPresent() override { return mouse_present_; }

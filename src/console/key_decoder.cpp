@@ -1,7 +1,7 @@
 #include "console/key_decoder.h"
 
 #include "console/cp437.h"
-#include "console/keyboard.h"
+#include "console/key_codes.h"
 
 namespace quire {
 
@@ -12,12 +12,6 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 // Longest sequence worth waiting for; anything longer is noise.
 constexpr size_t kMaxSequence = 32;
 
-// PC scan codes of the letter keys, a to z, for Alt+letter.
-constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-constexpr uint8_t ScanShiftTab = 15;
-constexpr uint8_t ScanF11 = 133;
-constexpr uint8_t ScanF12 = 134;
 
 DecodeStep Nothing(size_t consumed, DecodeState state) {
   DecodeStep step;
@@ -39,7 +33,7 @@ DecodeStep Unfinished(size_t size, DecodeState state, bool quiet) {
   return quiet ? Nothing(size, state) : NeedMore(state);
 }
 
-DecodeStep Key(uint8_t code, size_t consumed, DecodeState state) {
+DecodeStep Key(KeyCode code, size_t consumed, DecodeState state) {
   DecodeStep step = Nothing(consumed, state);
   step.status = DecodeStep::Event;
   step.event.key_count = 1;
@@ -47,7 +41,7 @@ DecodeStep Key(uint8_t code, size_t consumed, DecodeState state) {
   return step;
 }
 
-DecodeStep Extended(uint8_t scan, size_t consumed, DecodeState state) {
+DecodeStep Extended(KeyCode scan, size_t consumed, DecodeState state) {
   DecodeStep step = Key(0, consumed, state);
   step.event.key_count = 2;
   step.event.keys[1] = scan;
@@ -96,12 +90,12 @@ DecodeStep Character(std::string_view in, DecodeState state, bool quiet, bool ut
   }
   const int byte = UnicodeToCp437(cp);
   if (byte < 0x80) return Nothing(length, state);
-  return Key(static_cast<uint8_t>(byte), length, state);
+  return Key(static_cast<KeyCode>(byte), length, state);
 }
 
 // The scan code that a CSI or SS3 sequence ending in this letter stands for
 // (rxvt's lower-case forms are the shifted arrows), or 0.
-uint8_t LetterKeyScan(char final) {
+KeyCode LetterKeyScan(char final) {
   switch (final) {
     case 'A': case 'a': return ScanUp;
     case 'B': case 'b': return ScanDown;
@@ -123,12 +117,12 @@ DecodeStep CsiKey(char final, std::string_view params, size_t consumed, DecodeSt
   // Replies to queries the program never makes (?, >, =, <).
   if (!params.empty() && params[0] >= '<' && params[0] <= '?') return Nothing(consumed, state);
   const int n = FirstNumber(params);
-  if (const uint8_t scan = LetterKeyScan(final)) return Extended(scan, consumed, state);
+  if (const KeyCode scan = LetterKeyScan(final)) return Extended(scan, consumed, state);
   switch (final) {
     case 'Z': return Extended(ScanShiftTab, consumed, state);
     case 'u':  // a key reported by its character code
-      if (n == 127) return Key(8, consumed, state);
-      if (n >= 1 && n < 127) return Key(static_cast<uint8_t>(n), consumed, state);
+      if (n == 127) return Key(KeyBackspace, consumed, state);
+      if (n >= 1 && n < 127) return Key(static_cast<KeyCode>(n), consumed, state);
       return Nothing(consumed, state);
     case '~': case '$': case '^': case '@':  // rxvt ends shifted keys in $ ^ @
       break;
@@ -143,9 +137,9 @@ DecodeStep CsiKey(char final, std::string_view params, size_t consumed, DecodeSt
     case 5: return Extended(ScanPgUp, consumed, state);
     case 6: return Extended(ScanPgDn, consumed, state);
     case 11: case 12: case 13: case 14: case 15:
-      return Extended(static_cast<uint8_t>(ScanF1 + n - 11), consumed, state);
+      return Extended(static_cast<KeyCode>(ScanF1 + n - 11), consumed, state);
     case 17: case 18: case 19: case 20: case 21:
-      return Extended(static_cast<uint8_t>(ScanF6 + n - 17), consumed, state);
+      return Extended(static_cast<KeyCode>(ScanF6 + n - 17), consumed, state);
     case 23: return Extended(ScanF11, consumed, state);
     case 24: return Extended(ScanF12, consumed, state);
     case 200: {
@@ -209,11 +203,11 @@ DecodeStep X10Mouse(std::string_view in, DecodeState state, bool quiet) {
 }
 
 DecodeStep Csi(std::string_view in, DecodeState state, bool quiet) {
-  if (in.size() == 2) return quiet ? Key(27, 1, state) : NeedMore(state);  // Alt+[ : Esc, then [
+  if (in.size() == 2) return quiet ? Key(KeyEsc, 1, state) : NeedMore(state);  // Alt+[ : Esc, then [
   if (in[2] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
     if (in.size() == 3) return Unfinished(3, state, quiet);
     if (in[3] >= 'A' && in[3] <= 'E') {
-      return Extended(static_cast<uint8_t>(ScanF1 + in[3] - 'A'), 4, state);
+      return Extended(static_cast<KeyCode>(ScanF1 + in[3] - 'A'), 4, state);
     }
     return Nothing(in[3] < 0x20 ? 3 : 4, state);
   }
@@ -230,35 +224,35 @@ DecodeStep Csi(std::string_view in, DecodeState state, bool quiet) {
 
 // ESC O, optionally modifier digits, then the key letter.
 DecodeStep Ss3(std::string_view in, DecodeState state, bool quiet) {
-  if (in.size() == 2) return quiet ? Extended(kLetterScan['o' - 'a'], 2, state) : NeedMore(state);
+  if (in.size() == 2) return quiet ? Extended(LetterScan['o' - 'a'], 2, state) : NeedMore(state);
   size_t i = 2;
   while (i < in.size() && (IsDigit(in[i]) || in[i] == ';') && i < 8) ++i;
   if (i == in.size()) return Unfinished(in.size(), state, quiet);
   const char c = in[i];
   const size_t consumed = i + 1;
-  if (const uint8_t scan = LetterKeyScan(c)) return Extended(scan, consumed, state);
+  if (const KeyCode scan = LetterKeyScan(c)) return Extended(scan, consumed, state);
   switch (c) {
-    case 'M': return Key(13, consumed, state);  // keypad Enter
+    case 'M': return Key(KeyEnter, consumed, state);  // keypad Enter
     case 'X': return Key('=', consumed, state);
     default:
       break;
   }
   if (c >= 'j' && c <= 'y') {  // the keypad in application mode
-    return Key(static_cast<uint8_t>("*+,-./0123456789"[c - 'j']), consumed, state);
+    return Key(static_cast<KeyCode>("*+,-./0123456789"[c - 'j']), consumed, state);
   }
   if (c < 0x20 || c > 0x7E) return Nothing(i, state);
   return Nothing(consumed, state);
 }
 
 DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, bool utf8) {
-  if (in.size() == 1) return quiet ? Key(27, 1, state) : NeedMore(state);
+  if (in.size() == 1) return quiet ? Key(KeyEsc, 1, state) : NeedMore(state);
   const char c = in[1];
   if (c == '[') return Csi(in, state, quiet);
   if (c == 'O') return Ss3(in, state, quiet);
-  if (c >= 'a' && c <= 'z') return Extended(kLetterScan[c - 'a'], 2, state);
-  if (c >= 'A' && c <= 'Z') return Extended(kLetterScan[c - 'A'], 2, state);
+  if (c >= 'a' && c <= 'z') return Extended(LetterScan[c - 'a'], 2, state);
+  if (c >= 'A' && c <= 'Z') return Extended(LetterScan[c - 'A'], 2, state);
   // Alt+1..9, 0, - and = have scan codes 120..131 on the PC.
-  if (c >= '1' && c <= '9') return Extended(static_cast<uint8_t>(120 + c - '1'), 2, state);
+  if (c >= '1' && c <= '9') return Extended(static_cast<KeyCode>(ScanAlt1 + c - '1'), 2, state);
   if (c == '0') return Extended(129, 2, state);
   if (c == '-') return Extended(130, 2, state);
   if (c == '=') return Extended(131, 2, state);
@@ -274,7 +268,7 @@ DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, bool utf8)
     }
   }
   // Esc followed by anything else: Esc was typed on its own.
-  return Key(27, 1, state);
+  return Key(KeyEsc, 1, state);
 }
 
 DecodeStep Pasted(std::string_view in, DecodeState state, bool quiet, bool utf8) {
@@ -306,7 +300,7 @@ DecodeStep DecodeNext(std::string_view in, DecodeState state, bool quiet, bool u
   }
   const auto b = static_cast<uint8_t>(in[0]);
   if (b == 0x1B) return Escape(in, state, quiet, utf8);
-  if (b == 0x7F || b == 0x08) return Key(8, 1, state);
+  if (b == 0x7F || b == 0x08) return Key(KeyBackspace, 1, state);
   // A NUL would read as the start of an extended key.
   if (b == 0x00) return Nothing(1, state);
   return Character(in, state, quiet, utf8);

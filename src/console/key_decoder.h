@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_codes.h"
+
 namespace quire {
 
 // How long a lone Esc (or an unfinished sequence) waits for the rest of a
@@ -30,7 +32,7 @@ struct InputEvent {
   // Key codes in order: one for a character key, 0 then the scan code for
   // a key without a character code.
   uint8_t key_count = 0;
-  uint8_t keys[2] = {0, 0};
+  KeyCode keys[2] = {0, 0};
   bool pasted = false;  // the keys came inside a bracketed paste
   MouseReport mouse;
 };

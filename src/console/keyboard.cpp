@@ -15,10 +15,10 @@ bool KeyWaiting() {
   return ActiveBackend->KeyWaiting();
 }
 
-uint8_t TakeKey() {
+KeyCode TakeKey() {
   CheckBreak();
   PresentScreen();
-  const uint8_t key = ActiveBackend->TakeKey();
+  const KeyCode key = ActiveBackend->TakeKey();
   // The break may have arrived while we waited.
   CheckBreak();
   return key;

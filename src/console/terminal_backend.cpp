@@ -459,7 +459,7 @@ bool TerminalBackend::KeyWaiting() {
   return input_.HasKey();
 }
 
-uint8_t TerminalBackend::TakeKey() {
+KeyCode TerminalBackend::TakeKey() {
   while (true) {
     if (lost_) throw ProgramEnd{1};
     Pump();

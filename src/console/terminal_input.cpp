@@ -20,7 +20,7 @@ bool TerminalInput::Decode(uint64_t now_ms) {
     if (event.kind == InputEvent::Mouse) {
       ApplyMouse(event.mouse);
     } else {
-      std::deque<uint8_t>& queue = event.pasted ? pasted_ : keys_;
+      std::deque<KeyCode>& queue = event.pasted ? pasted_ : keys_;
       for (int i = 0; i < event.key_count; ++i) queue.push_back(event.keys[i]);
     }
   }
@@ -33,8 +33,8 @@ int TerminalInput::EscWaitMs(uint64_t now_ms) const {
   return waited >= static_cast<uint64_t>(EscTimeoutMs) ? 0 : EscTimeoutMs - static_cast<int>(waited) + 1;
 }
 
-uint8_t TerminalInput::PopKey() {
-  const uint8_t key = keys_.front();
+KeyCode TerminalInput::PopKey() {
+  const KeyCode key = keys_.front();
   keys_.pop_front();
   return key;
 }

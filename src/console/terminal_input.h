@@ -31,7 +31,7 @@ class TerminalInput {
 
   bool HasKey() const { return !keys_.empty(); }
   // The next waiting key code; only when HasKey.
-  uint8_t PopKey();
+  KeyCode PopKey();
   // Pasted characters arrive one at a time, each only when the program
   // waits for input (a blocking key read or a mouse poll), as if typed then:
   // the program discards keys typed ahead, and a paste must not be lost to
@@ -51,8 +51,8 @@ class TerminalInput {
   std::string pending_;
   uint64_t last_input_ms_ = 0;
   DecodeState decode_state_;
-  std::deque<uint8_t> keys_;
-  std::deque<uint8_t> pasted_;
+  std::deque<KeyCode> keys_;
+  std::deque<KeyCode> pasted_;
 
   // The mouse driver: positions in driver units, 8 to a cell. The driver
   // position is the one last set plus the pointer's movement since then.

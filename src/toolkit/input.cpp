@@ -6,7 +6,7 @@
 
 namespace quire {
 
-uint8_t ReadInput() {
+KeyCode ReadInput() {
   const bool mouse = MousePresent();
   if (mouse) SetMousePos(320, 100);
   // Keys typed before the call are lost, both parts of an extended key too.
@@ -14,7 +14,7 @@ uint8_t ReadInput() {
   if (!mouse) return TakeKey();
 
   WaitButtonsUp();
-  uint8_t code = 0;
+  KeyCode code = 0;
   while (true) {
     ReadMouse();
     bool moved = false;
@@ -38,7 +38,7 @@ void FlushInput() {
 
 void WaitKey() {
   FlushInput();
-  uint8_t code;
+  KeyCode code;
   do {
     code = ReadInput();
     InputText.Assign(std::string_view(reinterpret_cast<const char*>(&code), 1));

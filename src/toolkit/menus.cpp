@@ -15,7 +15,7 @@ int16_t ThreeColumnRows = 0;
 
 namespace {
 
-bool IsMovement(uint8_t key) {
+bool IsMovement(KeyCode key) {
   return key == NavDown || key == NavUp || key == NavRight || key == NavLeft;
 }
 
@@ -50,15 +50,15 @@ void DrawBar(int choice, int rows, int ink, int paper) {
 
 // Reads one input for a menu, as an upper-cased code with the cursor keys
 // turned into the movement codes.
-uint8_t ReadMenuKey(bool click_on_sideways) {
+KeyCode ReadMenuKey(bool click_on_sideways) {
   CurrentKey = UpperAscii(ReadInput());
   if (click_on_sideways || (CurrentKey != NavRight && CurrentKey != NavLeft)) ClickSound();
   return CurrentKey;
 }
 
-uint8_t TranslateExtended(uint8_t key) {
+KeyCode TranslateExtended(KeyCode key) {
   if (key != 0) return key;
-  switch (const uint8_t scan = TakeKey()) {
+  switch (const KeyCode scan = TakeKey()) {
     case ScanUp:
       return NavUp;
     case ScanDown:

@@ -6,21 +6,9 @@
 #include <cstdint>
 
 #include "console/bounded_string.h"
+#include "console/key_codes.h"
 
 namespace quire {
-
-// Key codes the toolkit adds for mouse gestures, and the code for "no
-// command pending".
-constexpr uint8_t NavRight = 170;
-constexpr uint8_t NavLeft = 171;
-constexpr uint8_t NavDown = 172;
-constexpr uint8_t NavUp = 173;
-constexpr uint8_t NavAccept = 174;
-constexpr uint8_t NavCancel = 175;
-constexpr uint8_t NoKey = 126;
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
-constexpr uint8_t KeyBackspace = 8;
 
 // The colour scheme: text-mode colour numbers, read at the moment of drawing.
 extern int16_t TextInk;      // viewer text, help screen, full-screen clears
@@ -36,7 +24,7 @@ extern bool SoundOn;          // the sound cues sound only while true
 extern bool CenterMessages;   // MeasureMessage centres the message lines
 extern bool TwoColumnMode;    // a two-column menu runs
 extern bool ThreeColumnMode;  // a three-column menu runs
-extern uint8_t CurrentKey;    // code of the last key or pointer event
+extern KeyCode CurrentKey;    // code of the last key or pointer event
 extern int16_t MenuChoice;    // 1-based highlighted menu entry, kept between menus
 extern int16_t BoxLeft;       // top-left frame corner of the box opened last
 extern int16_t BoxTop;

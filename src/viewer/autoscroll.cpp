@@ -17,7 +17,7 @@ namespace {
 constexpr int16_t DelayOfDigit[9] = {500, 250, 120, 60, 30, 15, 8, 4, 2};
 constexpr int TicksPerLine = 10;
 
-bool IsSpeedDigit(uint8_t key) { return key >= '1' && key <= '9'; }
+bool IsSpeedDigit(KeyCode key) { return key >= '1' && key <= '9'; }
 
 }  // namespace
 

@@ -22,14 +22,6 @@ void (*ViewerPassHook)() = nullptr;
 
 namespace {
 
-constexpr uint8_t KeyCtrlC = 3;
-constexpr uint8_t KeyCtrlE = 5;
-constexpr uint8_t KeyCtrlF = 6;
-constexpr uint8_t KeyCtrlK = 11;
-constexpr uint8_t KeyCtrlQ = 17;
-constexpr uint8_t KeyCtrlR = 18;
-constexpr uint8_t KeyCtrlX = 24;
-
 // Colours step through 0..15 and wrap around at both ends.
 int16_t Wrapped(int colour) {
   if (colour > 15) return 0;
@@ -37,7 +29,7 @@ int16_t Wrapped(int colour) {
   return static_cast<int16_t>(colour);
 }
 
-uint8_t NextKeyUpper() { return UpperAscii(TakeKey()); }
+KeyCode NextKeyUpper() { return UpperAscii(TakeKey()); }
 
 // The close's result is not examined: nothing of it stays pending.
 void CloseChapter() { ChapterFile.Close(); }
