@@ -69,8 +69,8 @@ void ConsoleTest::SetUp() {
   LeftButtonDown = RightButtonDown = false;
   ConsoleReset();
   ToolkitInit();
-  BoxPaper = 2;
-  TextPaper = 1;
+  BoxPaper = DefaultScheme.box_paper;
+  TextPaper = DefaultScheme.text_paper;
   MenuChoice = 1;
   CurrentKey = NoKey;
 }

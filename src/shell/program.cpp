@@ -26,15 +26,15 @@ void RunBook() {
   ConsoleReset();
   PrinterChannel.Open(std::getenv("QUIRE_PRINTER"));
   ToolkitInit();
-  BoxPaper = 2;
-  TextPaper = 1;
+  BoxPaper = DefaultScheme.box_paper;
+  TextPaper = DefaultScheme.text_paper;
   MenuChoice = 1;
   CurrentKey = NoKey;
   LoadBookConfig();
   OpenSound();
   while (CurrentKey != KeyEsc) {
-    BarPaper = 15;
-    BarInk = 0;
+    BarPaper = DefaultScheme.bar_paper;
+    BarInk = DefaultScheme.bar_ink;
     ShowWhileLoading = 1;
     ChapterMenu();
   }

@@ -7,14 +7,14 @@
 
 namespace quire {
 
-int16_t TextInk = 15;
-int16_t TextPaper = 1;
-int16_t BoxInk = 15;
-int16_t BoxPaper = 2;
-int16_t BarInk = 0;
-int16_t BarPaper = 15;
-int16_t FrameInk = 14;
-int16_t ShadowPaper = 0;
+int16_t TextInk = DefaultScheme.text_ink;
+int16_t TextPaper = DefaultScheme.text_paper;
+int16_t BoxInk = DefaultScheme.box_ink;
+int16_t BoxPaper = DefaultScheme.box_paper;
+int16_t BarInk = DefaultScheme.bar_ink;
+int16_t BarPaper = DefaultScheme.bar_paper;
+int16_t FrameInk = DefaultScheme.frame_ink;
+int16_t ShadowPaper = DefaultScheme.shadow_paper;
 
 bool SoundOn = true;
 bool CenterMessages = false;
@@ -27,6 +27,21 @@ int16_t BoxTop = 0;
 
 BoundedString<80> InputText;
 
+namespace {
+
+void UseScheme(const ColourScheme& scheme) {
+  TextInk = scheme.text_ink;
+  TextPaper = scheme.text_paper;
+  BoxInk = scheme.box_ink;
+  BoxPaper = scheme.box_paper;
+  BarInk = scheme.bar_ink;
+  BarPaper = scheme.bar_paper;
+  FrameInk = scheme.frame_ink;
+  ShadowPaper = scheme.shadow_paper;
+}
+
+}  // namespace
+
 void ToolkitInit() {
   TwoColumnMode = false;
   ThreeColumnMode = false;
@@ -35,14 +50,7 @@ void ToolkitInit() {
   ScreenDepth = 0;
   for (auto& slot : ScreenStack) slot.reset();
 
-  TextInk = 15;
-  TextPaper = 1;
-  BoxInk = 15;
-  BoxPaper = 2;
-  BarInk = 0;
-  BarPaper = 15;
-  FrameInk = 14;
-  ShadowPaper = 0;
+  UseScheme(DefaultScheme);
 
   SetInk(TextInk);
   SetPaper(TextPaper);

@@ -11,6 +11,13 @@
 namespace quire {
 
 // The colour scheme: text-mode colour numbers, read at the moment of drawing.
+struct ColourScheme {
+  int16_t text_ink, text_paper, box_ink, box_paper, bar_ink, bar_paper, frame_ink, shadow_paper;
+};
+// White on blue text, white on green boxes in a yellow frame with a black
+// shadow, black on light grey bars.
+inline constexpr ColourScheme DefaultScheme = {15, 1, 15, 2, 0, 15, 14, 0};
+
 extern int16_t TextInk;      // viewer text, help screen, full-screen clears
 extern int16_t TextPaper;
 extern int16_t BoxInk;       // text inside boxes
