@@ -1,6 +1,8 @@
-// The program entry: command line, terminal, speaker, then the book.
+// The program entry: command line and settings, terminal, speaker, then the
+// book.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "app/options.h"
+#include "app/settings.h"
 #include "console/backend.h"
 #include "console/on_demand_speaker.h"
 #include "console/sound_card_speaker.h"
@@ -19,26 +23,15 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: quire [DIR | --sample]\n";
-
-void PrintHelp() {
-  std::printf(
-      "usage: quire [DIR | --sample]\n"
-      "Reads the book in DIR (default: the current directory): a BOOK.CFG and\n"
-      "the chapter files it names.\n\n"
-      "  --sample   read the sample book installed with the program\n"
-      "  --help     show this help and exit\n"
-      "  --version  show the version and exit\n\n"
-      "Environment:\n"
-      "  QUIRE_SOUND    auto (default), off, or wav:PATH to render the sound cues\n"
-      "  QUIRE_PRINTER  |COMMAND to print through a command, or a file or device path\n"
-      "  QUIRE_MOUSE    off to ignore the mouse\n");
+// A setting whose environment variable, when set, wins over the settings
+// file and the command line.
+std::string Resolved(const quire::app::Settings& settings, const char* name, const char* variable) {
+  const char* value = std::getenv(variable);
+  return value ? value : settings.Get(name);
 }
 
-// The speaker QUIRE_SOUND asks for; null means silent.
-std::unique_ptr<quire::Speaker> MakeSpeaker(quire::Backend* backend) {
-  const char* setting = std::getenv("QUIRE_SOUND");
-  const std::string value = setting ? setting : "auto";
+// The speaker the sound setting asks for; null means silent.
+std::unique_ptr<quire::Speaker> MakeSpeaker(const std::string& value, quire::Backend* backend) {
   if (value == "off") return nullptr;
   if (value.rfind("wav:", 0) == 0) {
     auto wav = std::make_unique<quire::WavSpeaker>(value.substr(4), [backend] { return backend->NowMs(); });
@@ -49,10 +42,6 @@ std::unique_ptr<quire::Speaker> MakeSpeaker(quire::Backend* backend) {
     }
     return wav;
   }
-  if (value != "auto") {
-    std::fprintf(stderr, "quire: QUIRE_SOUND must be auto, off or wav:PATH, not %s\n", value.c_str());
-    std::exit(2);
-  }
   // The sound card when one opens, else silence; opened when a cue first sounds.
   return std::make_unique<quire::OnDemandSpeaker>([] { return quire::SoundCardSpeaker::Open(); });
 }
@@ -60,46 +49,59 @@ std::unique_ptr<quire::Speaker> MakeSpeaker(quire::Backend* backend) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::fputs(Usage, stderr);
+  namespace app = quire::app;
+  std::string error;
+  const std::optional<app::CommandLine> line = app::ParseCommandLine(argc, argv, &error);
+  if (!line) {
+    std::fprintf(stderr, "quire: %s\n%s", error.c_str(), app::UsageLine);
     return 2;
   }
-  if (argc == 2) {
-    std::string arg = argv[1];
-    if (arg == "--help" || arg == "-h") {
-      PrintHelp();
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("quire %s\n", quire::VersionText);
-      return 0;
-    }
-    if (arg == "--sample") {
-      arg = quire::InstalledSampleBook();
-      if (arg.empty()) {
-        std::fprintf(stderr, "quire: the sample book is not installed beside this program nor in %s\n",
-                     quire::ConfiguredSampleBookDir().c_str());
-        return 2;
-      }
-    }
-    if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "quire: unknown option %s\n%s", arg.c_str(), Usage);
-      return 2;
-    }
-    if (::chdir(arg.c_str()) != 0) {
-      std::fprintf(stderr, "quire: cannot open the book directory %s: %s\n", arg.c_str(),
-                   std::strerror(errno));
+  const std::string settings_path = app::SettingsFilePath();
+  if (line->action == app::Action::Help) {
+    std::fputs(app::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (line->action == app::Action::Version) {
+    std::printf("quire %s\nsettings: %s\nstate: %s\n", quire::VersionText,
+                settings_path.empty() ? "none (HOME is not set)" : settings_path.c_str(),
+                app::StateDirectoryPath().empty() ? "none (HOME is not set)" : app::StateDirectoryPath().c_str());
+    return 0;
+  }
+
+  app::Settings settings;
+  if (!settings_path.empty()) settings.ReadFile(settings_path, stderr);
+  settings.Apply(line->settings);
+
+  const std::string sound = Resolved(settings, "sound", "QUIRE_SOUND");
+  if (!app::AcceptsValue(*app::FindSetting("sound"), sound)) {
+    std::fprintf(stderr, "quire: QUIRE_SOUND must be auto, off or wav:PATH, not %s\n", sound.c_str());
+    return 2;
+  }
+  const std::string printer = settings.Get("printer");
+  if (!printer.empty()) quire::PrinterSetting = printer.c_str();
+  quire::TerminalOptions terminal_options = quire::TerminalOptions::FromEnvironment();
+  if (!std::getenv("QUIRE_MOUSE")) terminal_options.mouse = settings.On("mouse");
+
+  std::string book = line->path;
+  if (line->sample) {
+    book = quire::InstalledSampleBook();
+    if (book.empty()) {
+      std::fprintf(stderr, "quire: the sample book is not installed beside this program nor in %s\n",
+                   quire::ConfiguredSampleBookDir().c_str());
       return 2;
     }
   }
+  if (!book.empty() && ::chdir(book.c_str()) != 0) {
+    std::fprintf(stderr, "quire: cannot open the book directory %s: %s\n", book.c_str(), std::strerror(errno));
+    return 2;
+  }
 
-  std::string error;
-  std::unique_ptr<quire::TerminalBackend> terminal = quire::TerminalBackend::Open(&error);
+  std::unique_ptr<quire::TerminalBackend> terminal = quire::TerminalBackend::Open(terminal_options, &error);
   if (!terminal) {
     std::fprintf(stderr, "quire: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<quire::Speaker> speaker = MakeSpeaker(terminal.get());
+  std::unique_ptr<quire::Speaker> speaker = MakeSpeaker(sound, terminal.get());
   quire::ActiveBackend = terminal.get();
   quire::ActiveSpeaker = speaker.get();
 

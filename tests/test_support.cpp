@@ -90,3 +90,25 @@ std::string FrameRow(const HeadlessBackend::Frame& frame, int row, int from, int
   return s;
 }
 }  // namespace quire::testing
+
+namespace quire::testing {
+namespace {
+
+// Every test program reads and writes settings and state only in a fresh
+// directory of its own, never the developer's: the programs it starts
+// inherit these.
+struct IsolatedSettings {
+  IsolatedSettings() {
+    char templ[] = "/tmp/quire-xdg-XXXXXX";
+    if (::mkdtemp(templ) == nullptr) return;
+    const std::string base = templ;
+    ::mkdir((base + "/config").c_str(), 0700);
+    ::mkdir((base + "/state").c_str(), 0700);
+    ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (base + "/state").c_str(), 1);
+  }
+};
+const IsolatedSettings isolated_settings;
+
+}  // namespace
+}  // namespace quire::testing

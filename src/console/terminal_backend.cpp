@@ -211,6 +211,10 @@ TerminalOptions TerminalOptions::FromEnvironment() {
 }
 
 std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string* error) {
+  return Open(TerminalOptions::FromEnvironment(), error);
+}
+
+std::unique_ptr<TerminalBackend> TerminalBackend::Open(const TerminalOptions& options, std::string* error) {
   if (!isatty(STDIN_FILENO)) {
     if (error) *error = "standard input is not a terminal";
     return nullptr;
@@ -219,7 +223,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string* error) {
     if (error) *error = "standard output is not a terminal";
     return nullptr;
   }
-  return OpenOn(STDIN_FILENO, STDOUT_FILENO, TerminalOptions::FromEnvironment(), error);
+  return OpenOn(STDIN_FILENO, STDOUT_FILENO, options, error);
 }
 
 std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,

@@ -30,6 +30,7 @@ class TerminalBackend : public Backend {
   // Null, with a one-line reason in *error, when standard input or output
   // is not a terminal.
   static std::unique_ptr<TerminalBackend> Open(std::string* error);
+  static std::unique_ptr<TerminalBackend> Open(const TerminalOptions& options, std::string* error);
   // The same on given descriptors (a pseudo-terminal in tests). Only one
   // terminal backend exists at a time: the signal handlers are process-wide.
   static std::unique_ptr<TerminalBackend> OpenOn(int in_fd, int out_fd,

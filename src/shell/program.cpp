@@ -13,6 +13,8 @@
 
 namespace quire {
 
+const char* PrinterSetting = nullptr;
+
 void ShutDown() {
   SetInk(15);
   SetPaper(0);
@@ -24,7 +26,8 @@ void ShutDown() {
 
 void RunBook() {
   ConsoleReset();
-  PrinterChannel.Open(std::getenv("QUIRE_PRINTER"));
+  const char* printer = std::getenv("QUIRE_PRINTER");
+  PrinterChannel.Open(printer ? printer : PrinterSetting);
   ToolkitInit();
   BoxPaper = DefaultScheme.box_paper;
   TextPaper = DefaultScheme.text_paper;

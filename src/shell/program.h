@@ -3,6 +3,10 @@
 
 namespace quire {
 
+// Where LPT1 goes when QUIRE_PRINTER is not set: the printer setting, or
+// null for the default printer.
+extern const char* PrinterSetting;
+
 // White on black, whole screen cleared, then the program ends with exit
 // code 0 (by throwing ProgramEnd, which the entry point catches).
 [[noreturn]] void ShutDown();

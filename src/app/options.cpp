@@ -1,0 +1,183 @@
+#include "app/options.h"
+
+#include <array>
+#include <cctype>
+
+namespace quire::app {
+namespace {
+
+constexpr std::array<Option, 6> Table{{
+    {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, "show this help and exit"},
+    {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
+     "show the version and the files in use, and exit"},
+    {"sample", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
+     "read the sample book installed with the program"},
+    {"sound", '\0', OptionKind::Choice, {"auto", "off", "wav:PATH"}, "auto", "sound", "QUIRE_SOUND",
+     "the sound cues: the sound card, off, or a WAV file"},
+    {"printer", '\0', OptionKind::Text, {"PRINTER"}, "", "printer", "QUIRE_PRINTER",
+     "|COMMAND to print through, or a file or device"},
+    {"mouse", '\0', OptionKind::Switch, {"on", "off"}, "on", "mouse", "QUIRE_MOUSE", "use the mouse"},
+}};
+
+bool IsPlaceholderStart(char c) { return c >= 'A' && c <= 'Z'; }
+
+// "--name" or "--name=value" split at the '='.
+struct Word {
+  std::string_view name;
+  std::optional<std::string_view> value;
+};
+
+Word SplitLong(std::string_view arg) {
+  arg.remove_prefix(2);
+  const size_t eq = arg.find('=');
+  if (eq == std::string_view::npos) return {arg, std::nullopt};
+  return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+std::string ValueError(const Option& option, std::string_view value) {
+  return "--" + std::string(option.name) + " takes " + ValuesText(option) + ", not '" + std::string(value) +
+         "'";
+}
+
+}  // namespace
+
+std::span<const Option> Options() { return Table; }
+
+const Option* FindOption(std::string_view name) {
+  for (const Option& option : Table) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+const Option* FindSetting(std::string_view name) {
+  for (const Option& option : Table) {
+    if (option.setting && name == option.setting) return &option;
+  }
+  return nullptr;
+}
+
+bool AcceptsValue(const Option& option, std::string_view value) {
+  if (option.kind == OptionKind::Action) return false;
+  for (const char* allowed : option.values) {
+    if (allowed == nullptr) break;
+    const std::string_view token(allowed);
+    size_t prefix = 0;
+    while (prefix < token.size() && !IsPlaceholderStart(token[prefix])) ++prefix;
+    if (prefix == token.size()) {
+      if (value == token) return true;
+    } else if (value.size() > prefix && value.substr(0, prefix) == token.substr(0, prefix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ValuesText(const Option& option) {
+  std::string text;
+  for (const char* allowed : option.values) {
+    if (allowed == nullptr) break;
+    if (!text.empty()) text += '|';
+    text += allowed;
+  }
+  return text;
+}
+
+std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string* error) {
+  CommandLine line;
+  bool help = false, version = false, options_done = false, have_path = false;
+  auto fail = [error](std::string reason) {
+    if (error) *error = std::move(reason);
+    return std::nullopt;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool is_option = !options_done && arg.size() > 1 && arg[0] == '-';
+    if (!is_option) {
+      if (have_path) return fail("more than one PATH: " + std::string(arg));
+      line.path = arg;
+      have_path = true;
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    const Option* option = nullptr;
+    std::optional<std::string_view> value;
+    bool negated = false;
+    if (arg.substr(0, 2) == "--") {
+      const Word word = SplitLong(arg);
+      value = word.value;
+      option = FindOption(word.name);
+      if (!option && word.name.substr(0, 3) == "no-") {
+        option = FindOption(word.name.substr(3));
+        negated = option && option->kind == OptionKind::Switch;
+        if (!negated) option = nullptr;
+      }
+    } else if (arg.size() == 2) {
+      for (const Option& candidate : Table) {
+        if (candidate.short_name == arg[1]) option = &candidate;
+      }
+    }
+    if (!option) return fail("unknown option " + std::string(arg));
+
+    const std::string name = option->name;
+    if (option->kind == OptionKind::Action) {
+      if (value) return fail("--" + name + " takes no value");
+      help = help || name == "help";
+      version = version || name == "version";
+      line.sample = line.sample || name == "sample";
+      continue;
+    }
+    if (option->kind == OptionKind::Switch) {
+      if (negated && value) return fail("--no-" + name + " takes no value");
+      if (!value) value = negated ? "off" : "on";
+    } else if (!value) {
+      if (i + 1 >= argc) return fail("--" + name + " needs a value: " + ValuesText(*option));
+      value = argv[++i];
+    }
+    if (!AcceptsValue(*option, *value)) return fail(ValueError(*option, *value));
+    line.settings[option->setting] = std::string(*value);
+  }
+  if (line.sample && have_path) return fail("--sample reads the sample book: give no PATH with it");
+  line.action = help ? Action::Help : version ? Action::Version : Action::Read;
+  return line;
+}
+
+std::string HelpText() {
+  std::string text = UsageLine;
+  text +=
+      "Reads the book in PATH (default: the current directory): a BOOK.CFG and\n"
+      "the chapter files it names.\n\nOptions:\n";
+  for (const Option& option : Table) {
+    std::string left = option.short_name ? std::string("-") + option.short_name + ", " : "    ";
+    if (option.kind == OptionKind::Switch) {
+      left += "--[no-]" + std::string(option.name);
+    } else {
+      left += "--" + std::string(option.name);
+      if (option.kind != OptionKind::Action) left += "=" + ValuesText(option);
+    }
+    if (left.size() < 28) left.resize(28, ' ');
+    else left += "\n" + std::string(30, ' ');
+    text += "  " + left + option.help + "\n";
+  }
+  text +=
+      "\nSettings, as NAME = VALUE lines in the settings file (quire --version\n"
+      "names it); an option given wins over its setting, and a variable named\n"
+      "here wins over both:\n";
+  for (const Option& option : Table) {
+    if (!option.setting) continue;
+    std::string left = std::string(option.setting) + " = " + ValuesText(option);
+    if (left.size() < 30) left.resize(30, ' ');
+    else left += "  ";
+    text += "  " + left;
+    if (*option.default_value) text += "default " + std::string(option.default_value);
+    else text += "default none";
+    if (option.environment) text += std::string(", ") + option.environment + " wins";
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace quire::app

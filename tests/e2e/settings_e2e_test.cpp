@@ -1,0 +1,84 @@
+// The settings file as the program reads it: settings take effect, options
+// win over them, the environment wins over both, and a bad line is a
+// warning, never a refusal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "../shell/book_fixture.h"
+#include "test_support.h"
+#include "tmux_session.h"
+
+namespace quire::testing {
+namespace {
+
+class SettingsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BookSpec b;
+    b.entries = Chapters(2);
+    b.sound = "no sound";
+    book.Write("BOOK.CFG", BookCfg(b));
+    book.Write("CH1.TXT", "One\r\n");
+    ::mkdir((home.path() + "/quire").c_str(), 0700);
+  }
+  void Settings(const std::string& text) { std::ofstream(home.path() + "/quire/quire.conf") << text; }
+  std::string Config() { return "XDG_CONFIG_HOME=" + home.path(); }
+
+  // The mouse reporting the terminal is asked for while the menu shows.
+  std::string MouseFlag(const std::vector<std::string>& env, const std::string& args = "") {
+    TmuxSession tmux(book.path(), env, 80, 25, args);
+    if (!tmux.WaitFor("QUIT")) return "no menu";
+    const std::string flag = tmux.PaneFlag("mouse_any_flag");
+    tmux.SendKeys("Escape");
+    tmux.WaitForExit();
+    return flag;
+  }
+
+  TempDir home;
+  TempDir book;
+};
+
+TEST_F(SettingsEndToEnd, OptionWinsOverSettingAndVariableOverBoth) {
+  EXPECT_EQ(MouseFlag({"QUIRE_SOUND=off", Config()}), "1");
+  Settings("# the reader's own\nmouse = off\n");
+  EXPECT_EQ(MouseFlag({"QUIRE_SOUND=off", Config()}), "0");
+  EXPECT_EQ(MouseFlag({"QUIRE_SOUND=off", Config()}, "--mouse"), "1");
+  EXPECT_EQ(MouseFlag({"QUIRE_SOUND=off", Config(), "QUIRE_MOUSE=on"}), "1");
+  Settings("mouse = on\n");
+  EXPECT_EQ(MouseFlag({"QUIRE_SOUND=off", Config(), "QUIRE_MOUSE=off"}), "0");
+}
+
+TEST_F(SettingsEndToEnd, BadLinesWarnAndTheProgramStillStarts) {
+  Settings("sound = off\nresolution = high\nmouse = perhaps\n");
+  // Not on a terminal the program stops after reading its settings, so the
+  // warnings are all that it prints before the reason it stops.
+  const std::string command = "cd " + book.path() + " && env " + Config() + " " + QUIRE_BINARY +
+                              " </dev/null 2>&1 >/dev/null";
+  FILE* out = ::popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::array<char, 4096> buffer{};
+  const std::string text(buffer.data(), std::fread(buffer.data(), 1, buffer.size(), out));
+  ::pclose(out);
+  const std::string file = home.path() + "/quire/quire.conf";
+  EXPECT_EQ(text, "quire: " + file + ":2: unknown setting resolution\n" + "quire: " + file +
+                      ":3: setting mouse takes on|off, not 'perhaps'; ignored\n" +
+                      "quire: standard input is not a terminal\n");
+  EXPECT_EQ(MouseFlag({Config()}), "1");
+}
+
+TEST_F(SettingsEndToEnd, SoundSettingWritesTheWaveFileUnlessTheVariableSaysOff) {
+  const std::string wav = home.path() + "/cues.wav";
+  Settings("sound = wav:" + wav + "\n");
+  EXPECT_EQ(MouseFlag({"QUIRE_SOUND=off", Config()}), "1");
+  struct stat info {};
+  EXPECT_NE(::stat(wav.c_str(), &info), 0);
+  EXPECT_EQ(MouseFlag({Config()}), "1");
+  EXPECT_EQ(::stat(wav.c_str(), &info), 0);
+}
+
+}  // namespace
+}  // namespace quire::testing
