@@ -10,6 +10,7 @@ packages=(
   tmux libvterm-dev
   cups-daemon cups-client
   dosbox
+  clang libclang-rt-14-dev
 )
 
 missing=()

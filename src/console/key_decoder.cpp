@@ -187,7 +187,9 @@ DecodeStep SgrMouse(std::string_view in, DecodeState state, bool quiet) {
       return Nothing(i, state);
     }
   }
-  if (in.size() >= kMaxSequence) return Nothing(in.size(), state);
+  // Too long to be a report: its first bytes are dropped as noise, never
+  // what came after them.
+  if (in.size() >= kMaxSequence) return Nothing(kMaxSequence, state);
   return Unfinished(in.size(), state, quiet);
 }
 
@@ -282,7 +284,11 @@ DecodeStep Pasted(std::string_view in, DecodeState state, bool quiet, bool utf8)
     if (kPasteEnd.starts_with(in) && !quiet) return NeedMore(state);
     return Nothing(1, state);  // an Esc inside pasted text is not a key
   }
-  if (b == '\r') return Key(13, in.size() > 1 && in[1] == '\n' ? 2 : 1, state);
+  if (b == '\r') {
+    // The LF of a CR LF may come in the next read: one line end, one Enter.
+    if (in.size() == 1 && !quiet) return NeedMore(state);
+    return Key(13, in.size() > 1 && in[1] == '\n' ? 2 : 1, state);
+  }
   if (b == '\n') return Key(13, 1, state);
   if (b == '\t') return Key(9, 1, state);
   if (b < 0x20 || b == 0x7F) return Nothing(1, state);

@@ -279,6 +279,16 @@ TEST(KeyDecoder, MouseReportCutAnywhereWaits) {
             (std::vector<int>{'a', kMouse, 'b', kMouse, kMouse}));
 }
 
+// A mouse report longer than any real one is noise; the keys read with it
+// are kept, however the bytes fall into reads.
+TEST(KeyDecoder, OverlongMouseReportDropsOnlyItself) {
+  const std::string noise = "\x1b[<" + std::string(29, '1');  // 32 bytes, no report yet
+  EXPECT_EQ(Decode(noise + "x"), std::vector<int>{'x'});
+  EXPECT_EQ(Decode(noise + "\x1b[A"), (std::vector<int>{0, 72}));
+  const Decoded head = DecodeAll(noise.substr(0, 20), DecodeState{}, false);
+  EXPECT_EQ(head.consumed, 0u);  // shorter, it could still be a report
+}
+
 TEST(KeyDecoder, WheelGivesUpAndDownKeys) {
   EXPECT_EQ(Decode("\x1b[<64;10;10M"), (std::vector<int>{0, 72}));
   EXPECT_EQ(Decode("\x1b[<65;10;10M"), (std::vector<int>{0, 80}));
@@ -304,6 +314,17 @@ TEST(KeyDecoder, PasteSpansReads) {
   const Decoded second = DecodeAll("\x1b[201~\x1b[B", first.state, false);
   EXPECT_FALSE(second.state.in_paste);
   EXPECT_EQ(Codes(second), (std::vector<int>{0, 80}));
+}
+
+// A pasted CR LF cut between two reads is still one line end.
+TEST(KeyDecoder, PastedCrLfAcrossReadsIsOneEnter) {
+  const Decoded first = DecodeAll("\x1b[200~a\r", DecodeState{}, false);
+  EXPECT_EQ(Codes(first), std::vector<int>{'a'});
+  EXPECT_EQ(first.consumed, 7u);  // the CR waits for what follows
+  const Decoded second = DecodeAll("\nb\x1b[201~", first.state, false);
+  EXPECT_EQ(Codes(second), (std::vector<int>{13, 'b'}));
+  // Once input is quiet a CR at the end is Enter on its own.
+  EXPECT_EQ(Codes(DecodeAll("\r", first.state, true)), std::vector<int>{13});
 }
 
 }  // namespace

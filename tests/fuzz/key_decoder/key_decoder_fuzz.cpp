@@ -1,0 +1,115 @@
+// The key decoder over any byte stream. Input: one byte of options (bit 0
+// UTF-8, bit 1 start inside a paste), two bytes that seed how the stream
+// is split into reads, then the stream.
+//
+// Properties: once input is quiet every byte is used; a decoding step
+// always makes progress; decoding the reads as they arrive gives the same
+// events and state as decoding the whole stream at once; pasted text never
+// yields a control key other than Tab and Enter.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "fuzz_check.h"
+
+namespace {
+
+using quire::DecodeAll;
+using quire::DecodeNext;
+using quire::DecodeState;
+using quire::DecodeStep;
+using quire::InputEvent;
+
+bool Same(const InputEvent& a, const InputEvent& b) {
+  if (a.kind != b.kind || a.pasted != b.pasted) return false;
+  if (a.kind == InputEvent::Mouse) {
+    return a.mouse.code == b.mouse.code && a.mouse.column == b.mouse.column && a.mouse.row == b.mouse.row &&
+           a.mouse.release == b.mouse.release;
+  }
+  if (a.key_count != b.key_count) return false;
+  for (int i = 0; i < a.key_count; ++i) {
+    if (a.keys[i] != b.keys[i]) return false;
+  }
+  return true;
+}
+
+struct Outcome {
+  std::vector<InputEvent> events;
+  DecodeState state;
+};
+
+// What a reader of the terminal does: each read is added to the bytes kept
+// undecoded, every complete event is taken, and when input falls quiet the
+// rest is settled.
+Outcome DecodeInReads(std::string_view stream, const std::vector<size_t>& reads, DecodeState state,
+                      bool utf8) {
+  Outcome out;
+  std::string pending;
+  size_t at = 0;
+  for (const size_t size : reads) {
+    pending.append(stream.substr(at, size));
+    at += size;
+    const quire::Decoded d = DecodeAll(pending, state, false, utf8);
+    FUZZ_CHECK(d.consumed <= pending.size(), "consumed %zu of %zu", d.consumed, pending.size());
+    out.events.insert(out.events.end(), d.events.begin(), d.events.end());
+    pending.erase(0, d.consumed);
+    state = d.state;
+  }
+  const quire::Decoded rest = DecodeAll(pending, state, true, utf8);
+  FUZZ_CHECK(rest.consumed == pending.size(), "quiet input left %zu of %zu bytes undecoded",
+             pending.size() - rest.consumed, pending.size());
+  out.events.insert(out.events.end(), rest.events.begin(), rest.events.end());
+  out.state = rest.state;
+  return out;
+}
+
+void ExpectSame(const Outcome& a, const Outcome& b, const char* how) {
+  FUZZ_CHECK(a.events.size() == b.events.size(), "%s: %zu events, at once %zu", how, a.events.size(),
+             b.events.size());
+  for (size_t i = 0; i < a.events.size(); ++i) {
+    FUZZ_CHECK(Same(a.events[i], b.events[i]), "%s: event %zu differs", how, i);
+  }
+  FUZZ_CHECK(a.state.in_paste == b.state.in_paste, "%s: paste state differs", how);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  const bool utf8 = data[0] & 1;
+  DecodeState start;
+  start.in_paste = (data[0] & 2) != 0;
+  uint32_t seed = static_cast<uint32_t>(data[1] << 8 | data[2]) | 1u;
+  const std::string_view stream(reinterpret_cast<const char*>(data + 3), size - 3);
+
+  // Every step on quiet input uses at least one byte and never waits.
+  DecodeState state = start;
+  for (size_t at = 0; at < stream.size();) {
+    const DecodeStep step = DecodeNext(stream.substr(at), state, true, utf8);
+    FUZZ_CHECK(step.status != DecodeStep::NeedMore, "quiet input asked for more at byte %zu", at);
+    FUZZ_CHECK(step.consumed >= 1 && step.consumed <= stream.size() - at, "step used %zu bytes at %zu",
+               step.consumed, at);
+    if (step.status == DecodeStep::Event && step.event.pasted && step.event.kind == InputEvent::Keys) {
+      const uint8_t key = step.event.keys[0];
+      FUZZ_CHECK(step.event.key_count == 1 && (key >= 0x20 || key == 9 || key == 13),
+                 "pasted text gave control key %u", key);
+    }
+    at += step.consumed;
+    state = step.state;
+  }
+
+  // All at once, one byte a read, and reads of sizes drawn from the seed.
+  const Outcome whole = DecodeInReads(stream, {stream.size()}, start, utf8);
+  ExpectSame(DecodeInReads(stream, std::vector<size_t>(stream.size(), 1), start, utf8), whole, "byte by byte");
+  std::vector<size_t> reads;
+  for (size_t left = stream.size(); left > 0;) {
+    seed = seed * 1103515245u + 12345u;
+    const size_t n = std::min<size_t>(left, 1 + (seed >> 16) % 48);
+    reads.push_back(n);
+    left -= n;
+  }
+  ExpectSame(DecodeInReads(stream, reads, start, utf8), whole, "in reads");
+  return 0;
+}
