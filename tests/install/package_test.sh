@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: built by CPack from the build tree,
+# checked by lintian, unpacked into a temporary root, and the program, its
+# manual page and its shell completions used from there.
+#   package_test.sh BUILD_DIR
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/quire-package-XXXXXX)
+socket="quire-package-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The package and its control fields.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
+debs=("$work"/out/quire_*.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || { echo "FAIL: no package in $work/out" >&2; exit 1; }
+field() { dpkg-deb -f "$deb" "$1"; }
+version=$(sed -n 's/^project(quire VERSION \([0-9.]*\).*/\1/p' "$build/../CMakeLists.txt" 2>/dev/null || true)
+[ "$(field Package)" = quire ] || fail "Package is '$(field Package)'"
+[ "$(field Section)" = text ] || fail "Section is '$(field Section)'"
+[ -z "$version" ] || [ "$(field Version)" = "$version" ] || fail "Version $(field Version), project $version"
+for lib in libc6 libstdc++6 libtinfo6; do
+  field Depends | grep -q "\b$lib\b" || fail "Depends lacks $lib: $(field Depends)"
+done
+for pkg in libsdl2-2.0-0 dosbox; do
+  field Suggests | grep -q "\b$pkg\b" || fail "Suggests lacks $pkg: $(field Suggests)"
+done
+[ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
+
+# lintian finds no error (warnings are reported, not failed).
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+grep '^W:' "$work/lintian.log" >&2 || true
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/quire usr/share/man/man1/quire.1.gz usr/share/quire/sample/BOOK.CFG \
+  usr/share/doc/quire/copyright usr/share/doc/quire/changelog.gz usr/share/doc/quire/README.md; do
+  [ -f "$root/$f" ] || fail "the package lacks /$f"
+done
+zcat "$root/usr/share/doc/quire/changelog.gz" | head -1 | grep -q "^quire ($(field Version))" ||
+  fail "the changelog's first entry is not version $(field Version)"
+
+# The installed binary, moved with its root, opens its own sample book in a
+# real terminal, and Esc ends it with status 0.
+"$root/usr/bin/quire" --version | grep -q "^quire $(field Version)" || fail "--version: $("$root/usr/bin/quire" --version)"
+tmux -L "$socket" -f /dev/null new-session -d -s t -x 80 -y 25 \
+  "cd / && QUIRE_SOUND=off '$root/usr/bin/quire' --sample; echo \$? >'$work/status'; sleep 30"
+screen=""
+for _ in $(seq 100); do
+  screen=$(tmux -L "$socket" capture-pane -p -t t)
+  grep -q "QUIT" <<<"$screen" && break
+  sleep 0.1
+done
+grep -q "The Harbour Light" <<<"$screen" || fail "the sample book's title box is missing: $screen"
+grep -q "QUIT" <<<"$screen" || fail "the sample book's menu is missing"
+tmux -L "$socket" send-keys -t t Escape
+for _ in $(seq 100); do
+  [ -s "$work/status" ] && break
+  sleep 0.1
+done
+[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "quire --sample ended with '$(cat "$work/status" 2>/dev/null)'"
+
+# The manual page renders without a warning, with every section, and its
+# name line is found by the indexer.
+man_page="$root/usr/share/man/man1/quire.1.gz"
+MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed"
+[ ! -s "$work/man.err" ] || fail "man warnings: $(cat "$work/man.err")"
+for section in NAME SYNOPSIS DESCRIPTION KEYS OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+  grep -q "^$section\$" "$work/man.txt" || fail "the manual page lacks the section $section"
+done
+for word in BOOK.CFG QUIRE_SOUND QUIRE_PRINTER QUIRE_MOUSE --sample --version; do
+  grep -q -- "$word" "$work/man.txt" || fail "the manual page never mentions $word"
+done
+grep -q "/usr/share/quire/sample" "$work/man.txt" || fail "the manual page does not name the installed sample book"
+lexgrog "$man_page" | grep -q ': "quire - ' || fail "lexgrog: $(lexgrog "$man_page")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "package $(basename "$deb"): all checks passed"
