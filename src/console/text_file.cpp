@@ -3,11 +3,8 @@
 #include "console/byte_scan.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace quire {
@@ -71,42 +68,30 @@ std::string ResolveBookPath(std::string_view name, const std::string& base_dir) 
 
 bool TextFile::Open(std::string_view name) {
   Close();
-  const std::string path = ResolveBookPath(name);
+  std::string path = ResolveBookPath(name);
   if (path.empty()) return false;
-  // Only regular files are text files: a directory, a FIFO or a device such
-  // as /dev/zero would block the open or never end a line. O_NONBLOCK keeps
-  // the open of a FIFO from waiting for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
-  path_ = path;
-  ended_ = false;
-  buffer_pos_ = buffer_end_ = 0;
-  file_offset_ = 0;
+  std::unique_ptr<ChapterSource> source = FileRangeSource::Open(path);
+  if (!source) return false;
+  Open(std::move(source), std::move(path));
   return true;
 }
 
+void TextFile::Open(std::unique_ptr<ChapterSource> source, std::string path) {
+  Close();
+  source_ = std::move(source);
+  path_ = std::move(path);
+}
+
 void TextFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  source_.reset();
   ended_ = false;
   buffer_pos_ = buffer_end_ = 0;
   file_offset_ = 0;
 }
 
 void TextFile::Rewind() {
-  if (path_.empty()) return;
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
+  if (!source_) return;
+  if (std::unique_ptr<ChapterSource> fresh = source_->Reopened()) source_ = std::move(fresh);
   // The file may have changed: nothing read before counts.
   buffer_pos_ = buffer_end_ = 0;
   Seek(0);
@@ -122,21 +107,16 @@ void TextFile::Seek(uint64_t offset) {
   }
   buffer_pos_ = buffer_end_ = 0;
   file_offset_ = offset;
-  if (fd_ >= 0) ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
 }
 
 bool TextFile::Fill() {
   if (buffer_pos_ < buffer_end_) return true;
-  if (fd_ < 0) return false;
-  ssize_t n;
-  do {
-    n = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
-  // A read error ends the text as the physical end would.
-  if (n <= 0) return false;
+  if (!source_) return false;
+  const size_t n = source_->ReadAt(file_offset_, buffer_.data(), buffer_.size());
+  if (n == 0) return false;
   buffer_pos_ = 0;
-  buffer_end_ = static_cast<size_t>(n);
-  file_offset_ += static_cast<uint64_t>(n);
+  buffer_end_ = n;
+  file_offset_ += n;
   return true;
 }
 

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/bounded_string.h"
+#include "console/chapter_source.h"
 
 namespace quire {
 
@@ -30,12 +32,17 @@ class TextFile {
   // Opens the named file for reading from its first byte, replacing whatever
   // was open. False when no such file can be opened (directories included).
   bool Open(std::string_view name);
+  // Reads from `source` instead, replacing whatever was open; `path` names
+  // the file on disk that holds its bytes (an archive for a member of one).
+  void Open(std::unique_ptr<ChapterSource> source, std::string path);
   void Close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return source_ != nullptr; }
   const std::string& path() const { return path_; }
+  // Where the bytes come from; null while closed.
+  ChapterSource* source() const { return source_.get(); }
 
-  // Back to the first byte: the file is opened again by its path, so a file
-  // replaced on disk is read anew; when that fails the old one is rewound.
+  // Back to the first byte: the source is opened again, so a file replaced
+  // on disk is read anew; when that fails the old one is rewound.
   void Rewind();
 
   // True at the physical end of the file or before a byte 26.
@@ -71,13 +78,13 @@ class TextFile {
   // Makes at least one byte available; false at the physical end.
   bool Fill();
 
-  int fd_ = -1;
+  std::unique_ptr<ChapterSource> source_;
   std::string path_;
   bool ended_ = false;           // a 26 was met: the text is over
   std::vector<char> buffer_ = std::vector<char>(1 << 16);  // 64 KiB: larger reads copy slower here
   size_t buffer_pos_ = 0;        // next byte to read in buffer_
   size_t buffer_end_ = 0;        // bytes valid in buffer_
-  uint64_t file_offset_ = 0;     // file offset just after buffer_end_
+  uint64_t file_offset_ = 0;     // source offset just after buffer_end_
   char scratch_[256];
 };
 

@@ -160,5 +160,35 @@ TEST(TextFileTest, SkipLinesMatchesSkippingOneLineAtATime) {
   }
 }
 
+// A text file read from a byte range of a larger file, as a member stored
+// in an archive is: its lines are those of the range alone, its offsets
+// count from the range's start, and a rewind opens the range again.
+TEST(TextFileTest, ReadsAByteRangeOfAFileAsItsOwnText) {
+  TempDir dir;
+  const std::string before = "HEADER\r\n";
+  const std::string member = "one\r\ntwo\r\nthree";
+  dir.Write("pack.bin", before + member + "\r\nAFTER\r\n");
+  std::unique_ptr<FileRangeSource> source = FileRangeSource::Open("pack.bin", before.size(), member.size());
+  ASSERT_NE(source, nullptr);
+  TextFile f;
+  f.Open(std::move(source), "pack.bin");
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::string> lines;
+    while (!f.AtEnd()) {
+      BoundedString<20> line;
+      f.ReadLine(line);
+      lines.push_back(line.str());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(f.Position(), member.size());
+    f.Seek(5);
+    BoundedString<20> line;
+    f.ReadLine(line);
+    EXPECT_EQ(line.str(), "two");
+    f.Rewind();
+  }
+  EXPECT_EQ(FileRangeSource::Open("."), nullptr) << "a directory is no text";
+}
+
 }  // namespace
 }  // namespace quire::testing

@@ -1,0 +1,44 @@
+#include "console/chapter_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quire {
+
+std::unique_ptr<FileRangeSource> FileRangeSource::Open(const std::string& path, uint64_t begin,
+                                                       uint64_t length) {
+  // Only regular files are text files: a directory, a FIFO or a device such
+  // as /dev/zero would block the open or never end a line. O_NONBLOCK keeps
+  // the open of a FIFO from waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::unique_ptr<FileRangeSource>(new FileRangeSource(fd, path, begin, length));
+}
+
+FileRangeSource::~FileRangeSource() { ::close(fd_); }
+
+size_t FileRangeSource::ReadAt(uint64_t offset, char* into, size_t size) {
+  if (offset >= length_) return 0;
+  if (size > length_ - offset) size = static_cast<size_t>(length_ - offset);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, into + done, size - done, static_cast<off_t>(begin_ + offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the end, or an error that ends the text as the end would
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+std::unique_ptr<ChapterSource> FileRangeSource::Reopened() const { return Open(path_, begin_, length_); }
+
+}  // namespace quire

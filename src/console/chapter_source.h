@@ -1,0 +1,62 @@
+// Where the bytes of a text file come from. TextFile reads lines; a source
+// hands it bytes by offset: a file on disk, a byte range of a larger file
+// (a member stored uncompressed in an archive, say), or anything else that
+// can fill a buffer from a given offset.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quire {
+
+class ChapterSource {
+ public:
+  virtual ~ChapterSource() = default;
+
+  // Copies up to `size` bytes from `offset` into `into` and returns how
+  // many. Fewer than asked only at the end of the bytes (or on a read
+  // error, which ends the text there as the end would): 0 at or past it.
+  virtual size_t ReadAt(uint64_t offset, char* into, size_t size) = 0;
+
+  // True when ReadAt may be called from several threads at once, so that a
+  // long scan can be shared out among them; a source that must inflate or
+  // decode in order says false.
+  virtual bool ConcurrentReads() const { return false; }
+
+  // A source over the same bytes as they are now (a file opened again by its
+  // path, so that one replaced on disk is read anew); null when that fails,
+  // and the caller keeps the old one.
+  virtual std::unique_ptr<ChapterSource> Reopened() const { return nullptr; }
+};
+
+// A regular file, or the bytes [begin, begin + length) of one. Reads with
+// pread: no shared read position, so concurrent reads are safe, and a file
+// cut short under the reader just ends early (a memory map would fault).
+class FileRangeSource : public ChapterSource {
+ public:
+  static constexpr uint64_t ToTheEnd = ~uint64_t{0};
+
+  // Opens `path` for reading; null unless it is a regular file that opens.
+  static std::unique_ptr<FileRangeSource> Open(const std::string& path, uint64_t begin = 0,
+                                               uint64_t length = ToTheEnd);
+  ~FileRangeSource() override;
+  FileRangeSource(const FileRangeSource&) = delete;
+  FileRangeSource& operator=(const FileRangeSource&) = delete;
+
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override;
+  bool ConcurrentReads() const override { return true; }
+  std::unique_ptr<ChapterSource> Reopened() const override;
+
+ private:
+  FileRangeSource(int fd, std::string path, uint64_t begin, uint64_t length)
+      : fd_(fd), path_(std::move(path)), begin_(begin), length_(length) {}
+
+  int fd_;
+  std::string path_;
+  uint64_t begin_;
+  uint64_t length_;
+};
+
+}  // namespace quire
