@@ -1,6 +1,7 @@
 #include "toolkit/boxes.h"
 
 #include "console/screen.h"
+#include "toolkit/box_frame.h"
 #include "toolkit/input.h"
 #include "toolkit/screen_stack.h"
 #include "toolkit/state.h"
@@ -11,9 +12,7 @@ BoundedString<76> MessageLines[MessageLineCount + 1];
 int16_t MessageCount = 1;
 int16_t MessageWidth = 0;
 
-void EmptyMessageLines() {
-  for (auto& line : MessageLines) line.Clear();
-}
+namespace {
 
 void CountMessageLines() {
   int n = MessageLineCount;
@@ -31,27 +30,8 @@ void CenterMessageLines() {
   }
 }
 
-void MeasureMessage() {
-  CountMessageLines();
-  size_t widest = 0;
-  for (int i = 1; i <= MessageCount; ++i) {
-    if (MessageLines[i].length() > widest) widest = MessageLines[i].length();
-  }
-  MessageWidth = static_cast<int16_t>(widest);
-  if (CenterMessages) CenterMessageLines();
-}
-
-void AutoPlaceBox() {
-  if (TwoColumnMode) {
-    BoxLeft = static_cast<int16_t>(35 - MessageWidth);
-  } else if (ThreeColumnMode) {
-    BoxLeft = static_cast<int16_t>(29 - 3 * MessageWidth);
-  } else {
-    BoxLeft = static_cast<int16_t>(38 - MessageWidth / 2);
-  }
-  BoxTop = static_cast<int16_t>(11 - MessageCount / 2);
-}
-
+// The shadow, the inside and the frame of a box of `w` columns and `n` rows
+// of text at BoxLeft, BoxTop.
 void DrawBox(int w, int n) {
   const int l = BoxLeft;
   const int t = BoxTop;
@@ -79,6 +59,33 @@ void DrawBox(int w, int n) {
   for (int i = 0; i < w + 2; ++i) PutChar(FrameHorizontal);
   PutChar(FrameBottomRight);
   HideCursor();
+}
+
+}  // namespace
+
+void EmptyMessageLines() {
+  for (auto& line : MessageLines) line.Clear();
+}
+
+void MeasureMessage() {
+  CountMessageLines();
+  size_t widest = 0;
+  for (int i = 1; i <= MessageCount; ++i) {
+    if (MessageLines[i].length() > widest) widest = MessageLines[i].length();
+  }
+  MessageWidth = static_cast<int16_t>(widest);
+  if (CenterMessages) CenterMessageLines();
+}
+
+void AutoPlaceBox() {
+  if (TwoColumnMode) {
+    BoxLeft = static_cast<int16_t>(35 - MessageWidth);
+  } else if (ThreeColumnMode) {
+    BoxLeft = static_cast<int16_t>(29 - 3 * MessageWidth);
+  } else {
+    BoxLeft = static_cast<int16_t>(38 - MessageWidth / 2);
+  }
+  BoxTop = static_cast<int16_t>(11 - MessageCount / 2);
 }
 
 void OpenBox(int column, int row, int width, int lines) {

@@ -22,13 +22,13 @@ extern int16_t MessageCount;  // the last non-empty line, at least 1
 extern int16_t MessageWidth;  // the longest of lines 1..MessageCount
 
 void EmptyMessageLines();
-void CountMessageLines();
-void CenterMessageLines();
+// Counts the message lines and their width, centring them when
+// CenterMessages is set.
 void MeasureMessage();
-void AutoPlaceBox();
-void DrawBox(int w, int n);
-void OpenBox(int column, int row, int width, int lines);
+// The message lines in a box with its top-left corner at column, row (0 or
+// less places it by itself); PopScreen takes it away.
 void ShowMessage(int column, int row);
+// ShowMessage, one key or button, and the box taken away again.
 void MessageAndWait(int column, int row);
 
 }  // namespace quire

@@ -2,6 +2,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "toolkit/box_frame.h"
 #include "toolkit/boxes.h"
 #include "toolkit/input.h"
 #include "toolkit/screen_stack.h"
@@ -10,10 +11,10 @@
 
 namespace quire {
 
-int16_t TwoColumnRows = 0;
-int16_t ThreeColumnRows = 0;
-
 namespace {
+
+int16_t TwoColumnRows = 0;    // rows of the two-column menu showing
+int16_t ThreeColumnRows = 0;  // rows of the three-column menu showing
 
 bool IsMovement(KeyCode key) {
   return key == NavDown || key == NavUp || key == NavRight || key == NavLeft;
@@ -143,8 +144,6 @@ void LayoutColumns(int columns, int column, int row) {
   HideCursor();
 }
 
-}  // namespace
-
 void LayoutTwoColumns(int column, int row) {
   LayoutColumns(2, column, row);
   TwoColumnRows = static_cast<int16_t>(MessageCount / 2);
@@ -154,6 +153,8 @@ void LayoutThreeColumns(int column, int row) {
   LayoutColumns(3, column, row);
   ThreeColumnRows = static_cast<int16_t>(MessageCount / 3);
 }
+
+}  // namespace
 
 void MenuOneColumn(int column, int row) {
   ShowMessage(column, row);
