@@ -24,8 +24,9 @@
 #include "console/text_file.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
-#include "viewer/search.h"
+#include "viewer/page.h"
 #include "viewer/viewer.h"
+#include "viewer/walks.h"
 
 namespace qb = quire::bench;
 

@@ -4,8 +4,8 @@
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
+#include "viewer/page.h"
 #include "viewer/status_row.h"
-#include "viewer/viewer.h"
 
 namespace quire {
 
@@ -19,16 +19,7 @@ constexpr int TicksPerLine = 10;
 
 bool IsSpeedDigit(KeyCode key) { return key >= '1' && key <= '9'; }
 
-}  // namespace
-
-void AutoScroll() {
-  while (IsSpeedDigit(CurrentKey)) {
-    ScrollDelay = DelayOfDigit[CurrentKey - '1'];
-    AutoScrollStep();
-  }
-  CurrentKey = NoKey;
-}
-
+// Scrolls at ScrollDelay until a key arrives.
 void AutoScrollStep() {
   while (true) {
     // A key waiting is taken whole, an extended key by its scan code; one
@@ -53,6 +44,16 @@ void AutoScrollStep() {
       if (KeyWaiting()) return;
     }
   }
+}
+
+}  // namespace
+
+void AutoScroll() {
+  while (IsSpeedDigit(CurrentKey)) {
+    ScrollDelay = DelayOfDigit[CurrentKey - '1'];
+    AutoScrollStep();
+  }
+  CurrentKey = NoKey;
 }
 
 }  // namespace quire

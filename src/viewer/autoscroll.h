@@ -10,7 +10,5 @@ extern int16_t ScrollDelay;  // length of one tick in milliseconds
 
 // Entered with the digit in CurrentKey; returns with CurrentKey NoKey.
 void AutoScroll();
-// Scrolls at ScrollDelay until a key arrives; called only by AutoScroll.
-void AutoScrollStep();
 
 }  // namespace quire

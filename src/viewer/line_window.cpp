@@ -7,11 +7,10 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_file.h"
-#include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/folded_finder.h"
+#include "viewer/page.h"
 #include "viewer/status_row.h"
-#include "viewer/viewer.h"
 #include "viewer/window_index.h"
 
 namespace quire {
@@ -151,22 +150,6 @@ void LoadFromStart() {
   ShowLoadingLine();
   FillFromStart(true);
   ShowStatusLine();
-}
-
-void ShowFirstPage() {
-  OpenSound();
-  ShowWhileLoading = 0;
-  SetRegion(1, 1, ScreenColumns, PageLines);
-  SetInk(TextInk);
-  SetPaper(TextPaper);
-  ClearRegion();
-  for (int slot = 1; slot < PageLines; ++slot) {
-    PutText(LineBuffer[slot]);
-    NewLine();
-  }
-  // The last row gets no line end, so the region does not scroll.
-  PutText(LineBuffer[PageLines]);
-  HideCursor();
 }
 
 void PageForward() {

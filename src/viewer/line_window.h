@@ -55,8 +55,6 @@ void PageForwardWalking(const std::string_view* upper_text, uint64_t limit);
 extern bool WalkSlidesUnread;
 // Refills the window so that it starts up to 300 lines earlier.
 void PageBack();
-// Draws slots 1..24 while the load goes on; called by LoadFromStart.
-void ShowFirstPage();
 // Takes every waiting key code; CurrentKey keeps the last one taken.
 void DrainKeys();
 

@@ -13,6 +13,7 @@
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
 #include "viewer/status_row.h"
+#include "viewer/walks.h"
 #include "viewer/window_index.h"
 
 namespace quire {

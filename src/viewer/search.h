@@ -7,7 +7,5 @@ namespace quire {
 // The whole command; returns with CurrentKey NoKey, region rows 1..24 in
 // the text colours and the key help on the status row.
 void SearchCommand();
-// Scans for the upper-cased InputText; called only by SearchCommand.
-void SearchLoop();
 
 }  // namespace quire

@@ -11,9 +11,11 @@
 #include "viewer/autoscroll.h"
 #include "viewer/help.h"
 #include "viewer/line_window.h"
+#include "viewer/page.h"
 #include "viewer/printing.h"
 #include "viewer/search.h"
 #include "viewer/status_row.h"
+#include "viewer/walks.h"
 #include "viewer/window_index.h"
 
 namespace quire {
@@ -154,42 +156,7 @@ void SlideChecks() {
   }
 }
 
-}  // namespace
-
-void DrawPage() {
-  ClearRegion();
-  if (BottomLine > LastLine) BottomLine = LastLine;
-  if (BottomLine >= 1) {
-    // The window never holds more than 400 slots, whatever BottomLine says.
-    const int bottom = std::min<int>(BottomLine, WindowSlots);
-    for (int slot = std::max(1, bottom - (PageLines - 1)); slot < bottom; ++slot) {
-      PutText(LineBuffer[slot]);
-      NewLine();
-    }
-    // The bottom row gets no line end, so the region never scrolls.
-    PutText(LineBuffer[bottom]);
-  }
-  HideCursor();
-}
-
-void EndWalk() {
-  ShowLoadingLine();
-  // A file cut below the read position is the slide's to find, so the
-  // limit is never below where the reading stands.
-  const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
-  while (BottomLine < LastLine) {
-    ++BottomLine;
-    if (BottomLine > ForwardMark) {
-      // Past what the chapter held when End was pressed: the file is
-      // growing under the walk, which stops here; the pass's own slide
-      // check takes one more step.
-      if (HasLaterText && ChapterFile.Position() > limit) break;
-      PageForwardWalking(nullptr, limit);
-    }
-  }
-  ShowStatusLine();
-}
-
+// The key loop, one command a pass, until Esc or Q.
 void ViewerLoop() {
   FoundSound();
   DrawPage();
@@ -214,6 +181,26 @@ void ViewerLoop() {
   }
   FlushInput();
   CloseChapter();
+}
+
+}  // namespace
+
+void EndWalk() {
+  ShowLoadingLine();
+  // A file cut below the read position is the slide's to find, so the
+  // limit is never below where the reading stands.
+  const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
+  while (BottomLine < LastLine) {
+    ++BottomLine;
+    if (BottomLine > ForwardMark) {
+      // Past what the chapter held when End was pressed: the file is
+      // growing under the walk, which stops here; the pass's own slide
+      // check takes one more step.
+      if (HasLaterText && ChapterFile.Position() > limit) break;
+      PageForwardWalking(nullptr, limit);
+    }
+  }
+  ShowStatusLine();
 }
 
 void ViewChapter() {

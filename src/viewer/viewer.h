@@ -9,14 +9,6 @@ namespace quire {
 // Before: LineBuffer reserved, ShowWhileLoading 1, CurrentKey not 27.
 // After: ChapterFile closed, CurrentKey NoKey (Esc) or 81 (Q).
 void ViewChapter();
-// The key loop; called only by ViewChapter.
-void ViewerLoop();
-// Clears rows 1..24 and draws slots BottomLine-23..BottomLine, lowering
-// BottomLine to LastLine first.
-void DrawPage();
-// The End command: walks BottomLine to the chapter's last line, sliding the
-// window on as it goes.
-void EndWalk();
 
 // Called after every pass of the key loop when set; for tests that check the
 // window between commands.

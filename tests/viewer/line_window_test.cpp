@@ -9,6 +9,7 @@
 #include "console/keyboard.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
+#include "viewer/walks.h"
 #include "viewer_fixture.h"
 
 namespace quire::testing {

@@ -7,6 +7,7 @@
 #include "console/keyboard.h"
 #include "console/printer.h"
 #include "toolkit/state.h"
+#include "viewer/page.h"
 #include "viewer/printing.h"
 #include "viewer_fixture.h"
 
