@@ -4,6 +4,7 @@
 // appending once at start-up. Bytes pass through unchanged.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,24 +12,39 @@ namespace quire {
 
 class PrinterDevice {
  public:
+  PrinterDevice() = default;
+  PrinterDevice(const PrinterDevice&) = delete;
+  PrinterDevice& operator=(const PrinterDevice&) = delete;
   ~PrinterDevice();
 
   // Opens the channel from a QUIRE_PRINTER value; null means the default:
-  // "|lp -o raw" when lp is on PATH, else no printer.
+  // "|lp -o raw" when lp is on PATH, else no printer. Never waits: a
+  // printer that cannot take bytes now (a FIFO nobody reads) counts as not
+  // ready, and problem() says so when a job is begun.
   void Open(const char* setting);
   bool available() const { return !command_.empty() || fd_ >= 0; }
 
-  // One print job. Each step returns false once something failed; problem()
-  // then says what, in a few words a reader can act on.
-  bool BeginJob();
+  // Asked whenever a job waits for the printer or its command; true
+  // cancels the job: its command's process group is ended.
+  using CancelCheck = std::function<bool()>;
+
+  // One print job. Each step returns false once something failed or the
+  // job was cancelled; problem() then says what, in a few words a reader
+  // can act on.
+  bool BeginJob(CancelCheck cancelled = nullptr);
   bool Write(std::string_view bytes);
   bool EndJob();
   const std::string& problem() const { return problem_; }
 
  private:
+  bool WaitOrCancel(int fd, short events);
+  void EndCommand();
+  void Fail(std::string problem);
+
   std::string command_;  // for a '|' setting
   int fd_ = -1;          // the open file or device, or the job's pipe
-  int child_ = -1;       // the job's command, while it runs
+  int child_ = -1;       // the job's command, leading its own process group
+  CancelCheck cancelled_;
   std::string problem_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/keyboard.h"
 #include "console/printer.h"
 #include "console/text_file.h"
 #include "toolkit/boxes.h"
@@ -30,6 +31,18 @@ uint64_t SizeNow(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+// Whether Esc was typed while the job waited: the reader's way to cancel
+// it. Other keys typed meanwhile are dropped, as keys typed ahead of a
+// read always are.
+bool EscTyped() {
+  while (KeyWaiting()) {
+    const uint8_t key = TakeKey();
+    if (key == 0 && KeyWaiting()) TakeKey();  // an extended key's scan code
+    if (key == KeyEsc) return true;
+  }
+  return false;
+}
+
 // Sends the chapter to the printer through a reading position of its own,
 // so the window's position in ChapterFile stays where it is. Stops at the
 // chapter's end, or at the size the file had when printing began should it
@@ -42,7 +55,7 @@ bool SendChapter(std::string& problem) {
     return false;
   }
   const uint64_t limit = SizeNow(ChapterFile.path());
-  if (!PrinterChannel.BeginJob()) {
+  if (!PrinterChannel.BeginJob(EscTyped)) {
     problem = PrinterChannel.problem();
     return false;
   }

@@ -1,8 +1,18 @@
 // Printing: the confirmation box, the bytes that reach the printer, the
 // window's reading left where it was, and a printer that fails.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "console/keyboard.h"
 #include "console/printer.h"
@@ -13,6 +23,11 @@
 
 namespace quire::testing {
 namespace {
+
+void BeginJobFails(PrinterDevice& printer, const std::string& problem) {
+  EXPECT_FALSE(printer.BeginJob());
+  EXPECT_EQ(printer.problem(), problem);
+}
 
 class PrintTest : public ViewerTest {
  protected:
@@ -151,6 +166,172 @@ TEST_F(PrintTest, FailingPrinterIsReportedAndTheViewerGoesOn) {
     ExpectPage(Pass(1), 24, 24);
     EXPECT_EQ(FileLineOfSlot(Pass(1).bottom), 47);
   }
+  UseBackend(backend);
+  PrinterChannel.Open(out_path.c_str());
+}
+
+// The screen the reader answered, as text.
+std::string CapturedScreen(const CapturingBackend& capturing) {
+  const std::vector<uint8_t> after(CellMemory, CellMemory + CellBytes);
+  std::copy(capturing.cells.begin(), capturing.cells.end(), CellMemory);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += RowText(row) + "\n";
+  std::copy(after.begin(), after.end(), CellMemory);
+  return screen;
+}
+
+// Opening the printer never waits, whatever the setting names: a FIFO that
+// nobody reads is a printer that is not ready, and a print then says so.
+TEST_F(PrintTest, OpeningAPrinterNeverWaits) {
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string setting;
+    std::string problem;
+  } cases[] = {
+      {fifo, "The printer " + fifo + " is not ready."},
+      {dir.path(), "The printer " + dir.path() + " cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    auto opened = std::async(std::launch::async, [&] { PrinterChannel.Open(c.setting.c_str()); });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "the open waits";
+      ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // lets it go on
+    }
+    opened.wait();
+    EXPECT_FALSE(PrinterChannel.available());
+    CapturingBackend capturing;
+    UseBackend(capturing);
+    Chapter(NumberedLines(30));
+    Press({C('y')});
+    capturing.capture_at = next_key_ms + 1000;
+    Press({C('z')});
+    PrintChapter();
+    ASSERT_FALSE(capturing.cells.empty());
+    const std::string screen = CapturedScreen(capturing);
+    EXPECT_NE(screen.find("The chapter could not be printed."), std::string::npos) << screen;
+    EXPECT_NE(screen.find(c.problem), std::string::npos) << screen;
+    UseBackend(backend);
+  }
+  // A FIFO that somebody reads is still no printer: writes to it could wait
+  // for ever.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  PrinterChannel.Open(fifo.c_str());
+  EXPECT_FALSE(PrinterChannel.available());
+  BeginJobFails(PrinterChannel, "The printer " + fifo + " is neither a file nor a device.");
+  ::close(reader);
+  PrinterChannel.Open(out_path.c_str());
+}
+
+// A backend whose keys wait until something outside has happened: the
+// reader presses Esc only once the print job has got that far.
+class KeysAfterBackend : public CapturingBackend {
+ public:
+  std::function<bool()> ready;
+  bool KeyWaiting() override { return (!ready || ready()) && CapturingBackend::KeyWaiting(); }
+};
+
+uint64_t FileSize(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// The processes of a group that still run: ended ones may wait as zombies
+// until whoever inherited them reaps them.
+int LiveMembersOfGroup(pid_t group) {
+  int live = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // pid (name) state ppid pgrp ...; the name may hold blanks and brackets.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0, pgrp = 0;
+    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z') ++live;
+  }
+  return live;
+}
+
+// A print command that never ends freezes nothing: Esc while the job waits
+// ends the command's whole process group, the box says that printing was
+// cancelled, and the viewer goes on as before.
+TEST_F(PrintTest, EscCancelsAPrintCommandThatNeverEnds) {
+  const std::string pid_file = dir.path() + "/job.pid";
+  const std::string copy = dir.path() + "/copy";
+  const std::string long_chapter = NumberedLines(30000);  // more than a pipe holds
+  const std::string short_chapter = NumberedLines(500);
+  struct Case {
+    const char* what;
+    std::string command;
+    const std::string& chapter;
+    std::function<bool()> job_waits;
+  } cases[] = {
+      {"never reads its input", "|echo $$ > " + pid_file + "; exec sleep 20", long_chapter,
+       [&] { return FileSize(pid_file) > 0; }},
+      {"reads it all and never ends", "|echo $$ > " + pid_file + "; cat > " + copy + "; sleep 20",
+       short_chapter, [&] { return FileSize(pid_file) > 0 && FileSize(copy) == short_chapter.size(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(pid_file);
+    std::filesystem::remove(copy);
+    PrinterChannel.Open(c.command.c_str());
+    KeysAfterBackend keys_after;
+    keys_after.ready = c.job_waits;
+    UseBackend(keys_after);
+    SoundOn = false;
+    Chapter(c.chapter);
+    passes.clear();
+    Press({C('p'), C('y')});
+    AlsoNow({C(27)});  // Esc, as soon as the job waits
+    keys_after.capture_at = next_key_ms + 1000;
+    Press({C('z'), X(ScanPgDn), C(27)});
+    View();
+    ASSERT_FALSE(keys_after.cells.empty());
+    const std::string screen = CapturedScreen(keys_after);
+    EXPECT_NE(screen.find("The chapter could not be printed."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Printing was cancelled."), std::string::npos) << screen;
+    ASSERT_EQ(passes.size(), 3u);
+    ExpectPage(Pass(0), 1, 24);
+    ExpectPage(Pass(1), 24, 24);
+    // The command and all it started are gone.
+    std::ifstream pid_in(pid_file);
+    pid_t job = 0;
+    ASSERT_TRUE(pid_in >> job);
+    int left = -1;
+    for (int i = 0; i < 200 && left != 0; ++i) {
+      left = LiveMembersOfGroup(job);
+      if (left != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(left, 0) << "process group " << job;
+  }
+  UseBackend(backend);
+  PrinterChannel.Open(out_path.c_str());
+}
+
+// A command that goes without reading its input fails the print with a
+// broken pipe; the reader does not end by SIGPIPE, nor does it come to
+// ignore SIGPIPE.
+TEST_F(PrintTest, ACommandThatGoesWithoutReadingFailsThePrintNotTheReader) {
+  ASSERT_EQ(::signal(SIGPIPE, SIG_DFL), SIG_DFL);  // what would end the reader
+  CapturingBackend capturing;
+  UseBackend(capturing);
+  PrinterChannel.Open("|exit 0");
+  Chapter(NumberedLines(30000));  // more than the pipe holds
+  Press({C('y')});
+  capturing.capture_at = next_key_ms + 1000;
+  Press({C('z')});
+  PrintChapter();
+  ASSERT_FALSE(capturing.cells.empty());
+  const std::string screen = CapturedScreen(capturing);
+  EXPECT_NE(screen.find("Writing to the printer failed: Broken pipe"), std::string::npos) << screen;
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  EXPECT_EQ(::signal(SIGPIPE, SIG_DFL), SIG_DFL);
   UseBackend(backend);
   PrinterChannel.Open(out_path.c_str());
 }
