@@ -20,6 +20,8 @@
 #include "shell/build_info.h"
 #include "shell/install_paths.h"
 #include "shell/program.h"
+#include "state/reading_state.h"
+#include "toolkit/preferences.h"
 
 namespace {
 
@@ -96,6 +98,22 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The reading state, when a setting keeps one: damage in it is said now,
+  // while standard error is still the reader's to see.
+  quire::Preferences.resume = settings.On("resume");
+  std::unique_ptr<quire::StateStore> state;
+  const std::string state_directory = app::StateDirectoryPath();
+  if (quire::Preferences.resume && !state_directory.empty()) {
+    state = std::make_unique<quire::StateStore>(state_directory);
+    std::string warning;
+    state->Load(&warning);
+    if (!warning.empty()) std::fprintf(stderr, "quire: %s\n", warning.c_str());
+    char* real = ::realpath(".", nullptr);
+    quire::BookKey = real ? real : "";
+    std::free(real);
+    quire::ReadingState = state.get();
+  }
+
   std::unique_ptr<quire::TerminalBackend> terminal = quire::TerminalBackend::Open(terminal_options, &error);
   if (!terminal) {
     std::fprintf(stderr, "quire: %s\n", error.c_str());
@@ -118,6 +136,8 @@ int main(int argc, char** argv) {
   if (quire::ActiveSpeaker) quire::ActiveSpeaker->ToneStop();
   terminal->Restore();
   if (exit_code == 255) std::fputs("^C\n", stdout);
+  if (!quire::StateProblem.empty()) std::fprintf(stderr, "quire: %s\n", quire::StateProblem.c_str());
+  quire::ReadingState = nullptr;
   quire::ActiveBackend = nullptr;
   quire::ActiveSpeaker = nullptr;
   return exit_code;

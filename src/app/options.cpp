@@ -6,7 +6,7 @@
 namespace quire::app {
 namespace {
 
-constexpr std::array<Option, 6> Table{{
+constexpr std::array<Option, 7> Table{{
     {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, "show this help and exit"},
     {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
      "show the version and the files in use, and exit"},
@@ -17,6 +17,8 @@ constexpr std::array<Option, 6> Table{{
     {"printer", '\0', OptionKind::Text, {"PRINTER"}, "", "printer", "QUIRE_PRINTER",
      "|COMMAND to print through, or a file or device"},
     {"mouse", '\0', OptionKind::Switch, {"on", "off"}, "on", "mouse", "QUIRE_MOUSE", "use the mouse"},
+    {"resume", '\0', OptionKind::Switch, {"on", "off"}, "off", "resume", nullptr,
+     "open each book at the chapter and page last read"},
 }};
 
 bool IsPlaceholderStart(char c) { return c >= 'A' && c <= 'Z'; }

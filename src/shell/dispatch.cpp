@@ -7,11 +7,13 @@
 #include "shell/book_config.h"
 #include "shell/launch.h"
 #include "shell/program.h"
+#include "shell/resume.h"
 #include "toolkit/boxes.h"
 #include "toolkit/input.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
+#include "viewer/page_place.h"
 #include "viewer/viewer.h"
 
 namespace quire {
@@ -35,7 +37,9 @@ void OpenChapter() {
   }
   ReserveLineBuffer();
   ShowWhileLoading = 1;
+  OpenAtTopLine = ResumeTopLine(ChapterIndex);
   ViewChapter();
+  RememberPlace(ChapterIndex, PageTopLine());
   ReleaseLineBuffer();
 }
 

@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "shell/book_config.h"
 #include "shell/chapter_menu.h"
+#include "shell/resume.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
@@ -34,6 +35,7 @@ void RunBook() {
   MenuChoice = 1;
   CurrentKey = NoKey;
   LoadBookConfig();
+  ResumeAtStart();
   OpenSound();
   while (CurrentKey != KeyEsc) {
     BarPaper = DefaultScheme.bar_paper;

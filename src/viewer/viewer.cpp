@@ -12,6 +12,7 @@
 #include "viewer/help.h"
 #include "viewer/line_window.h"
 #include "viewer/page.h"
+#include "viewer/page_place.h"
 #include "viewer/printing.h"
 #include "viewer/search.h"
 #include "viewer/status_row.h"
@@ -206,6 +207,8 @@ void EndWalk() {
 void ViewChapter() {
   LoadFromStart();
   BottomLine = LastLine > PageLines - 1 ? PageLines : LastLine;
+  if (OpenAtTopLine > 1) WalkToPage(OpenAtTopLine);
+  OpenAtTopLine = 1;
   ViewerLoop();
   CloseSound();
 }

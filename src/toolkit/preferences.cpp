@@ -1,0 +1,7 @@
+#include "toolkit/preferences.h"
+
+namespace quire {
+
+ReaderPreferences Preferences;
+
+}  // namespace quire

@@ -1,0 +1,24 @@
+// Where the page stands in the chapter, as a file line, and the walk that
+// brings a freshly loaded window to such a place: for coming back to a
+// page read before, or to a bookmark.
+#pragma once
+
+#include <cstdint>
+
+namespace quire {
+
+// The file line (1-based) of a window slot.
+int64_t SlotFileLine(int slot);
+// The file line at the top of the page shown.
+int64_t PageTopLine();
+// From a window loaded from the start: moves the page on, line by line,
+// until the file line `top` is at its top or the chapter ends, sliding
+// the window as the Down key would; the window comes out as the reader
+// would leave it by walking there.
+void WalkToPage(int64_t top);
+
+// The page ViewChapter opens on, as the file line at its top; 1 is the
+// chapter's first page. ViewChapter sets it back to 1.
+extern int64_t OpenAtTopLine;
+
+}  // namespace quire

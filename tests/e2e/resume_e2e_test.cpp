@@ -1,0 +1,164 @@
+// Resume in a real terminal: a book opens again at the chapter and page
+// where it was left, across runs and with two readers at once; a damaged
+// state file is a warning; with resume off nothing is kept or changed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../shell/book_fixture.h"
+#include "test_support.h"
+#include "tmux_session.h"
+
+namespace quire::testing {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The paper colour (40..47) in force where `text` starts on the screen.
+int BackgroundAt(TmuxSession& tmux, const std::string& text) {
+  const std::string screen = tmux.ScreenWithEscapes();
+  const size_t at = screen.find(text);
+  if (at == std::string::npos) return -1;
+  const size_t line = screen.rfind('\n', at);
+  const std::string prefix = screen.substr(line == std::string::npos ? 0 : line, at - line);
+  int background = -1;
+  for (size_t e = prefix.find("\x1b["); e != std::string::npos; e = prefix.find("\x1b[", e + 1)) {
+    const std::string params = prefix.substr(e + 2, prefix.find('m', e) - e - 2) + ";";
+    for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
+      const int code = std::atoi(params.substr(p, q - p).c_str());
+      if (code >= 40 && code <= 47) background = code;
+    }
+  }
+  return background;
+}
+
+class ResumeEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (TempDir* book : {&book_a, &book_b}) {
+      BookSpec b;
+      b.entries = Chapters(3);
+      b.sound = "no sound";
+      book->Write("BOOK.CFG", BookCfg(b));
+      for (int c = 1; c <= 3; ++c) {
+        std::string text;
+        for (int i = 1; i <= 500; ++i) text += "C" + std::to_string(c) + " line " + std::to_string(i) + "\r\n";
+        book->Write("CH" + std::to_string(c) + ".TXT", text);
+      }
+    }
+  }
+  std::vector<std::string> Env() { return {"QUIRE_SOUND=off", "XDG_STATE_HOME=" + state.path()}; }
+  std::string Places() { return ReadFile(state.path() + "/quire/places"); }
+
+  // Sends a key and waits until the screen shows `then`.
+  static void Key(TmuxSession& tmux, const std::string& key, const std::string& then) {
+    tmux.SendKeys(key);
+    ASSERT_TRUE(tmux.WaitFor(then)) << key << " did not bring " << then << "\n"
+                                    << ::testing::PrintToString(tmux.Screen());
+  }
+  // Opens chapter 2 and leaves it with line 453 at the top of the page.
+  static void ReadChapterTwo(TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.WaitFor("QUIT"));
+    Key(tmux, "Down", "QUIT");
+    Key(tmux, "Enter", "C2 line 24\n");
+    Key(tmux, "End", "C2 line 500");
+    Key(tmux, "PageUp", "C2 line 454");
+    Key(tmux, "Up", "C2 line 453");
+    ASSERT_EQ(tmux.Screen()[0].substr(0, 11), "C2 line 453");
+  }
+
+  TempDir state;
+  TempDir book_a;
+  TempDir book_b;
+};
+
+TEST_F(ResumeEndToEnd, TheBookReopensOnTheChapterAndPageLastRead) {
+  {
+    TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
+    ReadChapterTwo(tmux);
+    Key(tmux, "Escape", "QUIT");
+    tmux.SendKeys("Escape");
+    ASSERT_EQ(tmux.WaitForExit(), 0);
+  }
+  EXPECT_NE(Places().find("\t2\tCH2.TXT\t453\n"), std::string::npos) << Places();
+
+  TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
+  ASSERT_TRUE(tmux.WaitFor("QUIT"));
+  EXPECT_EQ(BackgroundAt(tmux, "Chapter 2"), 47);
+  EXPECT_EQ(BackgroundAt(tmux, "Chapter 1"), 42);
+  Key(tmux, "Enter", "C2 line 476");
+  const std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0].substr(0, 11), "C2 line 453");
+  EXPECT_EQ(screen[23].substr(0, 11), "C2 line 476");
+  // The window is where walking there leaves it: Home and End still work.
+  Key(tmux, "Home", "C2 line 1\n");
+  Key(tmux, "End", "C2 line 500");
+  Key(tmux, "Escape", "QUIT");
+  tmux.SendKeys("Escape");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_NE(Places().find("\t2\tCH2.TXT\t477\n"), std::string::npos) << Places();
+}
+
+TEST_F(ResumeEndToEnd, WithResumeOffNothingIsKeptAndTheBookOpensAsAlways) {
+  {
+    TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
+    ReadChapterTwo(tmux);
+    Key(tmux, "Escape", "QUIT");
+    tmux.SendKeys("Escape");
+    ASSERT_EQ(tmux.WaitForExit(), 0);
+  }
+  const std::string kept = Places();
+  TmuxSession tmux(book_a.path(), Env());
+  ASSERT_TRUE(tmux.WaitFor("QUIT"));
+  EXPECT_EQ(BackgroundAt(tmux, "Chapter 1"), 47);
+  Key(tmux, "Down", "QUIT");
+  Key(tmux, "Enter", "C2 line 24\n");
+  EXPECT_EQ(tmux.Screen()[0], "C2 line 1");
+  Key(tmux, "PageDown", "C2 line 47");
+  Key(tmux, "Escape", "QUIT");
+  tmux.SendKeys("Escape");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(Places(), kept);
+}
+
+TEST_F(ResumeEndToEnd, ADamagedStateFileIsAWarningAndIsMadeGoodAgain) {
+  ::mkdir((state.path() + "/quire").c_str(), 0700);
+  std::ofstream(state.path() + "/quire/places") << "\x7f" "ELF garbage\n\n\x01\x02";
+  TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
+  ReadChapterTwo(tmux);
+  Key(tmux, "Escape", "QUIT");
+  tmux.SendKeys("Escape");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  // The warning came before the screen, so it stands above the prompt.
+  EXPECT_TRUE(tmux.WaitFor("quire: " + state.path() + "/quire/places: not a reading state file; ignored"));
+  EXPECT_EQ(Places().rfind("quire-state 1\nplace\t" + book_a.path(), 0), 0u) << Places();
+}
+
+TEST_F(ResumeEndToEnd, TwoReadersQuittingAtOnceBothKeepTheirPlace) {
+  TmuxSession one(book_a.path(), Env(), 80, 25, "--resume");
+  TmuxSession two(book_b.path(), Env(), 80, 25, "--resume");
+  ReadChapterTwo(one);
+  ASSERT_TRUE(two.WaitFor("QUIT"));
+  Key(two, "Enter", "C1 line 24\n");
+  Key(two, "PageDown", "C1 line 47");
+  one.SendKeys("Escape");
+  two.SendKeys("Escape");
+  ASSERT_TRUE(one.WaitFor("QUIT"));
+  ASSERT_TRUE(two.WaitFor("QUIT"));
+  one.SendKeys("Escape");
+  two.SendKeys("Escape");
+  EXPECT_EQ(one.WaitForExit(), 0);
+  EXPECT_EQ(two.WaitForExit(), 0);
+  const std::string places = Places();
+  EXPECT_NE(places.find("place\t" + book_a.path() + "\t2\tCH2.TXT\t453\n"), std::string::npos) << places;
+  EXPECT_NE(places.find("place\t" + book_b.path() + "\t1\tCH1.TXT\t24\n"), std::string::npos) << places;
+}
+
+}  // namespace
+}  // namespace quire::testing
