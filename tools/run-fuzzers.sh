@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-20}"
 shift || true
-build=build-fuzz
+build="$PWD/build-fuzz"
 
 cmake -S . -B "$build" -G Ninja -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
