@@ -8,9 +8,9 @@
 // window: a load fills up to 400 lines, a forward slide keeps 100 and reads
 // on 300, a slide back goes back at most 300, and each says which file line
 // every slot holds. After every operation the window's counters, every
-// slot it holds and the read position must be the model's. End and search
-// walk forward through the chapter as the viewer does, and must stop in the
-// same window, on the same line, as slide after slide of the model.
+// slot it holds and the read position must be the model's. The viewer's End
+// walk, and a search walk made as the search scan makes it, must stop in
+// the same window, on the same line, as slide after slide of the model.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -23,6 +23,7 @@
 #include "fuzz_input.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
+#include "viewer/walks.h"
 #include "viewer/window_index.h"
 
 namespace {
@@ -130,14 +131,10 @@ void PlacePage(WindowModel& model, uint8_t arg) {
   BottomLine = static_cast<int16_t>(model.bottom);
 }
 
-// End: step the page's bottom line to the chapter's last, sliding on past
-// the mark, as the viewer's End walk does; the model slides one by one.
-void EndWalk(WindowModel& model) {
-  const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
-  while (BottomLine < LastLine) {
-    ++BottomLine;
-    if (BottomLine > ForwardMark) PageForwardWalking(nullptr, limit);
-  }
+// The viewer's End walk; the model steps the page's bottom line to the
+// chapter's last, sliding on past the mark one slide at a time.
+void EndWalkBoth(WindowModel& model) {
+  EndWalk();
   while (model.bottom < model.last) {
     ++model.bottom;
     if (model.bottom > ForwardMark) model.Forward();
@@ -216,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check.Window("PageBack");
         break;
       case 3:
-        EndWalk(model);
+        EndWalkBoth(model);
         check.Window("End");
         break;
       default: {
