@@ -32,17 +32,15 @@ std::string Resolved(const quire::app::Settings& settings, const char* name, con
   return value ? value : settings.Get(name);
 }
 
-// The speaker the sound setting asks for; null means silent.
-std::unique_ptr<quire::Speaker> MakeSpeaker(const std::string& value, quire::Backend* backend) {
+// The speaker the sound setting asks for; null means silent. A sound file's
+// speaker is also left in *wav, to be finished and checked at the end.
+std::unique_ptr<quire::Speaker> MakeSpeaker(const std::string& value, quire::Backend* backend,
+                                            quire::WavSpeaker** wav) {
   if (value == "off") return nullptr;
   if (value.rfind("wav:", 0) == 0) {
-    auto wav = std::make_unique<quire::WavSpeaker>(value.substr(4), [backend] { return backend->NowMs(); });
-    if (!wav->ok()) {
-      std::fprintf(stderr, "quire: cannot write the sound file %s: %s\n", value.c_str() + 4,
-                   std::strerror(errno));
-      std::exit(1);
-    }
-    return wav;
+    auto file = std::make_unique<quire::WavSpeaker>(value.substr(4), [backend] { return backend->NowMs(); });
+    *wav = file.get();
+    return file;
   }
   // The sound card when one opens, else silence; opened when a cue first sounds.
   return std::make_unique<quire::OnDemandSpeaker>([] { return quire::SoundCardSpeaker::Open(); });
@@ -119,7 +117,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quire: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<quire::Speaker> speaker = MakeSpeaker(sound, terminal.get());
+  quire::WavSpeaker* wav = nullptr;
+  std::unique_ptr<quire::Speaker> speaker = MakeSpeaker(sound, terminal.get(), &wav);
+  // A sound file that cannot be written is reported on the terminal as the
+  // shell has it, once the reader's screen is gone.
+  auto sound_file_failed = [&] {
+    std::fprintf(stderr, "quire: %s: %s\n", sound.c_str() + 4, wav->failure().c_str());
+  };
+  if (wav && !wav->ok()) {
+    terminal->Restore();
+    sound_file_failed();
+    return 1;
+  }
   quire::ActiveBackend = terminal.get();
   quire::ActiveSpeaker = speaker.get();
 
@@ -138,6 +147,13 @@ int main(int argc, char** argv) {
   if (exit_code == 255) std::fputs("^C\n", stdout);
   if (!quire::StateProblem.empty()) std::fprintf(stderr, "quire: %s\n", quire::StateProblem.c_str());
   quire::ReadingState = nullptr;
+  // Sound stopped at the first failed write; the reader went on, and hears
+  // of it now.
+  if (wav && !wav->Finish()) {
+    std::fflush(stdout);
+    sound_file_failed();
+    if (exit_code == 0) exit_code = 1;
+  }
   quire::ActiveBackend = nullptr;
   quire::ActiveSpeaker = nullptr;
   return exit_code;

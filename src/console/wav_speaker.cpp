@@ -1,47 +1,81 @@
 #include "console/wav_speaker.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quire {
 
 namespace {
 
-void PutLe(std::FILE* f, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xff), f);
+void StoreLe(uint8_t* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xff);
 }
 
 }  // namespace
 
 WavSpeaker::WavSpeaker(const std::string& path, std::function<uint64_t()> now_ms)
     : now_ms_(std::move(now_ms)) {
+  errno = 0;
   file_ = std::fopen(path.c_str(), "wb");
-  if (file_) PatchHeader();
+  if (!file_) {
+    Fail();
+    return;
+  }
+  PatchHeader();
 }
 
-WavSpeaker::~WavSpeaker() {
-  if (!file_) return;
+WavSpeaker::~WavSpeaker() { Finish(); }
+
+bool WavSpeaker::Finish() {
+  if (!file_) return ok();
   PatchHeader();
-  std::fclose(file_);
+  if (file_ && std::fclose(file_) != 0) {
+    file_ = nullptr;
+    Fail();
+  }
+  file_ = nullptr;
+  return ok();
+}
+
+// Records the reason and writes nothing more: a file that cannot take
+// the sound is given up, not retried.
+void WavSpeaker::Fail() {
+  if (failure_.empty()) failure_ = std::strerror(errno != 0 ? errno : EIO);
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+void WavSpeaker::Put(const void* bytes, size_t size) {
+  if (!file_) return;
+  errno = 0;
+  if (std::fwrite(bytes, 1, size, file_) != size) Fail();
 }
 
 void WavSpeaker::PatchHeader() {
+  if (!file_) return;
   const uint32_t data_bytes = static_cast<uint32_t>(samples_ * 2);
-  std::fseek(file_, 0, SEEK_SET);
-  std::fputs("RIFF", file_);
-  PutLe(file_, 36 + data_bytes, 4);
-  std::fputs("WAVEfmt ", file_);
-  PutLe(file_, 16, 4);
-  PutLe(file_, 1, 2);  // PCM
-  PutLe(file_, 1, 2);  // mono
-  PutLe(file_, SampleRate, 4);
-  PutLe(file_, SampleRate * 2, 4);
-  PutLe(file_, 2, 2);
-  PutLe(file_, 16, 2);
-  std::fputs("data", file_);
-  PutLe(file_, data_bytes, 4);
-  std::fseek(file_, 0, SEEK_END);
-  std::fflush(file_);
+  uint8_t header[44];
+  std::memcpy(header, "RIFF", 4);
+  StoreLe(header + 4, 36 + data_bytes, 4);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  StoreLe(header + 16, 16, 4);
+  StoreLe(header + 20, 1, 2);  // PCM
+  StoreLe(header + 22, 1, 2);  // mono
+  StoreLe(header + 24, SampleRate, 4);
+  StoreLe(header + 28, SampleRate * 2, 4);
+  StoreLe(header + 32, 2, 2);
+  StoreLe(header + 34, 16, 2);
+  std::memcpy(header + 36, "data", 4);
+  StoreLe(header + 40, data_bytes, 4);
+  // Every sample reaches the file before the header counts it.
+  errno = 0;
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return Fail();
+  Put(header, sizeof header);
+  if (!file_) return;
+  errno = 0;
+  if (std::fseek(file_, 0, SEEK_END) != 0 || std::fflush(file_) != 0) Fail();
 }
 
 // Writes the samples that bring the timeline `seconds` further on, so that
@@ -50,18 +84,18 @@ void WavSpeaker::WriteSamples(double seconds, int hz) {
   timeline_ += seconds;
   const uint64_t target = static_cast<uint64_t>(std::llround(timeline_ * SampleRate));
   if (target <= samples_) return;
-  std::vector<int16_t> buffer(target - samples_);
-  for (int16_t& s : buffer) {
+  std::vector<uint8_t> buffer(2 * (target - samples_));
+  for (size_t i = 0; i < buffer.size(); i += 2) {
+    int16_t s = 0;
     if (hz > 0) {
       s = phase_ < 0.5 ? 32767 : -32768;
       phase_ += static_cast<double>(hz) / SampleRate;
       phase_ -= std::floor(phase_);
-    } else {
-      s = 0;
     }
+    StoreLe(&buffer[i], static_cast<uint16_t>(s), 2);
   }
-  for (int16_t s : buffer) PutLe(file_, static_cast<uint16_t>(s), 2);
-  samples_ = target;
+  Put(buffer.data(), buffer.size());
+  if (file_) samples_ = target;
 }
 
 void WavSpeaker::ToneStart(int hz) {

@@ -19,7 +19,17 @@ class WavSpeaker : public Speaker {
   // now_ms reads the program's clock, to measure the silence between cues.
   WavSpeaker(const std::string& path, std::function<uint64_t()> now_ms);
   ~WavSpeaker() override;
-  bool ok() const { return file_ != nullptr; }
+  WavSpeaker(const WavSpeaker&) = delete;
+  WavSpeaker& operator=(const WavSpeaker&) = delete;
+
+  // False once a write, a flush or a header rewrite has failed (creating the
+  // file included); failure() then holds the system's reason. After a
+  // failure nothing more is written.
+  bool ok() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+  // Rewrites the header for every sample written and closes the file; the
+  // destructor does it too. False, with failure() set, when that failed.
+  bool Finish();
 
   void ToneStart(int hz) override;
   void ToneStop() override;
@@ -28,8 +38,11 @@ class WavSpeaker : public Speaker {
  private:
   void WriteSamples(double seconds, int hz);
   void PatchHeader();
+  void Put(const void* bytes, size_t size);
+  void Fail();
 
   std::FILE* file_ = nullptr;
+  std::string failure_;
   std::function<uint64_t()> now_ms_;
   int hz_ = 0;                  // the tone sounding, 0 when silent
   bool started_ = false;        // a cue has sounded since the file began

@@ -1,6 +1,10 @@
 // The speakers behind the sound cues: the WAV rendering and the sound
 // card's tone timeline keep every tone as long as it was held, with no gaps.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -99,6 +103,59 @@ TEST_F(SpeakerTest, WavRendersTheOpeningSweepAndTheChimeWithoutGaps) {
     EXPECT_NEAR(PitchIn(s, from + 5, from + 3500), 1000 << k, 20) << k;
   }
   for (size_t i = chime; i < s.size(); ++i) ASSERT_NE(s[i], 0) << i;
+}
+
+// A sound file that cannot take the sound: the first failed write, flush or
+// header rewrite is kept with the system's reason, nothing more is written,
+// and the header never counts more samples than the file holds.
+TEST_F(SpeakerTest, WavWriteFailuresAreKeptAndStopTheSound) {
+  TempDir dir;
+  const std::string limited = dir.path() + "/limited.wav";
+  struct Case {
+    const char* what;
+    std::string path;
+    rlim_t size_limit;  // RLIM_INFINITY for none
+    int error;
+  } cases[] = {
+      {"a full device", "/dev/full", RLIM_INFINITY, ENOSPC},
+      {"a file size limit", limited, 8192, EFBIG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limit = before;
+    limit.rlim_cur = std::min(c.size_limit, before.rlim_max);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    // As the terminal backend has it: the limit fails the write.
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    bool finished;
+    std::string failure;
+    {
+      WavSpeaker wav(c.path, [this] { return backend.NowMs(); });
+      ActiveSpeaker = &wav;
+      OpenSound();
+      FoundSound();
+      CloseSound();
+      EXPECT_FALSE(wav.ok());
+      finished = wav.Finish();
+      failure = wav.failure();
+      ActiveSpeaker = &speaker;
+    }
+    signal(SIGXFSZ, previous);
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(failure, std::strerror(c.error));
+    if (c.path == limited) {
+      std::ifstream in(limited, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_GE(bytes.size(), 44u);
+      EXPECT_LE(bytes.size(), 8192u);
+      uint32_t data_bytes;
+      std::memcpy(&data_bytes, bytes.data() + 40, 4);
+      EXPECT_LE(data_bytes, bytes.size() - 44);
+    }
+  }
 }
 
 TEST(ToneTimelineTest, CueTonesChainExactlyAndNewCuesWaitForTheLatency) {
