@@ -18,12 +18,6 @@ namespace quire {
 
 namespace {
 
-// Mouse reporting of every motion in SGR form, and bracketed paste.
-constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
-constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
-constexpr const char* kPasteOn = "\x1b[?2004h";
-constexpr const char* kPasteOff = "\x1b[?2004l";
-
 // How long a mouse read waits for input when nothing new has come, so the
 // toolkit's polling loop sleeps instead of spinning.
 constexpr int kMouseIdleMs = 10;
@@ -263,8 +257,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
 
   // The one string that gives the terminal back, from any way out.
   const TerminalCaps& c = backend->output_.caps();
-  std::string reset = kPasteOff;
-  if (options.mouse) reset += kMouseOff;
+  std::string reset = BracketedPasteOff;
+  if (options.mouse) reset += MouseReportsOff;
   reset += c.sgr0;
   if (!c.smacs.empty()) reset += c.rmacs;
   if (!c.rmam.empty()) reset += c.smam;
@@ -273,7 +267,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
   if (c.csr.rfind("\x1b[", 0) == 0) reset += "\x1b[r";
   // Without an alternate screen, at least leave no reader's page behind.
   reset += c.rmcup.empty() ? c.clear : c.rmcup;
-  if (reset.size() > sizeof g_reset) reset = std::string(kPasteOff) + kMouseOff + c.sgr0 + c.cnorm;
+  if (reset.size() > sizeof g_reset) reset = std::string(BracketedPasteOff) + MouseReportsOff + c.sgr0 + c.cnorm;
   std::memcpy(g_reset, reset.data(), reset.size());
   g_reset_length = reset.size();
 
@@ -306,8 +300,8 @@ TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalOptions& o
 
   const TerminalCaps& c = output_.caps();
   enter_ = c.smcup + c.enacs + c.rmam;
-  if (options_.mouse) enter_ += kMouseOn;
-  enter_ += kPasteOn;
+  if (options_.mouse) enter_ += MouseReportsOn;
+  enter_ += BracketedPasteOn;
 }
 
 TerminalBackend::~TerminalBackend() {

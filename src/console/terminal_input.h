@@ -16,6 +16,13 @@
 
 namespace quire {
 
+// What the terminal is asked to send: every mouse motion reported in SGR
+// form, and pastes bracketed.
+constexpr const char* MouseReportsOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr const char* MouseReportsOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+constexpr const char* BracketedPasteOn = "\x1b[?2004h";
+constexpr const char* BracketedPasteOff = "\x1b[?2004l";
+
 class TerminalInput {
  public:
   explicit TerminalInput(bool utf8) : utf8_(utf8) {}

@@ -1,0 +1,40 @@
+// The console in a web page: the cells drawn in a browser terminal by the
+// same escape sequences the terminal backend sends, and keys and mouse
+// reports from that terminal decoded by the same decoder. Waiting suspends
+// the program so that the browser keeps running.
+#pragma once
+
+#include <cstdint>
+
+#include "console/backend.h"
+#include "console/terminal_input.h"
+#include "console/terminal_output.h"
+
+namespace quire {
+
+class WebBackend : public Backend {
+ public:
+  WebBackend();
+
+  void Present(const ScreenImage& image) override;
+  void Bell() override;
+  bool KeyWaiting() override;
+  uint8_t TakeKey() override;
+  void Sleep(int ms) override;
+  uint64_t NowMs() override;
+  bool MouseDriverPresent() override { return true; }
+  void MouseCall(MouseRegisters& regs) override;
+
+ private:
+  bool Pump();
+  // Lets the browser draw and take input when the program has run for a
+  // while without waiting (a long search, a big chapter loading).
+  void YieldWhenBusy();
+
+  TerminalOutput output_;
+  TerminalInput input_;
+  uint64_t last_yield_ms_ = 0;
+  uint64_t sleep_deadline_ = 0;
+};
+
+}  // namespace quire

@@ -1,0 +1,73 @@
+// The printer in a web page: each print job is gathered in a file of the
+// page's memory and, when it ends, offered to the reader as a download.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/printer.h"
+#include "console/web/web_host.h"
+
+namespace quire {
+
+PrinterDevice PrinterChannel;
+
+namespace {
+
+constexpr const char* kJobPath = "/tmp/print-job.txt";
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+PrinterDevice::~PrinterDevice() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// The page is always the printer; a QUIRE_PRINTER setting means nothing here.
+void PrinterDevice::Open(const char*) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  child_ = -1;  // no command takes the jobs here
+  problem_.clear();
+  command_ = "download";
+}
+
+bool PrinterDevice::BeginJob() {
+  if (fd_ >= 0) ::close(fd_);
+  problem_.clear();
+  fd_ = ::open(kJobPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd_ < 0) {
+    problem_ = std::string("The print job cannot be kept: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PrinterDevice::Write(std::string_view bytes) {
+  if (!problem_.empty() || fd_ < 0) return false;
+  if (!WriteAll(fd_, bytes)) {
+    problem_ = std::string("The print job cannot be kept: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PrinterDevice::EndJob() {
+  if (fd_ < 0) return problem_.empty();
+  ::close(fd_);
+  fd_ = -1;
+  if (problem_.empty()) web::HostPrintJob(kJobPath);
+  return problem_.empty();
+}
+
+}  // namespace quire

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the web page: the program compiled to WebAssembly, the page and the
+# browser terminal, into a static folder any web server can serve.
+#
+#   tools/build-web.sh [OUT]   (OUT defaults to build-web; the site is OUT/site)
+#
+# The compiled program is kept in OUT/wasm, so a second build only compiles
+# what changed.
+set -euo pipefail
+
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(mkdir -p "${1:-$source_dir/build-web}" && cd "${1:-$source_dir/build-web}" && pwd)"
+
+for tool in emcmake emcc node npm; do
+  command -v "$tool" >/dev/null || { echo "build-web: $tool is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+done
+# Debian's emscripten runs its JavaScript parts with the system's node
+# modules, and node 20's fetch gets in its way.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+export NODE_OPTIONS="${NODE_OPTIONS:-} --no-experimental-fetch"
+
+# The browser terminal, exactly as the lockfile pins it.
+lock="$source_dir/web/package-lock.json"
+stamp="$source_dir/web/node_modules/.quire-lock"
+if [ ! -f "$stamp" ] || ! cmp -s "$lock" "$stamp"; then
+  (cd "$source_dir/web" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$lock" "$stamp"
+fi
+
+emcmake cmake -S "$source_dir" -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DQUIRE_TESTS=OFF >/dev/null
+cmake --build "$out/wasm"
+
+site="$out/site"
+rm -rf "$site.new"
+mkdir -p "$site.new"
+cp "$out/wasm/quire.js" "$out/wasm/quire.wasm" "$out/wasm/quire.data" "$site.new/"
+cp "$source_dir/web/index.html" "$source_dir/web/page.js" "$source_dir/web/zip.js" "$source_dir/web/quire.css" "$site.new/"
+cp "$source_dir/web/node_modules/@xterm/xterm/lib/xterm.js" "$source_dir/web/node_modules/@xterm/xterm/css/xterm.css" "$site.new/"
+rm -rf "$site"
+mv "$site.new" "$site"
+echo "build-web: the site is in $site ($(du -k "$site/quire.wasm" | cut -f1) KB of WebAssembly)"

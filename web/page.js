@@ -1,0 +1,411 @@
+// The page around the program: the browser terminal, the book to read, the
+// reader's keys, taps and swipes, sound, and print jobs to save.
+"use strict";
+
+(() => {
+  // The text-mode palette, in the terminal's (ANSI) colour order.
+  const VGA_THEME = {
+    background: "#000000", foreground: "#aaaaaa", cursor: "#aaaaaa", cursorAccent: "#000000",
+    black: "#000000", red: "#aa0000", green: "#00aa00", yellow: "#aa5500",
+    blue: "#0000aa", magenta: "#aa00aa", cyan: "#00aaaa", white: "#aaaaaa",
+    brightBlack: "#555555", brightRed: "#ff5555", brightGreen: "#55ff55", brightYellow: "#ffff55",
+    brightBlue: "#5555ff", brightMagenta: "#ff55ff", brightCyan: "#55ffff", brightWhite: "#ffffff",
+  };
+  const COLUMNS = 80;
+  const ROWS = 25;
+  const SAMPLE_DIR = "/books/sample";
+  const USER_DIR = "/books/user";
+  // What each key of the row under the terminal sends: what the terminal
+  // itself sends for that key.
+  const KEY_BYTES = {
+    esc: "\x1b", enter: "\r", left: "\x1b[D", up: "\x1b[A", down: "\x1b[B", right: "\x1b[C",
+    pgup: "\x1b[5~", pgdn: "\x1b[6~", home: "\x1b[H", end: "\x1b[F", f1: "\x1bOP", s: "s", p: "p",
+  };
+  const SWIPE_PX = 30;
+  const AUDIO_BLOCK = 1024;
+
+  const statusLine = document.getElementById("status");
+  const stage = document.getElementById("stage");
+  const term = new Terminal({
+    cols: COLUMNS, rows: ROWS, scrollback: 0, theme: VGA_THEME,
+    fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
+    fontSize: 16, lineHeight: 1, letterSpacing: 0, cursorStyle: "underline", cursorBlink: true,
+    drawBoldTextInBrightColors: false, minimumContrastRatio: 1, allowTransparency: false,
+    customGlyphs: true, macOptionIsMeta: true,
+  });
+  term.open(document.getElementById("terminal"));
+
+  function showStatus(text, problem = false) {
+    statusLine.textContent = text;
+    statusLine.classList.toggle("problem", problem);
+  }
+
+  // ---- The terminal exactly 80 x 25, as large as the window allows. ----
+
+  function fitTerminal() {
+    const screen = term.element.querySelector(".xterm-screen");
+    if (!screen) return;
+    const room = stage.getBoundingClientRect();
+    for (let i = 0; i < 3; i++) {
+      const now = screen.getBoundingClientRect();
+      if (now.width === 0 || now.height === 0) return;
+      const scale = Math.min(room.width / now.width, room.height / now.height);
+      const size = Math.max(4, Math.floor(term.options.fontSize * scale * 4) / 4);
+      if (size === term.options.fontSize) break;
+      term.options.fontSize = size;
+    }
+    // Rounding of cell sizes may still overflow by a pixel or so.
+    while (term.options.fontSize > 4) {
+      const now = screen.getBoundingClientRect();
+      if (now.width <= room.width && now.height <= room.height) break;
+      term.options.fontSize -= 0.25;
+    }
+  }
+  new ResizeObserver(() => fitTerminal()).observe(stage);
+
+  // ---- The program: one instance per book opened. ----
+
+  let wasmModule = null;  // compiled once, instantiated for every book
+  let current = null;     // {module, host}
+
+  function compileWasm() {
+    if (!wasmModule) {
+      wasmModule = WebAssembly.compileStreaming
+        ? WebAssembly.compileStreaming(fetch("quire.wasm"))
+        : fetch("quire.wasm").then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+    }
+    return wasmModule;
+  }
+
+  // What the program calls: see src/console/web/web_host.h.
+  function makeHost(onEnded) {
+    const encoder = new TextEncoder();
+    const host = {
+      alive: true, module: null, queue: [], wake: null, waiting: false,
+      writesPending: 0, inputWaits: 0, ended: false,
+      write(bytes) {
+        if (!host.alive) return;
+        host.writesPending++;
+        term.write(bytes, () => host.writesPending--);
+      },
+      read(view) {
+        let n = 0;
+        while (host.queue.length && n < view.length) {
+          const chunk = host.queue[0];
+          const take = Math.min(chunk.length, view.length - n);
+          view.set(chunk.subarray(0, take), n);
+          n += take;
+          if (take === chunk.length) host.queue.shift();
+          else host.queue[0] = chunk.subarray(take);
+        }
+        return n;
+      },
+      waitInput(timeoutMs) {
+        // A program that was replaced by another book sleeps for ever.
+        if (!host.alive) return new Promise(() => {});
+        if (host.queue.length) return Promise.resolve();
+        host.inputWaits++;
+        return new Promise((resolve) => {
+          host.waiting = true;
+          const timer = timeoutMs >= 0 ? setTimeout(done, timeoutMs) : 0;
+          function done() {
+            clearTimeout(timer);
+            host.wake = null;
+            host.waiting = false;
+            resolve();
+          }
+          host.wake = done;
+        });
+      },
+      input(text) {
+        if (!host.alive) return;
+        host.queue.push(encoder.encode(text));
+        if (host.wake) host.wake();
+      },
+      printJob(path) {
+        offerPrintJob(host.module.FS.readFile(path));
+      },
+      ended(code) {
+        host.ended = true;
+        host.alive = false;
+        onEnded(code);
+      },
+    };
+    return host;
+  }
+
+  // Starts the program on a book: `files` ([{path, bytes}] relative to the
+  // book's directory) or, without them, the sample book built in.
+  async function startBook(files, name) {
+    const started = performance.now();
+    if (current) current.host.alive = false;
+    const host = makeHost((code) => bookClosed(code, files, name));
+    const compiled = await compileWasm();
+    const module = await createQuire({
+      quireHost: host,
+      noInitialRun: true,
+      locateFile: (file) => file,
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance));
+        return {};
+      },
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+    });
+    host.module = module;
+    let dir = SAMPLE_DIR;
+    if (files) {
+      dir = USER_DIR;
+      writeBook(module.FS, dir, files);
+    }
+    current = { module, host };
+    term.reset();
+    term.focus();
+    if (audio) module._quire_audio_start(audio.context.sampleRate, AUDIO_BLOCK);
+    module.callMain([dir]);
+    window.quireStartMs = performance.now() - started;
+  }
+
+  function writeBook(FS, dir, files) {
+    FS.mkdirTree(dir);
+    for (const f of files) {
+      const parts = f.path.split("/");
+      if (parts.length > 1) FS.mkdirTree(dir + "/" + parts.slice(0, -1).join("/"));
+      FS.writeFile(dir + "/" + f.path, f.bytes);
+    }
+  }
+
+  // The program has ended (Esc on the menu): the next key or tap opens the
+  // same book again.
+  function bookClosed(code, files, name) {
+    term.write("\x1b[0m\x1b[2J\x1b[H\x1b[?25l");
+    term.write(code === 0 ? "The book is closed. Press any key or tap to open it again."
+                          : `Quire ended (exit code ${code}). Press any key or tap to start again.`);
+    const restart = () => {
+      dispose.forEach((d) => d.dispose());
+      startBook(files, name);
+    };
+    const dispose = [term.onData(restart)];
+    pendingRestart = restart;
+  }
+  let pendingRestart = null;
+
+  function send(text) {
+    if (pendingRestart) {
+      const restart = pendingRestart;
+      pendingRestart = null;
+      restart();
+      return;
+    }
+    if (current) current.host.input(text);
+  }
+  term.onData((text) => { if (!pendingRestart) send(text); });
+
+  // ---- Opening a reader's own book. ----
+
+  async function openFiles(files, name) {
+    const book = QuireZip.findBook(files);
+    if (!book) {
+      showStatus(`${name} holds no BOOK.CFG: it is not a book.`, true);
+      return;
+    }
+    await Promise.all(book.files.map(async (f) => { if (!f.bytes) f.bytes = new Uint8Array(await f.file.arrayBuffer()); }));
+    showStatus(`Reading ${name}`);
+    pendingRestart = null;
+    await startBook(book.files.map(({ path, bytes }) => ({ path, bytes })), name);
+  }
+
+  async function openZip(buffer, name) {
+    showStatus(`Unpacking ${name}…`);
+    try {
+      await openFiles(await QuireZip.unpack(buffer), name);
+    } catch (error) {
+      showStatus(`${name}: ${error.message}`, true);
+    }
+  }
+
+  const zipPicker = document.getElementById("zip-picker");
+  const folderPicker = document.getElementById("folder-picker");
+  document.getElementById("open-zip").addEventListener("click", () => zipPicker.click());
+  document.getElementById("open-folder").addEventListener("click", () => folderPicker.click());
+  zipPicker.addEventListener("change", async () => {
+    const file = zipPicker.files[0];
+    zipPicker.value = "";
+    if (file) openZip(await file.arrayBuffer(), file.name);
+  });
+  folderPicker.addEventListener("change", () => {
+    const picked = [...folderPicker.files].map((file) => ({ path: file.webkitRelativePath || file.name, file }));
+    folderPicker.value = "";
+    if (picked.length) openFiles(picked, picked[0].path.split("/")[0] || "the folder");
+  });
+
+  // Drag and drop: a ZIP file, or a folder read through its entries.
+  const dropNotice = document.getElementById("drop");
+  let dragDepth = 0;
+  window.addEventListener("dragenter", (e) => { e.preventDefault(); dragDepth++; dropNotice.hidden = false; });
+  window.addEventListener("dragleave", () => { if (--dragDepth <= 0) { dragDepth = 0; dropNotice.hidden = true; } });
+  window.addEventListener("dragover", (e) => e.preventDefault());
+  window.addEventListener("drop", async (e) => {
+    e.preventDefault();
+    dragDepth = 0;
+    dropNotice.hidden = true;
+    const item = [...e.dataTransfer.items].find((i) => i.kind === "file");
+    const entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+    if (entry && entry.isDirectory) {
+      const files = [];
+      await readEntries(entry, entry.name, files);
+      openFiles(files, entry.name);
+    } else if (e.dataTransfer.files.length) {
+      const file = e.dataTransfer.files[0];
+      openZip(await file.arrayBuffer(), file.name);
+    }
+  });
+
+  async function readEntries(dirEntry, prefix, out) {
+    const reader = dirEntry.createReader();
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (!batch.length) return;
+      for (const entry of batch) {
+        const path = `${prefix}/${entry.name}`;
+        if (entry.isDirectory) await readEntries(entry, path, out);
+        else out.push({ path, file: await new Promise((resolve, reject) => entry.file(resolve, reject)) });
+      }
+    }
+  }
+
+  // ---- Print jobs, offered as files. ----
+
+  let printCount = 0;
+  function offerPrintJob(bytes) {
+    printCount++;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
+    link.download = `quire-print-${printCount}.txt`;
+    link.textContent = `Save the printed pages (${link.download}, ${bytes.length} bytes)`;
+    statusLine.classList.remove("problem");
+    statusLine.replaceChildren(link);
+  }
+
+  // ---- Sound: Web Audio, started by the reader's first key or touch. ----
+
+  let audio = null;
+  function startAudio() {
+    if (audio) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    const context = new Context();
+    const processor = context.createScriptProcessor(AUDIO_BLOCK, 0, 1);
+    const gain = context.createGain();
+    gain.gain.value = 0.25;  // a square wave at full level is harsh in headphones
+    processor.onaudioprocess = (event) => {
+      const out = event.outputBuffer.getChannelData(0);
+      const m = current && current.host.alive ? current.module : null;
+      const at = m ? m._quire_audio_render(out.length) : 0;
+      if (at) out.set(m.HEAPF32.subarray(at >> 2, (at >> 2) + out.length));
+      else out.fill(0);
+    };
+    processor.connect(gain);
+    gain.connect(context.destination);
+    context.resume();
+    audio = { context, processor };
+    if (current) current.module._quire_audio_start(context.sampleRate, AUDIO_BLOCK);
+  }
+  for (const type of ["keydown", "pointerdown", "touchend"]) {
+    window.addEventListener(type, startAudio, { capture: true, passive: true });
+  }
+  term.onBell(() => {
+    if (!audio) return;
+    const tone = audio.context.createOscillator();
+    tone.type = "square";
+    tone.frequency.value = 800;
+    const level = audio.context.createGain();
+    level.gain.value = 0.15;
+    tone.connect(level).connect(audio.context.destination);
+    tone.start();
+    tone.stop(audio.context.currentTime + 0.1);
+  });
+
+  // ---- Touch: a tap is a click where it is, a swipe pages. ----
+
+  const terminalBox = document.getElementById("terminal");
+  let touchStart = null;
+  terminalBox.addEventListener("touchstart", (e) => {
+    if (e.touches.length !== 1) return;
+    const t = e.touches[0];
+    touchStart = { x: t.clientX, y: t.clientY };
+    e.preventDefault();
+  }, { capture: true, passive: false });
+  terminalBox.addEventListener("touchmove", (e) => e.preventDefault(), { capture: true, passive: false });
+  terminalBox.addEventListener("touchend", (e) => {
+    if (!touchStart) return;
+    e.preventDefault();
+    const t = e.changedTouches[0];
+    const dx = t.clientX - touchStart.x;
+    const dy = t.clientY - touchStart.y;
+    touchStart = null;
+    if (Math.abs(dy) >= SWIPE_PX && Math.abs(dy) > Math.abs(dx)) {
+      // The page follows the finger: up shows what comes next.
+      send(dy < 0 ? KEY_BYTES.pgdn : KEY_BYTES.pgup);
+      return;
+    }
+    if (Math.abs(dx) >= SWIPE_PX) return;
+    const cell = cellAt(t.clientX, t.clientY);
+    if (cell) send(`\x1b[<0;${cell.column};${cell.row}M\x1b[<0;${cell.column};${cell.row}m`);
+  }, { capture: true, passive: false });
+
+  // The 1-based cell under a point of the window, or null outside the screen.
+  function cellAt(x, y) {
+    const box = term.element.querySelector(".xterm-screen").getBoundingClientRect();
+    const column = Math.floor(((x - box.left) / box.width) * COLUMNS) + 1;
+    const row = Math.floor(((y - box.top) / box.height) * ROWS) + 1;
+    if (column < 1 || column > COLUMNS || row < 1 || row > ROWS) return null;
+    return { column, row };
+  }
+
+  // The row of keys: each press sends what the terminal sends for the key,
+  // without taking the focus (which would open a phone's keyboard).
+  for (const button of document.querySelectorAll("#keys button[data-key]")) {
+    button.addEventListener("pointerdown", (e) => {
+      e.preventDefault();
+      startAudio();
+      send(KEY_BYTES[button.dataset.key]);
+    });
+  }
+  document.getElementById("keyboard").addEventListener("click", () => term.focus());
+
+  // ---- Which book: ?book=URL of a ZIP on this site, else the sample. ----
+
+  async function openFirstBook() {
+    const wanted = new URLSearchParams(location.search).get("book");
+    if (!wanted) {
+      await startBook(null, "the sample book");
+      return;
+    }
+    let url;
+    try {
+      url = new URL(wanted, location.href);
+    } catch {
+      url = null;
+    }
+    if (!url || url.origin !== location.origin) {
+      showStatus("A book can be opened by its address only from this site; the sample book is shown.", true);
+      await startBook(null, "the sample book");
+      return;
+    }
+    const name = decodeURIComponent(url.pathname.split("/").pop() || "the book");
+    try {
+      showStatus(`Fetching ${name}…`);
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(`the site answered ${response.status} ${response.statusText}`);
+      await openZip(await response.arrayBuffer(), name);
+    } catch (error) {
+      showStatus(`${name} cannot be fetched: ${error.message}; the sample book is shown.`, true);
+      await startBook(null, "the sample book");
+    }
+  }
+
+  fitTerminal();
+  window.quire = { term, current: () => current, send, cellAt };
+  openFirstBook();
+})();
