@@ -42,12 +42,18 @@ void PrinterDevice::Open(const char*) {
   command_ = "download";
 }
 
-bool PrinterDevice::BeginJob() {
+void PrinterDevice::Fail(std::string problem) {
+  if (problem_.empty()) problem_ = std::move(problem);
+}
+
+// Writing into the page's memory never waits: there is nothing to cancel.
+bool PrinterDevice::BeginJob(CancelCheck cancelled) {
   if (fd_ >= 0) ::close(fd_);
+  cancelled_ = std::move(cancelled);
   problem_.clear();
   fd_ = ::open(kJobPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd_ < 0) {
-    problem_ = std::string("The print job cannot be kept: ") + std::strerror(errno);
+    Fail(std::string("The print job cannot be kept: ") + std::strerror(errno));
     return false;
   }
   return true;
@@ -56,7 +62,7 @@ bool PrinterDevice::BeginJob() {
 bool PrinterDevice::Write(std::string_view bytes) {
   if (!problem_.empty() || fd_ < 0) return false;
   if (!WriteAll(fd_, bytes)) {
-    problem_ = std::string("The print job cannot be kept: ") + std::strerror(errno);
+    Fail(std::string("The print job cannot be kept: ") + std::strerror(errno));
     return false;
   }
   return true;
@@ -66,6 +72,7 @@ bool PrinterDevice::EndJob() {
   if (fd_ < 0) return problem_.empty();
   ::close(fd_);
   fd_ = -1;
+  cancelled_ = nullptr;
   if (problem_.empty()) web::HostPrintJob(kJobPath);
   return problem_.empty();
 }
