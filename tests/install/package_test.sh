@@ -47,7 +47,9 @@ grep '^W:' "$work/lintian.log" >&2 || true
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/quire usr/share/man/man1/quire.1.gz usr/share/quire/sample/BOOK.CFG \
-  usr/share/doc/quire/copyright usr/share/doc/quire/changelog.gz usr/share/doc/quire/README.md; do
+  usr/share/doc/quire/copyright usr/share/doc/quire/changelog.gz usr/share/doc/quire/README.md \
+  usr/share/bash-completion/completions/quire usr/share/zsh/vendor-completions/_quire \
+  usr/share/fish/vendor_completions.d/quire.fish; do
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 zcat "$root/usr/share/doc/quire/changelog.gz" | head -1 | grep -q "^quire ($(field Version))" ||
@@ -73,19 +75,98 @@ for _ in $(seq 100); do
 done
 [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "quire --sample ended with '$(cat "$work/status" 2>/dev/null)'"
 
+# Every option that --help lists.
+options=()
+while read -r option; do
+  case $option in
+  --\[no-\]*) options+=("--${option#--\[no-\]}" "--no-${option#--\[no-\]}") ;;
+  *) options+=("$option") ;;
+  esac
+done < <("$root/usr/bin/quire" --help | grep -E '^  +(-[a-zA-Z], )?--' | sed -E 's/^ +(-[a-zA-Z], )?(--[^ =]*).*/\2/')
+[ "${#options[@]}" -ge 3 ] || fail "--help lists no options: ${options[*]}"
+
 # The manual page renders without a warning, with every section, and its
 # name line is found by the indexer.
 man_page="$root/usr/share/man/man1/quire.1.gz"
 MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed"
 [ ! -s "$work/man.err" ] || fail "man warnings: $(cat "$work/man.err")"
-for section in NAME SYNOPSIS DESCRIPTION KEYS OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION KEYS OPTIONS SETTINGS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
   grep -q "^$section\$" "$work/man.txt" || fail "the manual page lacks the section $section"
 done
-for word in BOOK.CFG QUIRE_SOUND QUIRE_PRINTER QUIRE_MOUSE --sample --version; do
+for word in BOOK.CFG QUIRE_SOUND QUIRE_PRINTER QUIRE_MOUSE "${options[@]}"; do
   grep -q -- "$word" "$work/man.txt" || fail "the manual page never mentions $word"
 done
 grep -q "/usr/share/quire/sample" "$work/man.txt" || fail "the manual page does not name the installed sample book"
 lexgrog "$man_page" | grep -q ': "quire - ' || fail "lexgrog: $(lexgrog "$man_page")"
+
+# Each shell finds the installed completion where it looks for one, and
+# completing "quire --" offers every option.
+offers_every_option() {  # SHELL CANDIDATES
+  local option
+  for option in "${options[@]}"; do
+    grep -qE -- "^$option(=|\s|$)" <<<"$2" || fail "$1 does not offer $option: $2"
+  done
+}
+shell_env=(env PATH="$root/usr/bin:$PATH" XDG_DATA_DIRS="$root/usr/share" HOME="$work/home"
+  XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share")
+mkdir -p "$work/home" "$work/books/harbour" && touch "$work/books/a.zip" "$work/books/b.TXT" "$work/books/c.pdf"
+
+# bash: through the bash-completion package's loader.
+bash_candidates() {  # LINE
+  (cd "$work/books" && "${shell_env[@]}" bash --norc --noprofile -c '
+    source /usr/share/bash-completion/bash_completion
+    _completion_loader quire
+    shopt -s extdebug
+    declare -F _quire | grep -q " '"$root"'/" || { echo "not the installed completion"; exit 1; }
+    COMP_LINE=$1; COMP_POINT=${#COMP_LINE}; read -ra COMP_WORDS <<<"$COMP_LINE"
+    [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
+    _quire quire "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    printf "%s\n" "${COMPREPLY[@]}"' bash "$1" 2>&1)
+}
+offers_every_option bash "$(bash_candidates "quire --")"
+books=$(bash_candidates "quire " | sort | tr '\n' ' ')
+[ "$books" = "a.zip b.TXT harbour " ] || fail "bash completes the book from '$books'"
+[ "$(bash_candidates "quire --sound=wav:a." | tr '\n' ' ')" = "a.zip " ] ||
+  fail "bash completes --sound=wav: with '$(bash_candidates "quire --sound=wav:a.")'"
+
+# fish: from its vendor completions directory.
+fish_candidates() {  # LINE
+  (cd "$work/books" && "${shell_env[@]}" fish -c 'complete -C $argv[1]' "$1" 2>&1 | cut -f1)
+}
+offers_every_option fish "$(fish_candidates "quire --")"
+books=$(fish_candidates "quire " | sort | tr '\n' ' ')
+[ "$books" = "a.zip b.TXT harbour/ " ] || fail "fish completes the book from '$books'"
+
+# zsh: its completion system on the vendor directory, typed at in a terminal.
+mkdir -p "$work/zdot"
+printf '%s\n' "fpath=($root/usr/share/zsh/vendor-completions \$fpath)" \
+  'autoload -Uz compinit && compinit -u -D' "PS1='zsh> '" >"$work/zdot/.zshrc"
+tmux -L "$socket" -f /dev/null new-session -d -s z -x 160 -y 40 \
+  "cd '$work/books' && ${shell_env[*]} ZDOTDIR='$work/zdot' zsh -i"
+zsh_screen() {  # TEXT: typed after a fresh prompt, then Tab; the screen with the list
+  local screen
+  for _ in $(seq 50); do
+    tmux -L "$socket" capture-pane -p -t z | grep -q '^zsh> ' && break
+    sleep 0.1
+  done
+  tmux -L "$socket" send-keys -t z C-u "$1" Tab
+  for _ in $(seq 50); do
+    sleep 0.1
+    screen=$(tmux -L "$socket" capture-pane -p -t z)
+    [ "$(head -1 <<<"$screen")" = "zsh> $1" ] && [ "$(grep -c . <<<"$screen")" -gt 1 ] && break
+  done
+  echo "$screen"
+  tmux -L "$socket" send-keys -t z C-u C-l
+
+}
+screen=$(zsh_screen "quire --")
+for option in "${options[@]}"; do
+  [ "$option" = -h ] && continue
+  grep -qE -- "(^|\s)$option(\s|$)" <<<"$screen" || fail "zsh does not offer $option: $screen"
+done
+screen=$(zsh_screen "quire --sound=")
+grep -qE "auto +off +wav:" <<<"$screen" || fail "zsh completes --sound= with: $screen"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
