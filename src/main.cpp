@@ -99,9 +99,10 @@ int main(int argc, char** argv) {
   // The reading state, when a setting keeps one: damage in it is said now,
   // while standard error is still the reader's to see.
   quire::Preferences.resume = settings.On("resume");
+  quire::Preferences.bookmarks = settings.On("bookmarks");
   std::unique_ptr<quire::StateStore> state;
   const std::string state_directory = app::StateDirectoryPath();
-  if (quire::Preferences.resume && !state_directory.empty()) {
+  if ((quire::Preferences.resume || quire::Preferences.bookmarks) && !state_directory.empty()) {
     state = std::make_unique<quire::StateStore>(state_directory);
     std::string warning;
     state->Load(&warning);

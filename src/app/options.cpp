@@ -6,7 +6,7 @@
 namespace quire::app {
 namespace {
 
-constexpr std::array<Option, 7> Table{{
+constexpr std::array<Option, 8> Table{{
     {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, "show this help and exit"},
     {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
      "show the version and the files in use, and exit"},
@@ -19,6 +19,8 @@ constexpr std::array<Option, 7> Table{{
     {"mouse", '\0', OptionKind::Switch, {"on", "off"}, "on", "mouse", "QUIRE_MOUSE", "use the mouse"},
     {"resume", '\0', OptionKind::Switch, {"on", "off"}, "off", "resume", nullptr,
      "open each book at the chapter and page last read"},
+    {"bookmarks", '\0', OptionKind::Switch, {"on", "off"}, "off", "bookmarks", nullptr,
+     "M marks the page, B lists the marks (Enter, D deletes)"},
 }};
 
 bool IsPlaceholderStart(char c) { return c >= 'A' && c <= 'Z'; }

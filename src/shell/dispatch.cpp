@@ -12,6 +12,7 @@
 #include "toolkit/input.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
+#include "viewer/bookmarks.h"
 #include "viewer/line_window.h"
 #include "viewer/page_place.h"
 #include "viewer/viewer.h"
@@ -38,6 +39,7 @@ void OpenChapter() {
   ReserveLineBuffer();
   ShowWhileLoading = 1;
   OpenAtTopLine = ResumeTopLine(ChapterIndex);
+  BookmarkChapter = ChapterFiles[ChapterIndex].str();
   ViewChapter();
   RememberPlace(ChapterIndex, PageTopLine());
   ReleaseLineBuffer();

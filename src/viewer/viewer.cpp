@@ -6,9 +6,11 @@
 #include "console/screen.h"
 #include "console/text_file.h"
 #include "toolkit/input.h"
+#include "toolkit/preferences.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/autoscroll.h"
+#include "viewer/bookmarks.h"
 #include "viewer/help.h"
 #include "viewer/line_window.h"
 #include "viewer/page.h"
@@ -102,6 +104,11 @@ bool LetterTests() {
     CurrentKey = NoKey;
   }
   if (CurrentKey == 'S') SearchCommand();
+  if (Preferences.bookmarks && (CurrentKey == 'M' || CurrentKey == 'B')) {
+    if (CurrentKey == 'M') MarkPage();
+    else BookmarkMenu();
+    CurrentKey = NoKey;
+  }
   if (CurrentKey == 'Q') return false;
   if (CurrentKey == 'T') SoundOn = !SoundOn;
   if (CurrentKey == KeyCtrlE) CurrentKey = ScanUp;

@@ -1,10 +1,13 @@
-// Resume in a real terminal: a book opens again at the chapter and page
-// where it was left, across runs and with two readers at once; a damaged
-// state file is a warning; with resume off nothing is kept or changed.
+// The reading state in a real terminal: a book opens again at the chapter
+// and page where it was left, across runs and with two readers at once; a
+// damaged state file is a warning; bookmarks last from one run to the
+// next; with resume and bookmarks off nothing is kept or changed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "../shell/book_fixture.h"
 #include "test_support.h"
@@ -38,7 +41,7 @@ int BackgroundAt(TmuxSession& tmux, const std::string& text) {
   return background;
 }
 
-class ResumeEndToEnd : public ::testing::Test {
+class ReadingStateEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     for (TempDir* book : {&book_a, &book_b}) {
@@ -78,7 +81,7 @@ class ResumeEndToEnd : public ::testing::Test {
   TempDir book_b;
 };
 
-TEST_F(ResumeEndToEnd, TheBookReopensOnTheChapterAndPageLastRead) {
+TEST_F(ReadingStateEndToEnd, TheBookReopensOnTheChapterAndPageLastRead) {
   {
     TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
     ReadChapterTwo(tmux);
@@ -105,7 +108,7 @@ TEST_F(ResumeEndToEnd, TheBookReopensOnTheChapterAndPageLastRead) {
   EXPECT_NE(Places().find("\t2\tCH2.TXT\t477\n"), std::string::npos) << Places();
 }
 
-TEST_F(ResumeEndToEnd, WithResumeOffNothingIsKeptAndTheBookOpensAsAlways) {
+TEST_F(ReadingStateEndToEnd, WithResumeOffNothingIsKeptAndTheBookOpensAsAlways) {
   {
     TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
     ReadChapterTwo(tmux);
@@ -127,7 +130,7 @@ TEST_F(ResumeEndToEnd, WithResumeOffNothingIsKeptAndTheBookOpensAsAlways) {
   EXPECT_EQ(Places(), kept);
 }
 
-TEST_F(ResumeEndToEnd, ADamagedStateFileIsAWarningAndIsMadeGoodAgain) {
+TEST_F(ReadingStateEndToEnd, ADamagedStateFileIsAWarningAndIsMadeGoodAgain) {
   ::mkdir((state.path() + "/quire").c_str(), 0700);
   std::ofstream(state.path() + "/quire/places") << "\x7f" "ELF garbage\n\n\x01\x02";
   TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
@@ -140,7 +143,7 @@ TEST_F(ResumeEndToEnd, ADamagedStateFileIsAWarningAndIsMadeGoodAgain) {
   EXPECT_EQ(Places().rfind("quire-state 1\nplace\t" + book_a.path(), 0), 0u) << Places();
 }
 
-TEST_F(ResumeEndToEnd, TwoReadersQuittingAtOnceBothKeepTheirPlace) {
+TEST_F(ReadingStateEndToEnd, TwoReadersQuittingAtOnceBothKeepTheirPlace) {
   TmuxSession one(book_a.path(), Env(), 80, 25, "--resume");
   TmuxSession two(book_b.path(), Env(), 80, 25, "--resume");
   ReadChapterTwo(one);
@@ -158,6 +161,61 @@ TEST_F(ResumeEndToEnd, TwoReadersQuittingAtOnceBothKeepTheirPlace) {
   const std::string places = Places();
   EXPECT_NE(places.find("place\t" + book_a.path() + "\t2\tCH2.TXT\t453\n"), std::string::npos) << places;
   EXPECT_NE(places.find("place\t" + book_b.path() + "\t1\tCH1.TXT\t24\n"), std::string::npos) << places;
+}
+
+TEST_F(ReadingStateEndToEnd, BookmarksLastFromOneRunToTheNextAndOffTheKeysDoNothing) {
+  {
+    TmuxSession tmux(book_a.path(), Env(), 80, 25, "--bookmarks");
+    ASSERT_TRUE(tmux.WaitFor("QUIT"));
+    Key(tmux, "Enter", "C1 line 24\n");
+    Key(tmux, "PageDown", "C1 line 47");
+    Key(tmux, "m", "Name this bookmark");
+    // One key at a time: the line input drops keys typed ahead of it.
+    std::string typed;
+    for (char c : std::string("storm")) {
+      typed += c;
+      Key(tmux, std::string(1, c), typed);
+    }
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("C1 line 24\n"));
+    Key(tmux, "Escape", "QUIT");
+    tmux.SendKeys("Escape");
+    ASSERT_EQ(tmux.WaitForExit(), 0);
+  }
+  {
+    TmuxSession tmux(book_a.path(), Env(), 80, 25, "--bookmarks");
+    ASSERT_TRUE(tmux.WaitFor("QUIT"));
+    Key(tmux, "Enter", "C1 line 24\n");
+    Key(tmux, "b", "Line 24: storm");
+    const std::vector<std::string> screen = tmux.Screen();
+    EXPECT_EQ(screen[10].substr(30), Glyphs("\xc9" + std::string(16, '\xcd') + "\xbb"));
+    EXPECT_EQ(screen[11].substr(30, 18 + 2 * 2), Glyphs("\xba Line 24: storm \xba"));
+    EXPECT_EQ(BackgroundAt(tmux, "Line 24: storm"), 47);
+    Key(tmux, "Enter", "C1 line 47");
+    EXPECT_EQ(tmux.Screen()[0], "C1 line 24");
+    Key(tmux, "Escape", "QUIT");
+    tmux.SendKeys("Escape");
+    ASSERT_EQ(tmux.WaitForExit(), 0);
+  }
+  const std::string kept = Places();
+  TmuxSession tmux(book_a.path(), Env());
+  ASSERT_TRUE(tmux.WaitFor("QUIT"));
+  Key(tmux, "Enter", "C1 line 24\n");
+  const std::vector<std::string> page = tmux.Screen();
+  // Each key given time to be read on its own: a box of theirs would take
+  // the Down that follows.
+  for (const char* key : {"b", "m"}) {
+    tmux.SendKeys(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux.Screen(), page) << key;
+  }
+  Key(tmux, "Down", "C1 line 25");
+  EXPECT_EQ(tmux.Screen()[0], "C1 line 2");
+  EXPECT_EQ(tmux.Screen()[22], page[23]);
+  Key(tmux, "Escape", "QUIT");
+  tmux.SendKeys("Escape");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+  EXPECT_EQ(Places(), kept);
 }
 
 }  // namespace
