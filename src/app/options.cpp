@@ -20,7 +20,7 @@ constexpr std::array<Option, 8> Table{{
     {"resume", '\0', OptionKind::Switch, {"on", "off"}, "off", "resume", nullptr,
      "open each book at the chapter and page last read"},
     {"bookmarks", '\0', OptionKind::Switch, {"on", "off"}, "off", "bookmarks", nullptr,
-     "M marks the page, B lists the marks (Enter, D deletes)"},
+     "M marks the page; B lists the marks, D deletes one"},
 }};
 
 bool IsPlaceholderStart(char c) { return c >= 'A' && c <= 'Z'; }
