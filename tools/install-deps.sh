@@ -11,7 +11,7 @@ packages=(
   cups-daemon cups-client
   dosbox
   clang libclang-rt-14-dev
-  dpkg-dev lintian man-db groff-base bash-completion zsh fish
+  git dpkg-dev lintian man-db groff-base bash-completion zsh fish
 )
 
 missing=()
