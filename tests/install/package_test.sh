@@ -143,7 +143,7 @@ mkdir -p "$work/zdot"
 printf '%s\n' "fpath=($root/usr/share/zsh/vendor-completions \$fpath)" \
   'autoload -Uz compinit && compinit -u -D' "PS1='zsh> '" >"$work/zdot/.zshrc"
 tmux -L "$socket" -f /dev/null new-session -d -s z -x 160 -y 40 \
-  "cd '$work/books' && ${shell_env[*]} ZDOTDIR='$work/zdot' zsh -i"
+  "cd '$work/books' && $(printf '%q ' "${shell_env[@]}") ZDOTDIR='$work/zdot' zsh -i"
 zsh_screen() {  # TEXT: typed after a fresh prompt, then Tab; the screen with the list
   local screen
   for _ in $(seq 50); do
