@@ -8,6 +8,7 @@ packages=(
   libncurses-dev libsdl2-dev
   libgtest-dev libgmock-dev googletest
   tmux libvterm-dev
+  libzip-dev zlib1g-dev zip unzip
   cups-daemon cups-client
   dosbox
   clang libclang-rt-14-dev

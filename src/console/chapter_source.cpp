@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace quire {
@@ -40,5 +41,12 @@ size_t FileRangeSource::ReadAt(uint64_t offset, char* into, size_t size) {
 }
 
 std::unique_ptr<ChapterSource> FileRangeSource::Reopened() const { return Open(path_, begin_, length_); }
+
+uint64_t FileRangeSource::SizeNow() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return std::numeric_limits<uint64_t>::max();
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  return size <= begin_ ? 0 : std::min(size - begin_, length_);
+}
 
 }  // namespace quire

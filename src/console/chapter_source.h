@@ -6,10 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace quire {
+
+// Raised by a source whose bytes turn out to be damaged (a checksum or a
+// length that does not match, a broken compressed stream): a damaged text
+// is never shown as a shorter one.
+struct UnreadableText : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class ChapterSource {
  public:
@@ -29,6 +38,9 @@ class ChapterSource {
   // path, so that one replaced on disk is read anew); null when that fails,
   // and the caller keeps the old one.
   virtual std::unique_ptr<ChapterSource> Reopened() const { return nullptr; }
+
+  // How many bytes the text holds now; the largest value when unknown.
+  virtual uint64_t SizeNow() const { return std::numeric_limits<uint64_t>::max(); }
 };
 
 // A regular file, or the bytes [begin, begin + length) of one. Reads with
@@ -48,6 +60,7 @@ class FileRangeSource : public ChapterSource {
   size_t ReadAt(uint64_t offset, char* into, size_t size) override;
   bool ConcurrentReads() const override { return true; }
   std::unique_ptr<ChapterSource> Reopened() const override;
+  uint64_t SizeNow() const override;
 
  private:
   FileRangeSource(int fd, std::string path, uint64_t begin, uint64_t length)

@@ -82,6 +82,13 @@ void TextFile::Open(std::unique_ptr<ChapterSource> source, std::string path) {
   path_ = std::move(path);
 }
 
+bool TextFile::OpenCopyOf(const TextFile& other) {
+  std::unique_ptr<ChapterSource> copy = other.source_ ? other.source_->Reopened() : nullptr;
+  if (!copy) return false;
+  Open(std::move(copy), other.path_);
+  return true;
+}
+
 void TextFile::Close() {
   source_.reset();
   ended_ = false;

@@ -35,6 +35,9 @@ class TextFile {
   // Reads from `source` instead, replacing whatever was open; `path` names
   // the file on disk that holds its bytes (an archive for a member of one).
   void Open(std::unique_ptr<ChapterSource> source, std::string path);
+  // A second, independent reading position over the same text; false when
+  // its source cannot be opened again.
+  bool OpenCopyOf(const TextFile& other);
   void Close();
   bool is_open() const { return source_ != nullptr; }
   const std::string& path() const { return path_; }

@@ -25,12 +25,6 @@ namespace {
 constexpr size_t ProblemWidth = 60;
 constexpr int ProblemLines = 6;
 
-uint64_t SizeNow(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::numeric_limits<uint64_t>::max();
-  return static_cast<uint64_t>(st.st_size);
-}
-
 // Whether Esc was typed while the job waited: the reader's way to cancel
 // it. Other keys typed meanwhile are dropped, as keys typed ahead of a
 // read always are.
@@ -50,11 +44,11 @@ bool EscTyped() {
 // the chapter could not be printed whole.
 bool SendChapter(std::string& problem) {
   TextFile copy;
-  if (!copy.Open(ChapterFile.path())) {
+  if (!copy.OpenCopyOf(ChapterFile)) {
     problem = "The chapter file cannot be read any more.";
     return false;
   }
-  const uint64_t limit = SizeNow(ChapterFile.path());
+  const uint64_t limit = copy.source()->SizeNow();
   if (!PrinterChannel.BeginJob(EscTyped)) {
     problem = PrinterChannel.problem();
     return false;
@@ -62,14 +56,23 @@ bool SendChapter(std::string& problem) {
   BoundedString<ScratchCut> line;
   char out[ScratchCut + 2];
   bool written = true;
-  while (written && !copy.AtEnd() && copy.Position() < limit) {
-    copy.ReadLine(line);
-    std::memcpy(out, line.view().data(), line.length());
-    out[line.length()] = 13;
-    out[line.length() + 1] = 10;
-    written = PrinterChannel.Write(std::string_view(out, line.length() + 2));
+  bool damaged = false;
+  try {
+    while (written && !copy.AtEnd() && copy.Position() < limit) {
+      copy.ReadLine(line);
+      std::memcpy(out, line.view().data(), line.length());
+      out[line.length()] = 13;
+      out[line.length() + 1] = 10;
+      written = PrinterChannel.Write(std::string_view(out, line.length() + 2));
+    }
+  } catch (const UnreadableText&) {
+    damaged = true;  // the job is still ended below
   }
   const bool ended = PrinterChannel.EndJob();
+  if (damaged) {
+    problem = "The chapter file is damaged, so it was not printed whole.";
+    return false;
+  }
   if (written && ended) return true;
   problem = PrinterChannel.problem();
   return false;

@@ -1,0 +1,26 @@
+// Reading one member of a ZIP archive in place, as a chapter source: stored
+// members seek straight to a byte; deflated members keep a few inflate
+// checkpoints so that going back costs at most a short stretch of
+// inflating, never the whole member in memory. Every member's checksum and
+// length are checked when its end is first reached.
+#pragma once
+
+#include <zip.h>
+
+#include <memory>
+
+#include "console/chapter_source.h"
+
+namespace quire {
+
+// Null when the member cannot be opened at all (encrypted, or the archive
+// refuses it).
+std::unique_ptr<ChapterSource> OpenMember(const std::shared_ptr<zip_t>& archive, zip_uint64_t index);
+
+// Inflate checkpoints are kept at least this far apart, doubling the
+// distance whenever more than MaxCheckpoints would be needed: memory stays
+// bounded by MaxCheckpoints windows of 32 KiB whatever the member's length.
+constexpr uint64_t FirstCheckpointSpacing = 512 * 1024;
+constexpr size_t MaxCheckpoints = 64;
+
+}  // namespace quire

@@ -1,0 +1,200 @@
+// Books in ZIP archives: finding the book's folder and its files, reading
+// members in place, and refusing damaged ones.
+#include "book/zip_book.h"
+
+#include <sys/stat.h>
+
+#include <random>
+
+#include "book/member_reader.h"
+#include "console/text_file.h"
+#include "test_support.h"
+#include "zip_fixture.h"
+
+namespace quire::testing {
+namespace {
+
+// Numbered lines of varied length: compressible, yet every offset's byte
+// tells where it came from.
+std::string Lines(size_t bytes) {
+  std::string s;
+  std::mt19937 rng(7);
+  for (int n = 1; s.size() < bytes; ++n) {
+    s += "line " + std::to_string(n) + ' ' + std::string(rng() % 60, static_cast<char>('a' + n % 26)) + "\r\n";
+  }
+  s.resize(bytes);
+  return s;
+}
+
+std::string ReadAt(ChapterSource& source, uint64_t offset, size_t n) {
+  std::string out(n, '\0');
+  out.resize(source.ReadAt(offset, out.data(), n));
+  return out;
+}
+
+std::string ReadAll(ChapterSource& source) { return ReadAt(source, 0, static_cast<size_t>(source.SizeNow()) + 1); }
+
+class ZipBookTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ZipBook> Open(const std::vector<ZipMember>& members) {
+    WriteZip(path, members);
+    std::string error;
+    auto book = ZipBook::Open(path, &error);
+    EXPECT_TRUE(book) << error;
+    return book;
+  }
+  std::unique_ptr<ChapterSource> Member(const ZipBook& book, const std::string& name) {
+    return book.OpenText(name);
+  }
+  TempDir dir;
+  std::string path = dir.path() + "/book.zip";
+};
+
+TEST_F(ZipBookTest, TheBooksFolderIsTheRootOrTheOneTopFolder) {
+  struct Case {
+    std::vector<std::string> names;
+    bool has_config;
+    std::string chapter;  // found by this name when set
+  } cases[] = {
+      {{"BOOK.CFG", "CH1.TXT"}, true, "ch1.txt"},
+      {{"Book.Cfg", "sub/Deep.txt"}, true, "SUB\\DEEP.TXT"},
+      {{"Top/", "Top/book.cfg", "Top/Ch1.txt"}, true, "CH1.TXT"},
+      {{"top/BOOK.CFG", "top/x/ch1.txt", "__MACOSX/top/._BOOK.CFG"}, true, "X/CH1.TXT"},
+      {{"a/BOOK.CFG", "b/CH1.TXT"}, false, ""},      // two top folders
+      {{"a/b/BOOK.CFG"}, false, ""},                 // too deep
+      {{"CH1.TXT"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<ZipMember> members;
+    for (const std::string& n : c.names) members.push_back({n, n.back() == '/' ? "" : "bytes of " + n});
+    auto book = Open(members);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->HasConfig(), c.has_config) << c.names[0];
+    if (!c.chapter.empty()) {
+      auto member = Member(*book, c.chapter);
+      ASSERT_TRUE(member) << c.chapter;
+      EXPECT_EQ(ReadAll(*member).substr(0, 9), "bytes of ");
+    }
+  }
+}
+
+TEST_F(ZipBookTest, NamesMatchWithoutRegardToCaseButTheExactSpellingWins) {
+  auto book = Open({{"BOOK.CFG", "cfg"}, {"Notes.txt", "mixed"}, {"NOTES.TXT", "upper"}, {"x.txt", "x"}});
+  EXPECT_EQ(ReadAll(*Member(*book, "NOTES.TXT")), "upper");
+  EXPECT_EQ(ReadAll(*Member(*book, "Notes.txt")), "mixed");
+  EXPECT_EQ(ReadAll(*Member(*book, "/.\\X.TXT")), "x");
+  EXPECT_FALSE(book->OpenText("..\\x.txt"));
+  EXPECT_FALSE(book->OpenText("missing.txt"));
+  EXPECT_FALSE(book->OpenText(""));
+}
+
+TEST_F(ZipBookTest, StoredAndDeflatedMembersReadTheSameBytesAtEveryPlace) {
+  const std::string text = Lines(3 * 1024 * 1024 + 123);
+  auto book = Open({{"BOOK.CFG", "cfg"}, {"STORED.TXT", text, false}, {"DEFLATED.TXT", text, true}});
+  for (const char* name : {"STORED.TXT", "DEFLATED.TXT"}) {
+    auto member = Member(*book, name);
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->SizeNow(), text.size());
+    EXPECT_TRUE(ReadAll(*member) == text) << name;
+    // Back and forth across checkpoints, into the last bytes and past the end.
+    for (uint64_t at : {uint64_t{2000000}, uint64_t{10}, uint64_t{1048575}, uint64_t{text.size() - 5},
+                        uint64_t{524288}, uint64_t{0}, uint64_t{text.size() + 9}, uint64_t{1500000}}) {
+      const std::string want = at < text.size() ? text.substr(at, 4096) : "";
+      EXPECT_TRUE(ReadAt(*member, at, 4096) == want) << name << " at " << at;
+    }
+  }
+}
+
+TEST_F(ZipBookTest, ALongDeflatedMemberKeepsABoundedNumberOfCheckpoints) {
+  // Long enough that the checkpoints are thinned more than once.
+  const uint64_t length = FirstCheckpointSpacing * MaxCheckpoints * 3;
+  const std::string text = Lines(length);
+  auto book = Open({{"BOOK.CFG", "cfg"}, {"LONG.TXT", text, true}});
+  auto member = Member(*book, "LONG.TXT");
+  ASSERT_TRUE(member);
+  EXPECT_TRUE(ReadAll(*member) == text);
+  for (uint64_t at : {length / 2, length / 7, length - 100, uint64_t{1}, length / 3}) {
+    EXPECT_TRUE(ReadAt(*member, at, 1000) == text.substr(at, 1000)) << at;
+  }
+}
+
+// The local header's data offset of the archive's first member.
+size_t FirstDataOffset(const std::string& zip) {
+  auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1]) << 8); };
+  return 30 + u16(26) + u16(28);
+}
+
+TEST_F(ZipBookTest, ADamagedMemberIsNeverReadAsAShorterOne) {
+  const std::string text = Lines(400000);
+  for (bool deflate : {false, true}) {
+    WriteZip(path, {{"CH1.TXT", text, deflate}, {"BOOK.CFG", "cfg"}});
+    std::string zip = ReadWhole(path);
+    zip[FirstDataOffset(zip) + 5000] ^= 0x55;
+    WriteWhole(path, zip);
+    std::string error;
+    auto book = ZipBook::Open(path, &error);
+    ASSERT_TRUE(book) << error;
+    auto member = Member(*book, "CH1.TXT");
+    ASSERT_TRUE(member);
+    EXPECT_THROW(ReadAll(*member), UnreadableText) << (deflate ? "deflated" : "stored");
+  }
+}
+
+TEST_F(ZipBookTest, ATruncatedArchiveDoesNotOpen) {
+  WriteZip(path, {{"BOOK.CFG", "cfg"}, {"CH1.TXT", Lines(100000)}});
+  std::string zip = ReadWhole(path);
+  for (size_t keep : {zip.size() - 10, zip.size() / 2, size_t{3}}) {
+    WriteWhole(path, zip.substr(0, keep));
+    std::string error;
+    EXPECT_FALSE(ZipBook::Open(path, &error)) << keep;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST_F(ZipBookTest, AChapterInAnArchiveReadsThroughTextFile) {
+  const std::string text = "first\r\nsecond\r\n" + Lines(200000) + "\x1a" "after the end";
+  auto book = Open({{"top/BOOK.CFG", "cfg"}, {"top/CH1.TXT", text}});
+  TextFile file;
+  file.Open(book->OpenText("ch1.txt"), path);
+  ASSERT_TRUE(file.is_open());
+  BoundedString<80> line;
+  file.ReadLine(line);
+  file.ReadLine(line);
+  EXPECT_EQ(line, "second");
+  const uint64_t second_end = file.Position();
+  file.SkipLines(1000000);
+  EXPECT_TRUE(file.AtEnd());
+  file.Seek(second_end);
+  file.ReadLine(line);
+  EXPECT_EQ(line, "line 1 " + std::string(line.length() - 7, 'b'));
+  TextFile copy;
+  ASSERT_TRUE(copy.OpenCopyOf(file));
+  copy.ReadLine(line);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(copy.source()->SizeNow(), text.size());
+  // Going back to the start after the end keeps reading the same bytes.
+  file.Rewind();
+  file.ReadLine(line);
+  EXPECT_EQ(line, "first");
+}
+
+TEST_F(ZipBookTest, TheTreeUnpacksWithRunBitsAndNothingOutsideIt) {
+  auto book = Open({{"top/BOOK.CFG", "cfg"},
+                    {"top/RUN.EXE", "#!/bin/sh\n", true, 0755},
+                    {"top/sub/notes.txt", "notes"},
+                    {"top/../escape.txt", "no"}});
+  const std::string into = dir.path() + "/tree";
+  ::mkdir(into.c_str(), 0700);
+  EXPECT_TRUE(book->UnpackTo(into));
+  EXPECT_EQ(ReadWhole(into + "/BOOK.CFG"), "cfg");
+  EXPECT_EQ(ReadWhole(into + "/sub/notes.txt"), "notes");
+  struct stat st;
+  ASSERT_EQ(::stat((into + "/RUN.EXE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((into + "/sub/notes.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(::stat((dir.path() + "/escape.txt").c_str(), &st), 0);
+}
+
+}  // namespace
+}  // namespace quire::testing
