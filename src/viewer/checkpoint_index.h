@@ -1,9 +1,11 @@
-// Byte offsets of the window starts of a chapter (file lines 1, 301, 601,
-// ...) in a fixed amount of memory, however long the chapter: every start
-// is kept while there is room, and when the table fills, every second one
-// is dropped and only every second one is kept from then on. A line between
-// two kept starts is reached by seeking to the one before it and counting
-// lines on, which a fast line count keeps cheap.
+// Byte offsets of line starts of a chapter, in a fixed amount of memory
+// however long the chapter: the window starts a reading passes (file lines
+// 1, 301, 601, ...) and the line starts a fast walk notes as it goes. While
+// there is room every noted start at least `spacing` lines after the last
+// kept one is kept; when the table fills, every second entry is dropped and
+// the spacing doubles. A line between two kept starts is reached by seeking
+// to the one before it and counting lines on, which a fast line count keeps
+// cheap.
 #pragma once
 
 #include <cstddef>
@@ -14,29 +16,32 @@ namespace quire {
 
 class CheckpointIndex {
  public:
-  // Window starts lie `spacing` lines apart; at most `capacity` are kept.
+  // Starts are kept at least `spacing` lines apart; at most `capacity`.
   CheckpointIndex(int64_t spacing, size_t capacity);
 
   void Clear();
-  // Notes where file line `line` starts; ignored unless the line is a
-  // window start that the current stride keeps.
+  // Notes that file line `line` starts at `offset`. Kept when it lies at
+  // least the current spacing after the last kept start; a line at or
+  // before that one adds nothing.
   void Record(int64_t line, uint64_t offset);
-  // The last kept window start at or before `line`: its line and offset.
-  // False when none at or before it is known.
+  // The last kept start at or before `line`: its line and offset. False
+  // when none at or before it is known.
   bool Nearest(int64_t line, int64_t& start_line, uint64_t& offset) const;
 
-  // Lines between two kept starts; a power of two times the spacing.
-  int64_t stride_lines() const { return spacing_ * stride_; }
+  int64_t spacing() const { return spacing_; }
   size_t capacity() const { return capacity_; }
-  size_t kept() const { return offsets_.size(); }
+  size_t kept() const { return starts_.size(); }
 
  private:
-  static constexpr uint64_t Unknown = ~uint64_t{0};
+  struct Start {
+    int64_t line;
+    uint64_t offset;
+  };
 
+  int64_t first_spacing_;
   int64_t spacing_;
   size_t capacity_;
-  int64_t stride_ = 1;             // window starts per kept entry
-  std::vector<uint64_t> offsets_;  // [i]: offset of window start i * stride_, or Unknown
+  std::vector<Start> starts_;  // by line, ascending
 };
 
 }  // namespace quire

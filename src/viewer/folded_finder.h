@@ -10,7 +10,11 @@ namespace quire {
 
 class FoldedFinder {
  public:
-  explicit FoldedFinder(std::string_view upper_text) : text_(upper_text) {}
+  explicit FoldedFinder(std::string_view upper_text) : text_(upper_text) {
+    // Room for the longest carry now, so that feeding never allocates.
+    carry_.reserve(2 * text_.size());
+    scratch_.reserve(2 * text_.size());
+  }
 
   void Reset() {
     found_ = false;

@@ -1,6 +1,7 @@
 #include "viewer/line_window.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "console/screen.h"
 #include "console/text_file.h"
 #include "toolkit/state.h"
+#include "viewer/chunk_scan.h"
 #include "viewer/folded_finder.h"
 #include "viewer/page.h"
 #include "viewer/status_row.h"
@@ -227,6 +229,74 @@ bool SlideUnread(FoldedFinder* finder, uint64_t limit) {
   return true;
 }
 
+// Chapters shorter than this, past the read position, are walked slide by
+// slide: scanning ahead would not pay for its threads.
+constexpr uint64_t BulkChunks = 4;
+
+// A chunk the scan ahead handed back, and the line ends before it.
+struct ChunkMark {
+  uint64_t begin;
+  uint64_t lines_before;
+};
+
+// The slides a walk would pass unread, made in bulk: chunks scanned ahead
+// (on several threads) are passed as long as none ends the text, ends
+// short or may hold a hit; the slides that lie wholly within them, less the
+// last, are passed at once, and the read position, window start and index
+// come out as that many SlideUnread would leave them. The slides near the
+// stop are SlideUnread's to make, one at a time.
+void SlidesUnreadInBulk(const std::string_view* upper_text, uint64_t limit) {
+  const uint64_t from = ChapterFile.Position();
+  if (limit < from || limit - from < BulkChunks * ChunkScan::ChunkBytes) return;
+  ChapterSource& source = *ChapterFile.source();
+  ChunkScan scan(source, from, limit, upper_text, ChunkScan::ThreadsFor(source));
+  const int64_t first_line = BufferEndLine + 1;  // the line at `from`
+  uint64_t lines = 0;                            // line ends in the chunks passed
+  // The last few chunks passed, enough to find any line end near the stop.
+  std::deque<ChunkMark> recent;
+  ChunkFacts facts;
+  for (uint64_t chunks = 1; scan.Next(facts); ++chunks) {
+    if (!facts.whole || facts.text_ends || facts.may_hold) break;
+    if (facts.first_line_start != ChunkFacts::NoStart) {
+      IndexRecord(first_line + static_cast<int64_t>(lines) + 1, facts.first_line_start);
+    }
+    recent.push_back({facts.begin, lines});
+    lines += facts.line_ends;
+    while (recent.size() >= 2 && recent[1].lines_before + 3 * SlideLines < lines) recent.pop_front();
+    if (chunks % 16 == 0) DrainKeys();
+  }
+  // Slides ending before the last line end passed: its LF, if any, was
+  // passed too. The last of them is left to SlideUnread.
+  const uint64_t slides = lines > 0 ? (lines - 1) / SlideLines : 0;
+  if (slides < 2) return;
+  const uint64_t passed = (slides - 1) * SlideLines;
+  const uint64_t to_window = passed - KeptSlots;  // lines before the window these slides keep
+  auto mark = recent.rend();
+  for (auto m = recent.rbegin(); m != recent.rend(); ++m) {
+    if (m->lines_before < to_window) {
+      mark = m;
+      break;
+    }
+  }
+  if (mark == recent.rend()) return;
+  ChapterFile.Seek(mark->begin);
+  const uint64_t to_skip = to_window - mark->lines_before;
+  if (ChapterFile.SkipLines(to_skip) != to_skip) {
+    ChapterFile.Seek(from);
+    return;
+  }
+  const uint64_t window_start = ChapterFile.Position();
+  if (ChapterFile.SkipLines(KeptSlots) != KeptSlots) {
+    ChapterFile.Seek(from);
+    return;
+  }
+  IndexRecord(first_line + static_cast<int64_t>(to_window), window_start);
+  unread_window_start = window_start;
+  BufferEndLine += static_cast<int64_t>(passed);
+  HasEarlierText = 1;
+  window_unread = true;
+}
+
 // Whether slots from..400 of the window might hold a hit for `upper_text`.
 bool SlotsMayHold(int from, std::string_view upper_text) {
   FoldedFinder finder(upper_text);
@@ -237,8 +307,11 @@ bool SlotsMayHold(int from, std::string_view upper_text) {
   return finder.found();
 }
 
-}  // namespace
-
+// The forward slide of a walk that goes on through the chapter: as many
+// slides as the walk would make before it could stop are made without
+// reading their lines, then one real PageForward. The window, its counters
+// and the read position come out exactly as slide after slide would leave
+// them. Slides stop before the read position would pass `limit`.
 void PageForwardWalking(const std::string_view* upper_text, uint64_t limit) {
   // An empty text is in every line with a character: the walk stops at once.
   const bool searching = upper_text != nullptr;
@@ -248,6 +321,7 @@ void PageForwardWalking(const std::string_view* upper_text, uint64_t limit) {
     PageForward();
     return;
   }
+  SlidesUnreadInBulk(upper_text, limit);
   std::optional<FoldedFinder> finder;
   if (searching) finder.emplace(*upper_text);
   // Keys typed meanwhile are taken now and then, as the slides would.
@@ -255,6 +329,23 @@ void PageForwardWalking(const std::string_view* upper_text, uint64_t limit) {
     if (slides % 16 == 0) DrainKeys();
   }
   PageForward();
+}
+
+}  // namespace
+
+void WalkForward(const std::string_view* upper_text, const std::function<bool()>& stop_here) {
+  // A file cut below the read position is the slide's to find, so the limit
+  // is never below where the reading stands.
+  const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
+  while (!stop_here()) {
+    ++BottomLine;
+    if (BottomLine > ForwardMark) {
+      // Past what the chapter held when the walk began: the file is growing
+      // under it, and the walk ends with what the chapter held then.
+      if (HasLaterText && ChapterFile.Position() > limit) return;
+      PageForwardWalking(upper_text, limit);
+    }
+  }
 }
 
 void PageBack() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "console/bounded_string.h"
@@ -43,13 +44,14 @@ void ReadChapterLine(int slot);
 void LoadFromStart();
 // Keeps slots 301..400 as 1..100 and reads on into 101..400.
 void PageForward();
-// The forward slide of a walk that goes on through the chapter (End, and a
-// search for `upper_text` when given): as many slides as the walk would
-// make before it could stop are made without reading their lines, then one
-// real PageForward. The window, its counters and the read position come out
-// exactly as slide after slide would leave them. Slides stop before the read
-// position would pass `limit`.
-void PageForwardWalking(const std::string_view* upper_text, uint64_t limit);
+// The one forward walk of End and search: steps BottomLine on a slot at a
+// time, sliding the window forward as it passes ForwardMark, until
+// `stop_here` (asked before each step) says so, or the walk has passed what
+// the chapter held when it began. Slides it would pass without stopping are
+// made without reading their lines (where no hit of `upper_text`, when
+// given, may lie); the window, its counters, the read position and every
+// screen come out as slide after slide would leave them.
+void WalkForward(const std::string_view* upper_text, const std::function<bool()>& stop_here);
 // Whether walks pass over slides unread; off, every slide reads its lines
 // (a test compares the two).
 extern bool WalkSlidesUnread;

@@ -5,7 +5,6 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "console/text_file.h"
 #include "toolkit/boxes.h"
 #include "toolkit/input.h"
 #include "toolkit/line_input.h"
@@ -14,7 +13,6 @@
 #include "viewer/line_window.h"
 #include "viewer/status_row.h"
 #include "viewer/walks.h"
-#include "viewer/window_index.h"
 
 namespace quire {
 
@@ -144,20 +142,15 @@ void SearchCommand() {
 
 void SearchLoop() {
   const std::string_view text = InputText.view();
-  const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
   BottomLine = 1;
-  while (BottomLine <= LastLine) {
+  bool ended_at_hit = false;
+  WalkForward(&text, [&] {
+    if (BottomLine > LastLine) return true;
     CopyUpper(LineBuffer[BottomLine]);
-    if (Holds(test_copy.view(), text) && ShowHit()) return;
-    ++BottomLine;
-    if (BottomLine > ForwardMark) {
-      // The file grew past its size at the start of the search: the scan
-      // ends with what the chapter held then.
-      if (HasLaterText && ChapterFile.Position() > limit) break;
-      PageForwardWalking(&text, limit);
-    }
-  }
-  ShowEndMessage();
+    ended_at_hit = Holds(test_copy.view(), text) && ShowHit();
+    return ended_at_hit;
+  });
+  if (!ended_at_hit) ShowEndMessage();
 }
 
 }  // namespace quire

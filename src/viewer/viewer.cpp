@@ -19,7 +19,6 @@
 #include "viewer/search.h"
 #include "viewer/status_row.h"
 #include "viewer/walks.h"
-#include "viewer/window_index.h"
 
 namespace quire {
 
@@ -195,19 +194,7 @@ void ViewerLoop() {
 
 void EndWalk() {
   ShowLoadingLine();
-  // A file cut below the read position is the slide's to find, so the
-  // limit is never below where the reading stands.
-  const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
-  while (BottomLine < LastLine) {
-    ++BottomLine;
-    if (BottomLine > ForwardMark) {
-      // Past what the chapter held when End was pressed: the file is
-      // growing under the walk, which stops here; the pass's own slide
-      // check takes one more step.
-      if (HasLaterText && ChapterFile.Position() > limit) break;
-      PageForwardWalking(nullptr, limit);
-    }
-  }
+  WalkForward(nullptr, [] { return BottomLine >= LastLine; });
   ShowStatusLine();
 }
 

@@ -28,9 +28,9 @@ struct FileStamp {
   }
 };
 
-// 8,192 offsets: 64 KiB at most. On a chapter of 4 GB a kept start is then
-// never more than about 1 MB before the line a slide back needs.
-constexpr size_t KeptStarts = 8192;
+// 4,096 starts: 64 KiB at most. On a chapter of 4 GB a kept start is then
+// about 2 MB at most before the line a slide back needs.
+constexpr size_t KeptStarts = 4096;
 
 FileStamp indexed_file;  // the file the offsets belong to
 CheckpointIndex window_starts(SlideLines, KeptStarts);

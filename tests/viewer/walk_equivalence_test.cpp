@@ -114,5 +114,31 @@ TEST_F(WalkEquivalenceTest, SearchHitsAroundSlidesAndTheEnd) {
   ExpectSame(wide, {C('S'), C('x'), C(27)}, "needle");
 }
 
+// Chapters of several megabytes: the walk passes most of them in bulk,
+// scanned ahead a chunk at a time on several threads, and makes the slides
+// near its stop one by one.
+TEST_F(WalkEquivalenceTest, LongChaptersPassedInBulk) {
+  const std::vector<K> end_keys = {X(ScanEnd), X(ScanPgUp), X(ScanPgUp), X(ScanHome), X(ScanEnd), C(27)};
+  ExpectSame(MixedChapter(75000, {}), end_keys);
+  ExpectSame(MixedChapter(75000, {}, "\r"), end_keys);
+  std::string cut = MixedChapter(75000, {});
+  cut.insert(cut.find("line 61234 "), "\x1a");  // the text ends in the middle of a chunk
+  ExpectSame(cut, end_keys);
+
+  const std::vector<int> hits = {50, 30000, 30001, 52000, 74999};
+  std::vector<K> keys = {C('S')};
+  for (size_t i = 0; i < hits.size(); ++i) keys.push_back(C(13));
+  keys.push_back(C('x'));
+  keys.push_back(C(27));
+  ExpectSame(MixedChapter(75000, hits), keys, "needle");
+  ExpectSame(MixedChapter(75000, hits), {C('S'), C('x'), C(27)}, "absent");
+  // Far back from a hit: the slides back seek to line starts the bulk
+  // passage noted.
+  std::vector<K> back = {C('S'), C('x')};
+  back.insert(back.end(), 320, X(ScanPgUp));
+  back.push_back(C(27));
+  ExpectSame(MixedChapter(75000, {40000}), back, "needle");
+}
+
 }  // namespace
 }  // namespace quire::testing

@@ -144,13 +144,9 @@ void EndWalkBoth(WindowModel& model) {
 // Search from the window's first slot for `upper_text`, as the search
 // loop does, up to the first line that holds it or the chapter's end.
 void SearchWalk(WindowModel& model, const Check& check, const std::string& upper_text) {
-  const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
   const std::string_view text(upper_text);
   BottomLine = 1;
-  while (BottomLine <= LastLine && !Holds(LineBuffer[BottomLine].view(), upper_text)) {
-    ++BottomLine;
-    if (BottomLine > ForwardMark) PageForwardWalking(&text, limit);
-  }
+  WalkForward(&text, [&] { return BottomLine > LastLine || Holds(LineBuffer[BottomLine].view(), upper_text); });
   model.bottom = 1;
   while (model.bottom <= model.last && !Holds(check.Line(model.FileLineOfSlot(model.bottom)), upper_text)) {
     ++model.bottom;
