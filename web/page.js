@@ -82,9 +82,10 @@
     const encoder = new TextEncoder();
     const host = {
       alive: true, module: null, queue: [], wake: null, waiting: false,
-      writesPending: 0, inputWaits: 0, ended: false,
+      writes: 0, writesPending: 0, inputWaits: 0, finished: false,
       write(bytes) {
         if (!host.alive) return;
+        host.writes++;
         host.writesPending++;
         term.write(bytes, () => host.writesPending--);
       },
@@ -126,7 +127,7 @@
         offerPrintJob(host.module.FS.readFile(path));
       },
       ended(code) {
-        host.ended = true;
+        host.finished = true;
         host.alive = false;
         onEnded(code);
       },
@@ -177,18 +178,13 @@
 
   // The program has ended (Esc on the menu): the next key or tap opens the
   // same book again.
+  let pendingRestart = null;
   function bookClosed(code, files, name) {
     term.write("\x1b[0m\x1b[2J\x1b[H\x1b[?25l");
     term.write(code === 0 ? "The book is closed. Press any key or tap to open it again."
                           : `Quire ended (exit code ${code}). Press any key or tap to start again.`);
-    const restart = () => {
-      dispose.forEach((d) => d.dispose());
-      startBook(files, name);
-    };
-    const dispose = [term.onData(restart)];
-    pendingRestart = restart;
+    pendingRestart = () => startBook(files, name);
   }
-  let pendingRestart = null;
 
   function send(text) {
     if (pendingRestart) {
@@ -199,7 +195,7 @@
     }
     if (current) current.host.input(text);
   }
-  term.onData((text) => { if (!pendingRestart) send(text); });
+  term.onData(send);
 
   // ---- Opening a reader's own book. ----
 
