@@ -13,7 +13,12 @@ packages=(
   dosbox
   clang libclang-rt-14-dev
   git dpkg-dev lintian man-db groff-base bash-completion zsh fish
+  emscripten chromium
 )
+# The web page is built and tested with node and npm; a node installed
+# some other way (with its own npm) is used as it is.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
