@@ -31,10 +31,19 @@ std::vector<int> Params(const std::string& text, size_t want, int fallback) {
 }  // namespace
 
 VtScreen::VtScreen(int columns, int rows)
-    : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns) * rows, U' '), bottom_(rows - 1) {}
+    : columns_(columns),
+      rows_(rows),
+      cells_(static_cast<size_t>(columns) * rows, U' '),
+      pens_(cells_.size()),
+      bottom_(rows - 1) {}
 
 void VtScreen::Reset() {
   std::fill(cells_.begin(), cells_.end(), U' ');
+  std::fill(pens_.begin(), pens_.end(), Pen{});
+  pen_ = Pen{};
+  g_line_drawing_[0] = g_line_drawing_[1] = false;
+  shift_ = 0;
+  cursor_visible_ = true;
   row_ = column_ = 0;
   wrap_pending_ = false;
   autowrap_ = true;
@@ -82,23 +91,41 @@ void VtScreen::Clamp() {
   column_ = std::clamp(column_, 0, columns_ - 1);
 }
 
+void VtScreen::Blank(int row, int column) {
+  Cell(row, column) = U' ';
+  Pen blank;
+  blank.bg = pen_.bg;
+  pens_[Index(row, column)] = blank;
+}
+
+void VtScreen::CopyCell(int to_row, int to_column, int from_row, int from_column) {
+  Cell(to_row, to_column) = CellAt(from_row, from_column);
+  pens_[Index(to_row, to_column)] = pens_[Index(from_row, from_column)];
+}
+
 void VtScreen::EraseCells(int row, int from, int to) {
   from = std::max(from, 0);
   to = std::min(to, columns_ - 1);
-  for (int c = from; c <= to; ++c) Cell(row, c) = U' ';
+  for (int c = from; c <= to; ++c) Blank(row, c);
 }
 
 void VtScreen::ScrollUp(int top, int bottom, int n) {
   n = std::min(n, bottom - top + 1);
   for (int r = top; r <= bottom; ++r) {
-    for (int c = 0; c < columns_; ++c) Cell(r, c) = r + n <= bottom ? Cell(r + n, c) : U' ';
+    for (int c = 0; c < columns_; ++c) {
+      if (r + n <= bottom) CopyCell(r, c, r + n, c);
+      else Blank(r, c);
+    }
   }
 }
 
 void VtScreen::ScrollDown(int top, int bottom, int n) {
   n = std::min(n, bottom - top + 1);
   for (int r = bottom; r >= top; --r) {
-    for (int c = 0; c < columns_; ++c) Cell(r, c) = r - n >= top ? Cell(r - n, c) : U' ';
+    for (int c = 0; c < columns_; ++c) {
+      if (r - n >= top) CopyCell(r, c, r - n, c);
+      else Blank(r, c);
+    }
   }
 }
 
@@ -126,7 +153,10 @@ void VtScreen::Put(char32_t c) {
     column_ = 0;
     LineFeed();
   }
+  // The line-drawing set replaces the lower-case range and a few more.
+  if (g_line_drawing_[shift_] && c >= 0x5F && c <= 0x7E) c |= kLineDrawing;
   Cell(row_, column_) = c;
+  pens_[Index(row_, column_)] = pen_;
   last_char_ = c;
   if (column_ == columns_ - 1) {
     if (autowrap_) wrap_pending_ = true;
@@ -142,8 +172,10 @@ void VtScreen::Csi(char final, const std::string& params, char priv) {
       for (int p : Params(params, 1, 0)) {
         if (p == 1) app_cursor_ = on;
         if (p == 7) autowrap_ = on;
+        if (p == 25) cursor_visible_ = on;
         if ((p == 1049 || p == 1047 || p == 47) ) {
           std::fill(cells_.begin(), cells_.end(), U' ');
+          std::fill(pens_.begin(), pens_.end(), Pen{});
           if (p == 1049 && on) {
             saved_row_ = row_;
             saved_column_ = column_;
@@ -182,7 +214,7 @@ void VtScreen::Csi(char final, const std::string& params, char priv) {
         for (int r = 0; r < row_; ++r) EraseCells(r, 0, columns_ - 1);
         EraseCells(row_, 0, column_);
       } else {
-        std::fill(cells_.begin(), cells_.end(), U' ');
+        for (int r = 0; r < rows_; ++r) EraseCells(r, 0, columns_ - 1);
       }
       break;
     }
@@ -195,10 +227,16 @@ void VtScreen::Csi(char final, const std::string& params, char priv) {
     }
     case 'X': EraseCells(row_, column_, column_ + n - 1); break;
     case 'P':
-      for (int c = column_; c < columns_; ++c) Cell(row_, c) = c + n < columns_ ? Cell(row_, c + n) : U' ';
+      for (int c = column_; c < columns_; ++c) {
+        if (c + n < columns_) CopyCell(row_, c, row_, c + n);
+        else Blank(row_, c);
+      }
       break;
     case '@':
-      for (int c = columns_ - 1; c >= column_; --c) Cell(row_, c) = c - n >= column_ ? Cell(row_, c - n) : U' ';
+      for (int c = columns_ - 1; c >= column_; --c) {
+        if (c - n >= column_) CopyCell(row_, c, row_, c - n);
+        else Blank(row_, c);
+      }
       break;
     case 'L':
       if (row_ >= top_ && row_ <= bottom_) ScrollDown(row_, bottom_, n);
@@ -225,7 +263,55 @@ void VtScreen::Csi(char final, const std::string& params, char priv) {
     }
     case 's': saved_row_ = row_; saved_column_ = column_; break;
     case 'u': row_ = saved_row_; column_ = saved_column_; Clamp(); break;
-    default: break;  // m (colours), t (window), n (reports), h/l, ...
+    case 'm': Sgr(params); break;
+    default: break;  // t (window), n (reports), h/l, ...
+  }
+}
+
+void VtScreen::Sgr(const std::string& params) {
+  const std::vector<int> p = Params(params, 1, 0);
+  for (size_t i = 0; i < p.size(); ++i) {
+    const int v = p[i];
+    if (v == 0) {
+      pen_ = Pen{};
+    } else if (v == 1) {
+      pen_.bold = true;
+    } else if (v == 22) {
+      pen_.bold = false;
+    } else if (v == 5) {
+      pen_.blink = true;
+    } else if (v == 25) {
+      pen_.blink = false;
+    } else if (v == 7) {
+      pen_.reverse = true;
+    } else if (v == 27) {
+      pen_.reverse = false;
+    } else if (v >= 30 && v <= 37) {
+      pen_.fg = v - 30;
+    } else if (v >= 90 && v <= 97) {
+      pen_.fg = v - 90 + 8;
+    } else if (v == 39) {
+      pen_.fg = -1;
+    } else if (v >= 40 && v <= 47) {
+      pen_.bg = v - 40;
+    } else if (v >= 100 && v <= 107) {
+      pen_.bg = v - 100 + 8;
+    } else if (v == 49) {
+      pen_.bg = -1;
+    } else if ((v == 38 || v == 48) && i + 1 < p.size()) {
+      int colour = -1;
+      if (p[i + 1] == 5 && i + 2 < p.size()) {
+        colour = std::clamp(p[i + 2], 0, 255);
+        i += 2;
+      } else if (p[i + 1] == 2 && i + 4 < p.size()) {
+        colour = Pen::kRgb | (std::clamp(p[i + 2], 0, 255) << 16) | (std::clamp(p[i + 3], 0, 255) << 8) |
+                 std::clamp(p[i + 4], 0, 255);
+        i += 4;
+      } else {
+        break;
+      }
+      (v == 38 ? pen_.fg : pen_.bg) = colour;
+    }
   }
 }
 
@@ -254,6 +340,8 @@ void VtScreen::Feed(std::string_view bytes) {
         } else if (b == '\b') {
           if (column_ > 0) --column_;
           wrap_pending_ = false;
+        } else if (b == 0x0E || b == 0x0F) {
+          shift_ = b == 0x0E;
         } else if (b == '\t') {
           column_ = std::min((column_ / 8 + 1) * 8, columns_ - 1);
         } else if (b < 0x20 || b == 0x7F) {
@@ -285,6 +373,7 @@ void VtScreen::Feed(std::string_view bytes) {
           state_ = State::String;
         } else if (b >= 0x20 && b <= 0x2F) {
           state_ = State::EscIntermediate;  // ESC ( B and the like
+          intermediate_ = static_cast<char>(b);
         } else if (b == 'M') {
           ReverseIndex();
         } else if (b == 'D') {
@@ -304,7 +393,12 @@ void VtScreen::Feed(std::string_view bytes) {
         }
         break;
       case State::EscIntermediate:
-        if (b < 0x20 || b > 0x2F) state_ = State::Ground;
+        if (b < 0x20 || b > 0x2F) {
+          state_ = State::Ground;
+          // ESC ( 0 and ESC ) 0 put the line-drawing set in G0 or G1; any
+          // other set there is taken as ASCII.
+          if (intermediate_ == '(' || intermediate_ == ')') g_line_drawing_[intermediate_ == ')'] = b == '0';
+        }
         break;
       case State::Csi:
         if (b >= 0x40 && b <= 0x7E) {

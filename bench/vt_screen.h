@@ -1,8 +1,8 @@
-// A small terminal emulator for the pseudo-terminal benchmark: it keeps
-// the character of every cell that a program's output leaves on an xterm-like
-// screen, so the benchmark can tell when a page is complete by what shows,
-// not by how the bytes happen to be split. Colours and attributes are
-// parsed and dropped.
+// A small terminal emulator for the pseudo-terminal benchmark and the
+// display's fuzz target: it keeps the character and the pen (colours, bold,
+// blink, reverse) of every cell that a program's output leaves on an
+// xterm-like screen, the line-drawing set, and the cursor, so a reader can
+// tell what shows, not how the bytes happen to be split.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,18 @@ namespace quire::bench {
 
 class VtScreen {
  public:
+  // What a cell is drawn with. Colours: -1 the terminal's default, 0..255 a
+  // palette number, kRgb | 0xRRGGBB a direct colour.
+  struct Pen {
+    static constexpr int kRgb = 1 << 24;
+    int fg = -1, bg = -1;
+    bool bold = false, blink = false, reverse = false;
+    bool operator==(const Pen&) const = default;
+  };
+  // A character drawn from the line-drawing set is its ASCII byte with this
+  // bit added.
+  static constexpr char32_t kLineDrawing = 0x80000000u;
+
   VtScreen(int columns, int rows);
 
   void Feed(std::string_view bytes);
@@ -29,6 +41,14 @@ class VtScreen {
   // The whole screen, rows joined with line ends (for failure reports).
   std::string Dump() const;
 
+  // One cell, 1-based.
+  char32_t CharAt(int row, int column) const { return CellAt(row - 1, column - 1); }
+  const Pen& PenAt(int row, int column) const { return pens_[Index(row - 1, column - 1)]; }
+  // The cursor, 1-based, and whether it is shown.
+  int cursor_row() const { return row_ + 1; }
+  int cursor_column() const { return column_ + 1; }
+  bool cursor_visible() const { return cursor_visible_; }
+
   // What the program asked of the keyboard: application cursor keys
   // (DECCKM, ESC [ ? 1 h) decide the form of the arrow, Home and End keys.
   bool application_cursor() const { return app_cursor_; }
@@ -43,11 +63,22 @@ class VtScreen {
   void EraseCells(int row, int from, int to);
   void Csi(char final, const std::string& params, char priv);
   void Clamp();
-  char32_t& Cell(int row, int column) { return cells_[static_cast<size_t>(row) * columns_ + column]; }
-  char32_t CellAt(int row, int column) const { return cells_[static_cast<size_t>(row) * columns_ + column]; }
+  void Sgr(const std::string& params);
+  size_t Index(int row, int column) const { return static_cast<size_t>(row) * columns_ + column; }
+  char32_t& Cell(int row, int column) { return cells_[Index(row, column)]; }
+  char32_t CellAt(int row, int column) const { return cells_[Index(row, column)]; }
+  // Blanks a cell as erasing does: the current background, nothing else.
+  void Blank(int row, int column);
+  void CopyCell(int to_row, int to_column, int from_row, int from_column);
 
   int columns_, rows_;
   std::vector<char32_t> cells_;
+  std::vector<Pen> pens_;
+  Pen pen_;
+  bool g_line_drawing_[2] = {false, false};  // G0 and G1 hold the line-drawing set
+  int shift_ = 0;                            // SO and SI: G1 or G0 in use
+  char intermediate_ = 0;                    // of the escape sequence being read
+  bool cursor_visible_ = true;
   int row_ = 0, column_ = 0;  // 0-based
   bool wrap_pending_ = false;
   bool autowrap_ = true;
