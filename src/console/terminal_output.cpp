@@ -152,6 +152,12 @@ void TerminalOutput::ShowCursor(std::string& out, int column, int row) {
 }
 
 void TerminalOutput::ResetState(std::string& out) {
+  // A scroll region sent before is still in force in the terminal, whatever
+  // was forgotten since: a line feed at its foot would scroll the new frame.
+  if (region_sent_) {
+    out += TerminalCaps::Format(caps_.csr, 0, rows_ - 1);
+    region_sent_ = false;
+  }
   out += caps_.sgr0;
   pen_ = Pen{};
   pen_known_ = true;
@@ -276,9 +282,9 @@ void TerminalOutput::ScrollIfShifted(std::string& out) {
   if (!up && !down) return;
 
   // In a wider terminal the line scrolled in must be blank in the default
-  // colours, which keeps the margins as they were; without margins it is
-  // drawn over in full anyway.
-  if (origin_column_ > 0) {
+  // colours, which keeps the margins as they were (a margin may be on the
+  // right only); without margins it is drawn over in full anyway.
+  if (columns_ > ScreenColumns) {
     out += caps_.sgr0;
     pen_ = Pen{};
     pen_known_ = true;
@@ -289,6 +295,7 @@ void TerminalOutput::ScrollIfShifted(std::string& out) {
   if (!region_set_) {
     out += TerminalCaps::Format(caps_.csr, origin_row_, origin_row_ + TextRows - 1);
     region_set_ = true;
+    region_sent_ = true;
     term_row_ = term_column_ = -1;  // setting the region homes the cursor
   }
   if (up) {

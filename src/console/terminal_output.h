@@ -86,6 +86,7 @@ class TerminalOutput {
   int cursor_visible_ = -1;  // -1 unknown
   int term_row_ = -1, term_column_ = -1;  // -1 unknown
   bool region_set_ = false;  // the terminal scrolls only the screen's text rows
+  bool region_sent_ = false;  // a text-row region was sent and not reset since
 };
 
 }  // namespace quire

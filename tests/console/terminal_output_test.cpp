@@ -363,6 +363,37 @@ TEST(TerminalOutputScroll, CentredScreenScrollsItsOwnRowsAndErasesOnlyItsOwnCell
   EXPECT_EQ(up.find("<X9"), std::string::npos);
 }
 
+// One spare column on the right and none on the left: the screen is not
+// moved in, yet the column is a margin that a scroll must leave blank.
+TEST(TerminalOutputScroll, AMarginOnlyOnTheRightStaysInTheDefaultColours) {
+  Drawn d(ScrollingCaps(), 81, 25);
+  Page(d.frame, 1);
+  d.Render();
+  Page(d.frame, 2);
+  const std::string up = d.Render();
+  EXPECT_EQ(up.rfind("<0><r0-23><23,0><IND>", 0), 0u) << up;
+}
+
+// Forgetting what the terminal shows does not take back the scroll region
+// it was sent: a full redraw sets the whole terminal as the region again
+// before it draws, or its line feeds would scroll the text rows.
+TEST(TerminalOutputScroll, AFullRedrawAfterAScrollResetsTheRegionFirst) {
+  Drawn d(ScrollingCaps());
+  Page(d.frame, 1);
+  d.Render();
+  Page(d.frame, 2);
+  d.Render();
+  const std::string again = d.out.Redraw();
+  EXPECT_EQ(again.rfind("<r0-24><0><CLR>", 0), 0u) << again.substr(0, 40);
+  // Once reset, later full draws need not reset it again.
+  EXPECT_EQ(d.out.Redraw().rfind("<0><CLR>", 0), 0u);
+  // A resize that draws everything resets it for the new size.
+  Page(d.frame, 3);
+  d.Render();
+  d.out.Resize(100, 30);
+  EXPECT_EQ(d.Render().rfind("<r0-29><0><CLR>", 0), 0u);
+}
+
 TEST(TerminalOutputScroll, WithoutTheCapabilitiesEverythingIsRewritten) {
   Drawn d;  // no scroll region, no erase
   Page(d.frame, 1);
