@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
   // while standard error is still the reader's to see.
   quire::Preferences.resume = settings.On("resume");
   quire::Preferences.bookmarks = settings.On("bookmarks");
+  quire::Preferences.cursor_follow = settings.Get("cursor") == "follow";
+  terminal_options.alternate_screen = settings.On("alternate-screen");
   std::unique_ptr<quire::StateStore> state;
   const std::string state_directory = app::StateDirectoryPath();
   if ((quire::Preferences.resume || quire::Preferences.bookmarks) && !state_directory.empty()) {

@@ -6,7 +6,7 @@
 namespace quire::app {
 namespace {
 
-constexpr std::array<Option, 8> Table{{
+constexpr std::array<Option, 10> Table{{
     {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, "show this help and exit"},
     {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
      "show the version and the files in use, and exit"},
@@ -21,6 +21,10 @@ constexpr std::array<Option, 8> Table{{
      "open each book at the chapter and page last read"},
     {"bookmarks", '\0', OptionKind::Switch, {"on", "off"}, "off", "bookmarks", nullptr,
      "M marks the page; B lists the marks, D deletes one"},
+    {"cursor", '\0', OptionKind::Choice, {"hidden", "follow"}, "hidden", "cursor", nullptr,
+     "follow: the unseen cursor rests where a braille display looks"},
+    {"alternate-screen", '\0', OptionKind::Switch, {"on", "off"}, "on", "alternate-screen", nullptr,
+     "off: draw on the terminal's own screen, for its scroll-back"},
 }};
 
 bool IsPlaceholderStart(char c) { return c >= 'A' && c <= 'Z'; }

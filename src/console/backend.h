@@ -20,6 +20,9 @@ struct ScreenImage {
   const uint8_t* cells;
   int cursor_column;
   int cursor_row;
+  // The cursor rests in its cell without being shown: where a braille
+  // display or screen reader should look.
+  bool cursor_hidden = false;
 };
 
 // One call of the mouse driver: a service number and three parameters in,

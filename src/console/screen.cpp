@@ -18,6 +18,7 @@ Region region = {1, 1, ScreenColumns, ScreenRows};
 // (a parked cursor stands at column 2, row 26).
 int cursor_column = 1;
 int cursor_row = 1;
+CursorPlace resting;
 
 bool OnScreen(int column, int row) {
   return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
@@ -66,6 +67,7 @@ void ConsoleReset() {
   }
   cursor_column = 1;
   cursor_row = 1;
+  resting = {};
 }
 
 void SetRegion(int left, int top, int right, int bottom) {
@@ -149,9 +151,17 @@ void SetHardwareCursor(int row, int column) {
   cursor_column = column + 1;
 }
 
+void SetRestingCursor(int column, int row) { resting = {column, row}; }
+
+CursorPlace RestingCursor() { return resting; }
+
 void PresentScreen() {
   if (!ActiveBackend) return;
-  ActiveBackend->Present(ScreenImage{CellMemory, cursor_column, cursor_row});
+  ScreenImage image{CellMemory, cursor_column, cursor_row};
+  if (cursor_row > ScreenRows && resting.row > 0) {
+    image = ScreenImage{CellMemory, resting.column, resting.row, true};
+  }
+  ActiveBackend->Present(image);
 }
 
 void CheckBreak() {

@@ -31,6 +31,15 @@ void NewLine();
 // 0-based screen row and column; row 25 parks the cursor below the screen.
 void SetHardwareCursor(int row, int column);
 
+// Where the terminal's cursor rests, not shown, while the program's is
+// parked below the screen (1-based; row 0: nowhere, the cursor is simply
+// hidden). Writing never uses this place.
+void SetRestingCursor(int column, int row);
+struct CursorPlace {
+  int column = 0, row = 0;
+};
+CursorPlace RestingCursor();
+
 // Console start: whole-screen region, blank cells, cursor at the top-left.
 void ConsoleReset();
 

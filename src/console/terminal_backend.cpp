@@ -266,7 +266,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
   // The display may have set a scroll region; the whole screen scrolls again.
   if (c.csr.rfind("\x1b[", 0) == 0) reset += "\x1b[r";
   // Without an alternate screen, at least leave no reader's page behind.
-  reset += c.rmcup.empty() ? c.clear : c.rmcup;
+  const std::string leave = options.alternate_screen ? c.rmcup : std::string();
+  reset += leave.empty() ? c.clear : leave;
   if (reset.size() > sizeof g_reset) reset = std::string(BracketedPasteOff) + MouseReportsOff + c.sgr0 + c.cnorm;
   std::memcpy(g_reset, reset.data(), reset.size());
   g_reset_length = reset.size();
@@ -299,7 +300,7 @@ TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalOptions& o
   raw_.c_cc[VTIME] = 0;
 
   const TerminalCaps& c = output_.caps();
-  enter_ = c.smcup + c.enacs + c.rmam;
+  enter_ = (options_.alternate_screen ? c.smcup : std::string()) + c.enacs + c.rmam;
   if (options_.mouse) enter_ += MouseReportsOn;
   enter_ += BracketedPasteOn;
 }

@@ -21,6 +21,7 @@ struct TerminalOptions {
   bool truecolor = false;  // COLORTERM is "truecolor" or "24bit"
   bool utf8 = true;        // the locale (LC_ALL, LC_CTYPE, LANG) is UTF-8
   std::string term;        // TERM; empty when unset
+  bool alternate_screen = true;  // draw on the alternate screen
 
   static TerminalOptions FromEnvironment();
 };

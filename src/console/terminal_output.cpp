@@ -139,12 +139,13 @@ void TerminalOutput::PutCell(std::string& out, int index) {
   if (term_column_ >= columns_) term_row_ = term_column_ = -1;
 }
 
-void TerminalOutput::ShowCursor(std::string& out, int column, int row) {
+void TerminalOutput::ShowCursor(std::string& out, int column, int row, bool hidden) {
   const bool on_screen = column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
   if (on_screen) {
     MoveTo(out, origin_row_ + row - 1, origin_column_ + column - 1);
-    if (cursor_visible_ != 1) out += caps_.cnorm;
-    cursor_visible_ = 1;
+    const int visible = hidden ? 0 : 1;
+    if (cursor_visible_ != visible) out += hidden ? caps_.civis : caps_.cnorm;
+    cursor_visible_ = visible;
   } else {
     if (cursor_visible_ != 0) out += caps_.civis;
     cursor_visible_ = 0;
@@ -185,6 +186,7 @@ std::string TerminalOutput::Render(const ScreenImage& image) {
   if (image.cells != frame_.data()) std::memcpy(frame_.data(), image.cells, CellBytes);
   frame_cursor_column_ = image.cursor_column;
   frame_cursor_row_ = image.cursor_row;
+  frame_cursor_hidden_ = image.cursor_hidden;
   have_frame_ = true;
   if (!Fits()) return RenderNotice();
 
@@ -193,7 +195,7 @@ std::string TerminalOutput::Render(const ScreenImage& image) {
   if (full) {
     ResetState(out);
   } else if (std::memcmp(frame_.data(), shown_.data(), CellBytes) == 0) {
-    ShowCursor(out, image.cursor_column, image.cursor_row);
+    ShowCursor(out, image.cursor_column, image.cursor_row, image.cursor_hidden);
     return out;
   } else {
     ScrollIfShifted(out);
@@ -202,7 +204,7 @@ std::string TerminalOutput::Render(const ScreenImage& image) {
   shown_ = frame_;
   shown_valid_ = true;
   notice_shown_ = false;
-  ShowCursor(out, image.cursor_column, image.cursor_row);
+  ShowCursor(out, image.cursor_column, image.cursor_row, image.cursor_hidden);
   return out;
 }
 
@@ -319,7 +321,7 @@ void TerminalOutput::ScrollIfShifted(std::string& out) {
 std::string TerminalOutput::Redraw() {
   Invalidate();
   if (!have_frame_) return Fits() ? std::string() : RenderNotice();
-  return Render(ScreenImage{frame_.data(), frame_cursor_column_, frame_cursor_row_});
+  return Render(ScreenImage{frame_.data(), frame_cursor_column_, frame_cursor_row_, frame_cursor_hidden_});
 }
 
 }  // namespace quire

@@ -61,7 +61,7 @@ class TerminalOutput {
   // line, so a one-line move sends one line instead of a page.
   void ScrollIfShifted(std::string& out);
   void PutCell(std::string& out, int index);
-  void ShowCursor(std::string& out, int column, int row);
+  void ShowCursor(std::string& out, int column, int row, bool hidden);
   void ResetState(std::string& out);
   std::string Colour(bool paper, int number) const;
   std::string RenderNotice();
@@ -74,6 +74,7 @@ class TerminalOutput {
   std::array<uint8_t, CellBytes> shown_{};
   std::array<uint8_t, CellBytes> frame_{};  // the last frame asked for
   int frame_cursor_column_ = 0, frame_cursor_row_ = 0;
+  bool frame_cursor_hidden_ = false;
   bool have_frame_ = false;
   bool shown_valid_ = false;
   bool notice_shown_ = false;

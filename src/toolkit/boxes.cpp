@@ -93,6 +93,7 @@ void OpenBox(int column, int row, int width, int lines) {
   BoxTop = static_cast<int16_t>(row);
   if (BoxLeft <= 0 || BoxTop <= 0) AutoPlaceBox();
   PushScreen();
+  CursorFollows(BoxLeft + 2, BoxTop + 1);
   DrawBox(width, lines);
 }
 

@@ -46,6 +46,7 @@ void DrawBar(int choice, int rows, int ink, int paper) {
   for (int i = 0; i < MessageWidth + 2; ++i) PutChar(' ');
   PlaceCursor(bar_left + 1, row);
   PutText(MessageLines[choice]);
+  CursorFollows(bar_left + 1, row);
   HideCursor();
 }
 

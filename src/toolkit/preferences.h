@@ -7,6 +7,7 @@ namespace quire {
 struct ReaderPreferences {
   bool resume = false;     // reopen each book where it was left
   bool bookmarks = false;  // M marks the page, B lists the chapter's marks
+  bool cursor_follow = false;  // the hidden cursor rests where a braille display should look
 };
 
 extern ReaderPreferences Preferences;

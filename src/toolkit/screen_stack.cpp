@@ -11,6 +11,12 @@ namespace quire {
 std::array<std::unique_ptr<SavedScreen>, ScreenStackSlots + 1> ScreenStack;
 int16_t ScreenDepth = 0;
 
+namespace {
+// Where the cursor rested on each saved screen, to rest there again when
+// the screen comes back.
+std::array<CursorPlace, ScreenStackSlots + 1> saved_resting;
+}  // namespace
+
 void PushScreen() {
   // An eleventh push saves nothing; its box is drawn all the same.
   if (ScreenDepth >= ScreenStackSlots) return;
@@ -20,6 +26,7 @@ void PushScreen() {
   (*saved)[4000] = static_cast<uint8_t>(CursorColumn());
   (*saved)[4001] = static_cast<uint8_t>(CursorRow());
   ScreenStack[ScreenDepth] = std::move(saved);
+  saved_resting[ScreenDepth] = RestingCursor();
 }
 
 void PopScreen() {
@@ -27,6 +34,7 @@ void PopScreen() {
     SavedScreen& saved = *ScreenStack[ScreenDepth];
     std::memcpy(VideoSegment(), saved.data(), CellBytes);
     PlaceCursor(saved[4000], saved[4001]);
+    SetRestingCursor(saved_resting[ScreenDepth].column, saved_resting[ScreenDepth].row);
     ScreenStack[ScreenDepth].reset();
     --ScreenDepth;
   }

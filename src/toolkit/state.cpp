@@ -1,6 +1,7 @@
 #include "toolkit/state.h"
 
 #include "console/screen.h"
+#include "toolkit/preferences.h"
 #include "toolkit/boxes.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen_stack.h"
@@ -57,6 +58,10 @@ void ToolkitInit() {
   EmptyMessageLines();
   if (MousePresent()) HideMouse();
   ClearRegion();
+}
+
+void CursorFollows(int column, int row) {
+  if (Preferences.cursor_follow) SetRestingCursor(column, row);
 }
 
 void HideCursor() { SetHardwareCursor(25, 1); }

@@ -41,6 +41,10 @@ extern int16_t BoxTop;
 extern BoundedString<80> InputText;
 
 void ToolkitInit();
+// While the reader has cursor = follow: the cell (1-based, whole screen)
+// where the parked cursor rests unseen, for a braille display or screen
+// reader to follow. Nothing on the screen changes.
+void CursorFollows(int column, int row);
 // Parks the cursor below the screen (column 2, row 26), out of sight.
 void HideCursor();
 // Whole-screen region in the text colours, cleared.

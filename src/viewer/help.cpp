@@ -71,6 +71,7 @@ void DrawHelpFrame() {
 void ShowHelp() {
   OpenSound();
   DrawHelpFrame();
+  CursorFollows(3, 2);
   // The last row gets no line end, so the region never scrolls.
   for (size_t i = 0; i < std::size(HelpRows); ++i) {
     PutText(HelpRows[i]);

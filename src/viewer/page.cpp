@@ -22,6 +22,7 @@ void DrawPage() {
     // The bottom row gets no line end, so the region never scrolls.
     PutText(LineBuffer[bottom]);
   }
+  CursorFollows(1, 1);
   HideCursor();
 }
 
@@ -38,6 +39,7 @@ void ShowFirstPage() {
   }
   // The last row gets no line end, so the region does not scroll.
   PutText(LineBuffer[PageLines]);
+  CursorFollows(1, 1);
   HideCursor();
 }
 

@@ -73,6 +73,7 @@ bool ShowHit() {
   FoundSound();
   const int hit = BottomLine;
   const int first = std::max(1, hit - HitContextAbove);
+  CursorFollows(1, hit - first + 1);
   SetRegion(1, 1, ScreenColumns, ScreenRows);
   SetInk(TextInk);
   SetPaper(TextPaper);
@@ -115,6 +116,7 @@ void ShowEndMessage() {
   SetPaper(BarPaper);
   ClearRegion();
   PutText(NothingFound);
+  CursorFollows(6, ScreenRows);
   CloseSound();
   SetRegion(1, 1, ScreenColumns, PageLines);
   SetInk(TextInk);

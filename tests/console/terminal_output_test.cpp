@@ -407,3 +407,20 @@ TEST(TerminalOutputScroll, WithoutTheCapabilitiesEverythingIsRewritten) {
 
 }  // namespace
 }  // namespace quire
+
+namespace quire {
+namespace {
+
+TEST(TerminalOutput, ARestingCursorMovesThereUnseen) {
+  Drawn d;
+  ScreenImage resting{d.frame.cells.data(), 5, 3, true};
+  EXPECT_EQ(d.out.Render(resting), "<2,4>");
+  EXPECT_EQ(d.out.Render(resting), "");  // already there, already hidden
+  ScreenImage shown{d.frame.cells.data(), 7, 3};
+  EXPECT_EQ(d.out.Render(shown), "<+2><show>");
+  EXPECT_EQ(d.out.Render(resting), "<2,4><hide>");
+  EXPECT_EQ(d.Render(), "");  // parked below the screen: hidden as it is
+}
+
+}  // namespace
+}  // namespace quire
