@@ -22,9 +22,9 @@ constexpr std::array<Option, 10> Table{{
     {"bookmarks", '\0', OptionKind::Switch, {"on", "off"}, "off", "bookmarks", nullptr,
      "M marks the page; B lists the marks, D deletes one"},
     {"cursor", '\0', OptionKind::Choice, {"hidden", "follow"}, "hidden", "cursor", nullptr,
-     "follow: the unseen cursor rests where a braille display looks"},
+     "follow: the hidden cursor rests where braille looks"},
     {"alternate-screen", '\0', OptionKind::Switch, {"on", "off"}, "on", "alternate-screen", nullptr,
-     "off: draw on the terminal's own screen, for its scroll-back"},
+     "off: draw in the terminal's scroll-back"},
 }};
 
 bool IsPlaceholderStart(char c) { return c >= 'A' && c <= 'Z'; }

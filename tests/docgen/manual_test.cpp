@@ -42,7 +42,7 @@ TEST(ManualTest, EveryOptionAndSettingIsListedAndThePageFilledIn) {
       EXPECT_NE(listed.find("\\fB" + Roff(std::string("--no-") + option.name)), std::string::npos) << option.name;
     }
     if (option.setting) {
-      EXPECT_NE(settings.find("\\fB" + std::string(option.setting) + " = "), std::string::npos) << option.setting;
+      EXPECT_NE(settings.find("\\fB" + Roff(option.setting) + " = "), std::string::npos) << option.setting;
     }
     if (option.environment) {
       EXPECT_NE(listed.find(option.environment), std::string::npos) << option.name;
