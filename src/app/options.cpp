@@ -22,7 +22,7 @@ constexpr std::array<Option, 10> Table{{
     {"bookmarks", '\0', OptionKind::Switch, {"on", "off"}, "off", "bookmarks", nullptr,
      "M marks the page; B lists the marks, D deletes one"},
     {"cursor", '\0', OptionKind::Choice, {"hidden", "follow"}, "hidden", "cursor", nullptr,
-     "follow: the hidden cursor rests where braille looks"},
+     "follow: park the hidden cursor for braille"},
     {"alternate-screen", '\0', OptionKind::Switch, {"on", "off"}, "on", "alternate-screen", nullptr,
      "off: draw in the terminal's scroll-back"},
 }};
