@@ -108,9 +108,8 @@ class PrivateSpooler {
 class SpoolerPrintTest : public ConsoleTest {};
 
 TEST_F(SpoolerPrintTest, AConfirmedPrintArrivesAsTheChapterLinesWithCrLf) {
-  if (!Installed("cupsd") || !Installed("lp") || !Installed("lpadmin")) {
-    GTEST_SKIP() << "the print spooler (Debian's cups-daemon and cups-client) is not installed";
-  }
+  ASSERT_TRUE(Installed("cupsd") && Installed("lp") && Installed("lpadmin"))
+      << "the print spooler (Debian's cups-daemon and cups-client) is not installed: run tools/install-deps.sh";
   PrivateSpooler spooler;
   ASSERT_TRUE(spooler.ok()) << spooler.log();
 

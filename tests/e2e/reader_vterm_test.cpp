@@ -28,7 +28,7 @@ class ReaderVterm : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!VtermSession::Available(&why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(VtermSession::Available(&why)) << why << ": run tools/install-deps.sh";
     std::string cfg = "Reader Test\r\n\r\n\r\nno sound\r\n\r\nPlain\r\nEscapes\r\n";
     for (int i = 0; i < 43; ++i) cfg += "\r\n";
     cfg += "PLAIN.TXT\r\nESC.TXT\r\n";

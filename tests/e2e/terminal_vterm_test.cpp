@@ -79,7 +79,7 @@ class TerminalVterm : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!VtermSession::Available(&why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(VtermSession::Available(&why)) << why << ": run tools/install-deps.sh";
   }
 
   // The console program on a terminal of the given size and environment.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -190,7 +191,34 @@ VtermSession::~VtermSession() {
   if (s.vt) s.api->vterm_free(s.vt);
 }
 
+namespace {
+
+// Whether the program's main thread sleeps in a call that waits for input.
+// A program that has just drawn a screen may still discard keys typed ahead
+// before it reads; a reader types when the program waits for a key.
+bool WaitsForInput(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+  if (!f) return false;
+  long call = -1;
+  const bool read = std::fscanf(f, "%ld", &call) == 1;
+  std::fclose(f);
+  // read, poll, select, pselect6, ppoll, epoll_wait, epoll_pwait
+  for (const long waiting : {0L, 7L, 23L, 270L, 271L, 232L, 281L})
+    if (read && call == waiting) return true;
+  return false;
+}
+
+}  // namespace
+
 void VtermSession::Type(std::string_view bytes) {
+  // Seen waiting twice, 5 ms apart, with its output read meanwhile: not a
+  // short wait for the terminal to take more output.
+  int seen = 0;
+  WaitUntil([&] {
+    seen = WaitsForInput(impl_->pid) ? seen + 1 : 0;
+    if (seen < 2) impl_->Pump(5);
+    return seen >= 2 || impl_->Reap();
+  });
   [[maybe_unused]] const ssize_t n = write(impl_->master, bytes.data(), bytes.size());
 }
 

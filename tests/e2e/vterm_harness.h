@@ -44,7 +44,7 @@ class VtermSession {
   VtermSession(const VtermSession&) = delete;
   VtermSession& operator=(const VtermSession&) = delete;
 
-  // Sends bytes as if typed.
+  // Sends bytes as if typed, once the program waits for input (or has ended).
   void Type(std::string_view bytes);
   // Changes the terminal's size; the program gets SIGWINCH.
   void Resize(int columns, int rows);
