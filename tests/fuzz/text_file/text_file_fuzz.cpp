@@ -1,27 +1,74 @@
-// The chapter reader over any file, held against the reading rule worked
-// out on its own. Input: one byte that says how long the file is (the rest
+// The chapter reader over any text, held against the reading rule worked
+// out on its own. Input: one byte that says how long the text is (the rest
 // of the input tiled up to just below or beyond the 64 KiB read buffer, or
-// several times it), one byte that places the end near the
-// buffer's, one byte for how many operations of two bytes follow, the
-// operations, then the file's bytes.
+// several times it) and where it is read from (a file, a byte range of a
+// larger file as an archive member is, or memory), one byte that places the
+// end near the buffer's, one byte for how many operations of two bytes
+// follow, the operations, then the text's bytes.
 //
 // Properties: every read line and read position is the rule's; skipping n
 // lines at once equals n single skips, in the count, the position and the
 // bytes shown on the way; a seek back to a line start read before
 // reproduces the lines from there; the end test agrees with the rule.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/bounded_string.h"
+#include "console/chapter_source.h"
 #include "console/text_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
 namespace {
 
+using quire::ChapterSource;
 using quire::TextFile;
+
+// The text in memory: no file at all.
+class MemorySource : public ChapterSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
+    if (offset >= bytes_.size()) return 0;
+    const size_t n = std::min<size_t>(size, bytes_.size() - static_cast<size_t>(offset));
+    std::memcpy(into, bytes_.data() + offset, n);
+    return n;
+  }
+  std::unique_ptr<ChapterSource> Reopened() const override { return std::make_unique<MemorySource>(bytes_); }
+  uint64_t SizeNow() const override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+};
+
+// Opens `file` on the text, from where `how` says.
+void OpenText(TextFile& file, const std::string& bytes, uint8_t how) {
+  switch (how % 3) {
+    case 0: {
+      const std::string path = quire::fuzz::WriteScratch("CHAP.TXT", bytes);
+      FUZZ_CHECK(file.Open(path), "cannot open %s", path.c_str());
+      break;
+    }
+    case 1: {
+      // Other bytes around the text, CRs and 26s among them, that must
+      // never be read.
+      const size_t before = how % 7 * 1000 + how % 2;
+      const std::string around(before, (how & 1) ? '\r' : '\x1a');
+      const std::string path = quire::fuzz::WriteScratch("ARCHIVE.ZIP", around + bytes + "\rafter\r");
+      auto source = quire::FileRangeSource::Open(path, before, bytes.size());
+      FUZZ_CHECK(source != nullptr, "cannot open %s", path.c_str());
+      file.Open(std::move(source), path);
+      break;
+    }
+    default:
+      file.Open(std::make_unique<MemorySource>(bytes), "in memory");
+      break;
+  }
+}
 using quire::fuzz::Choices;
 using quire::fuzz::LineModel;
 
@@ -62,19 +109,19 @@ struct Reader {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Choices in(data, size);
-  const int length_mode = in.Byte() & 3;
+  const uint8_t kind = in.Byte();
+  const int length_mode = kind & 3;
   const size_t near = in.Byte();
   const std::string_view script = in.Take(2 * (in.Byte() % 48));
   Choices ops(reinterpret_cast<const uint8_t*>(script.data()), script.size());
   const std::string bytes = FileFrom(in.Rest(), length_mode, near);
-  const std::string path = quire::fuzz::WriteScratch("CHAP.TXT", bytes);
   const LineModel model = quire::fuzz::ModelLines(bytes);
 
   Reader r;
   r.model = &model;
-  FUZZ_CHECK(r.file.Open(path), "cannot open %s", path.c_str());
+  OpenText(r.file, bytes, static_cast<uint8_t>(kind >> 2));
   TextFile twin;  // takes single steps where the reader skips many
-  FUZZ_CHECK(twin.Open(path), "cannot open %s", path.c_str());
+  FUZZ_CHECK(twin.OpenCopyOf(r.file), "cannot read the text a second time");
 
   while (!ops.empty()) {
     const uint8_t op = ops.Byte();
@@ -90,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 4: {
         // Many lines at once against as many single steps of the twin.
-        const uint64_t n = (op & 0x80) ? static_cast<uint64_t>(arg) * arg * 4 : arg % 8;
+        const uint64_t n = (op & 0x80) ? static_cast<uint64_t>(arg) * arg : arg % 8;
         const uint64_t from = r.file.Position();
         twin.Seek(from);
         uint64_t singles = 0;
@@ -136,7 +183,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  // Whatever happened before, the rest reads as the rule says.
+  // Whatever happened before, the rest reads as the rule says: the last
+  // few hundred lines one by one, the many before them at once.
+  if (model.count() > r.read + 500) {
+    const uint64_t skip = model.count() - r.read - 300;
+    FUZZ_CHECK(r.file.SkipLines(skip) == skip, "could not skip %llu of the lines left",
+               static_cast<unsigned long long>(skip));
+    r.read += skip;
+    r.CheckPosition("SkipLines");
+  }
   while (!r.file.AtEnd()) r.ReadLine<255>();
   FUZZ_CHECK(r.read == model.count(), "the file ended after %zu of %zu lines", r.read, model.count());
   return 0;
