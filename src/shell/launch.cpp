@@ -9,13 +9,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "console/backend.h"
 #include "console/path_search.h"
 #include "console/screen.h"
 #include "console/text_file.h"
+#include "console/whole_file.h"
 #include "shell/dispatch.h"
 #include "toolkit/input.h"
 #include "toolkit/sound.h"
@@ -34,9 +33,12 @@ bool IsRegularFile(const std::string& path) {
 // An ELF binary or a #! script with its run bit runs here as it is.
 bool IsNative(const std::string& path) {
   if (::access(path.c_str(), X_OK) != 0) return false;
-  std::ifstream in(path, std::ios::binary);
   char head[4] = {};
-  in.read(head, 4);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t got = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (got < 0) return false;
   return (head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') ||
          (head[0] == '#' && head[1] == '!');
 }
@@ -54,9 +56,8 @@ class ShellCopy {
   }
 
   bool Make(const std::string& batch) {
-    std::ifstream in(batch, std::ios::binary);
-    if (!in) return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!ReadWholeFile(batch, &text)) return false;
     std::string unix_text;
     unix_text.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

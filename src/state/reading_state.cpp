@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+
+#include "console/whole_file.h"
 
 namespace quire {
 
@@ -134,17 +135,26 @@ StateStore::StateStore(std::string directory)
 
 StateRecords StateStore::Load(std::string* warning) const {
   StateRecords records;
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadWholeFile(file_, &text)) {
     if (errno != ENOENT && warning) *warning = file_ + ": cannot read the reading state: " + std::strerror(errno);
     return records;
   }
+  // Lines end at a line feed; the last one may lack it.
+  std::string_view rest = text;
+  auto next_line = [&rest](std::string* line) {
+    if (rest.empty()) return false;
+    const size_t end = rest.find('\n');
+    *line = std::string(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return true;
+  };
   std::string line;
-  if (!std::getline(in, line) || line != Header) {
+  if (!next_line(&line) || line != Header) {
     if (warning) *warning = file_ + ": not a reading state file; ignored";
     return records;
   }
-  for (int number = 2; std::getline(in, line); ++number) {
+  for (int number = 2; next_line(&line); ++number) {
     if (!ParseLine(line, &records) && warning && warning->empty()) {
       *warning = file_ + ":" + std::to_string(number) + ": damaged; the line is ignored";
     }
