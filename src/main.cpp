@@ -19,7 +19,7 @@
 #include "console/wav_speaker.h"
 #include "shell/build_info.h"
 #include "shell/install_paths.h"
-#include "shell/program.h"
+#include "shell/startup.h"
 #include "state/reading_state.h"
 #include "toolkit/preferences.h"
 

@@ -13,7 +13,7 @@
 #include "console/web/web_backend.h"
 #include "console/web/web_host.h"
 #include "console/web/web_speaker.h"
-#include "shell/program.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || ::chdir(argv[1]) != 0) {

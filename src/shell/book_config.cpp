@@ -1,7 +1,7 @@
 #include "shell/book_config.h"
 
 #include "console/text_file.h"
-#include "shell/program.h"
+#include "shell/startup.h"
 #include "toolkit/boxes.h"
 #include "toolkit/state.h"
 

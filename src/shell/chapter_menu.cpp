@@ -2,7 +2,7 @@
 
 #include "shell/book_config.h"
 #include "shell/dispatch.h"
-#include "shell/program.h"
+#include "shell/startup.h"
 #include "toolkit/boxes.h"
 #include "toolkit/menus.h"
 #include "toolkit/screen_stack.h"

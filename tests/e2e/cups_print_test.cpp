@@ -16,7 +16,7 @@
 
 #include "../shell/book_fixture.h"
 #include "console/printer.h"
-#include "shell/program.h"
+#include "shell/startup.h"
 #include "test_support.h"
 
 namespace quire::testing {
@@ -114,7 +114,7 @@ TEST_F(SpoolerPrintTest, AConfirmedPrintArrivesAsTheChapterLinesWithCrLf) {
   ASSERT_TRUE(spooler.ok()) << spooler.log();
 
   TempDir dir;
-  BookSpec b;
+  TestBook b;
   b.entries = {"To print"};
   b.files = {"PRINT.TXT"};
   b.sound = "no sound";

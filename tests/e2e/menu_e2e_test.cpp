@@ -14,7 +14,7 @@ namespace {
 class MenuEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    BookSpec b;
+    TestBook b;
     b.entries = Chapters(3);
     b.sound = "no sound";
     dir.Write("BOOK.CFG", BookCfg(b));

@@ -18,7 +18,7 @@ namespace {
 class SettingsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    BookSpec b;
+    TestBook b;
     b.entries = Chapters(2);
     b.sound = "no sound";
     book.Write("BOOK.CFG", BookCfg(b));

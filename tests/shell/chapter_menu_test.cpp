@@ -3,7 +3,7 @@
 
 #include "book_fixture.h"
 #include "shell/book_config.h"
-#include "shell/program.h"
+#include "shell/startup.h"
 #include "test_support.h"
 #include "toolkit/screen_stack.h"
 

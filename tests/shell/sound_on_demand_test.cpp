@@ -3,7 +3,7 @@
 // it once, for the opening sweep, and every tone reaches it.
 #include "book_fixture.h"
 #include "console/on_demand_speaker.h"
-#include "shell/program.h"
+#include "shell/startup.h"
 #include "test_support.h"
 
 namespace quire::testing {

@@ -1,4 +1,5 @@
-// Running a menu entry that names a program (.EXE, .COM or .BAT).
+// Running a menu entry that names one of the book's programs (.EXE, .COM
+// or .BAT).
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Running menu entries that name programs.
-#include "shell/launch.h"
+#include "shell/program_launch.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include "book_fixture.h"
 #include "shell/book_config.h"
 #include "shell/dispatch.h"
-#include "shell/program.h"
+#include "shell/startup.h"
 #include "test_support.h"
 
 namespace quire::testing {
@@ -130,7 +130,7 @@ TEST_F(LaunchTest, ABatchFileWithDosLineEndsRunsAsItReads) {
 TEST_F(LaunchTest, AfterALaunchTheMenuIsBackWithTheBarOnTheEntry) {
   ::setenv("PATH", "/nonexistent", 1);  // the shell runs it, not DOSBox
   WriteScript("RUN.BAT", "ran");
-  BookSpec b;
+  TestBook b;
   b.entries = {"Read", "Run it"};
   b.files = {"READ.TXT", "RUN.BAT"};
   b.sound = "no sound";

@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "shell/startup.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "shell/launch.h"
+#include "shell/program_launch.h"
 
 #include <fcntl.h>
 #include <signal.h>

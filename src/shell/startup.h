@@ -1,4 +1,5 @@
-// The program's start-up, main loop and shutdown.
+// The program's own start-up, main loop and shutdown (the programs a book
+// runs from its menu are program_launch.h's).
 #pragma once
 
 namespace quire {
