@@ -36,7 +36,7 @@ std::string PlaceOf(const std::vector<std::string>& screen, const std::string& t
 class CursorEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    BookSpec b;
+    TestBook b;
     b.entries = {"Chapter 1", "Chapter 2", "Lost chapter"};
     b.files = {"CH1.TXT", "CH2.TXT", "LOST.TXT"};
     b.sound = "no sound";

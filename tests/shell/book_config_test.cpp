@@ -50,7 +50,7 @@ TEST_F(BookConfigTest, SoundAndCentringKeywordsAreExact) {
       {"no sound ", "center ", true, false}, {"", "", true, false}, {"sound", "centre", true, false},
   };
   for (const Case& c : cases) {
-    BookSpec b;
+    TestBook b;
     b.sound = c.sound;
     b.center = c.center;
     Load(BookCfg(b));
@@ -97,7 +97,7 @@ TEST_F(BookConfigTest, ShortAndOddFiles) {
   EXPECT_EQ(EntryCount, 1);
 
   // The byte 26 ends the text.
-  BookSpec b;
+  TestBook b;
   b.entries = {"One", "Two"};
   std::string bytes = BookCfg(b);
   bytes.insert(bytes.find("Two"), "\x1a");
@@ -108,7 +108,7 @@ TEST_F(BookConfigTest, ShortAndOddFiles) {
 }
 
 TEST_F(BookConfigTest, FortyFiveEntriesKeepTheFirstFortyFourAndQuit) {
-  BookSpec b;
+  TestBook b;
   b.entries = Chapters(45);
   Load(BookCfg(b));
   EXPECT_EQ(EntryCount, 45);

@@ -1,4 +1,4 @@
-// Builds BOOK.CFG files for tests.
+// The test books: what a test book's BOOK.CFG says, and the file made from it.
 #pragma once
 
 #include <string>
@@ -6,7 +6,7 @@
 
 namespace quire::testing {
 
-struct BookSpec {
+struct TestBook {
   std::string title1 = "A Test Book", title2 = "", title3 = "";
   std::string sound = "", center = "";
   std::vector<std::string> entries;  // the non-empty entry lines, in order
@@ -14,7 +14,7 @@ struct BookSpec {
 };
 
 // The 5 head lines, 45 entry lines (empty where no entry) and the names.
-inline std::string BookCfg(const BookSpec& b) {
+inline std::string BookCfg(const TestBook& b) {
   std::string s = b.title1 + "\r\n" + b.title2 + "\r\n" + b.title3 + "\r\n" + b.sound + "\r\n" + b.center + "\r\n";
   for (size_t i = 0; i < 45; ++i) s += (i < b.entries.size() ? b.entries[i] : "") + "\r\n";
   for (size_t i = 0; i < b.entries.size(); ++i) {

@@ -17,7 +17,7 @@ class ChapterMenuTest : public ConsoleTest {
     backend.record_frames(true);
   }
   // Runs the whole program on the book until it ends; returns its exit code.
-  int Run(const BookSpec& book) {
+  int Run(const TestBook& book) {
     dir.Write("BOOK.CFG", BookCfg(book));
     return RunToEnd();
   }
@@ -44,7 +44,7 @@ TEST_F(ChapterMenuTest, LayoutAndPlaceByEntryCount) {
   for (const Case& c : cases) {
     backend = HeadlessBackend();
     backend.record_frames(true);
-    BookSpec b;
+    TestBook b;
     b.entries = Chapters(c.entries - 1);
     b.sound = "no sound";
     backend.Type(27);
@@ -67,7 +67,7 @@ TEST_F(ChapterMenuTest, LayoutAndPlaceByEntryCount) {
 }
 
 TEST_F(ChapterMenuTest, TwoColumnScreenAsTheReaderSeesIt) {
-  BookSpec b;
+  TestBook b;
   b.title1 = "Twenty Characters!!!";
   b.title2 = "by";
   b.title3 = "Someone";
@@ -112,7 +112,7 @@ TEST_F(ChapterMenuTest, TwoColumnScreenAsTheReaderSeesIt) {
 }
 
 TEST_F(ChapterMenuTest, EscEndsWithTheClosingSweepOnAClearedScreen) {
-  BookSpec b;
+  TestBook b;
   b.entries = Chapters(3);
   backend.Type(27);
   EXPECT_EQ(Run(b), 0);
@@ -128,7 +128,7 @@ TEST_F(ChapterMenuTest, EscEndsWithTheClosingSweepOnAClearedScreen) {
 }
 
 TEST_F(ChapterMenuTest, QuitEndsAtOnceAndNoSoundIsSilent) {
-  BookSpec b;
+  TestBook b;
   b.entries = Chapters(1);
   b.sound = "no sound";
   backend.TypeExtended(80);
@@ -139,7 +139,7 @@ TEST_F(ChapterMenuTest, QuitEndsAtOnceAndNoSoundIsSilent) {
 }
 
 TEST_F(ChapterMenuTest, ABlankCellOpensNothingAndALetterRedrawsTheMenu) {
-  BookSpec b;
+  TestBook b;
   b.entries = Chapters(16);  // 17 entries: a blank cell after QUIT
   b.sound = "no sound";
   backend.TypeExtended(72);  // up from entry 1: the blank entry 18
@@ -160,7 +160,7 @@ TEST_F(ChapterMenuTest, ABlankCellOpensNothingAndALetterRedrawsTheMenu) {
 }
 
 TEST_F(ChapterMenuTest, AMissingChapterShowsTheFailureBoxAndTheMenuComesBack) {
-  BookSpec b;
+  TestBook b;
   b.entries = Chapters(3);
   b.files = {"", "GONE.TXT"};
   b.sound = "no sound";

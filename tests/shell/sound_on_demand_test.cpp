@@ -21,7 +21,7 @@ class SoundOnDemandTest : public ConsoleTest {
   }
   // Opens chapter 1, pages down once and leaves it and the book.
   void ReadChapterAndLeave(const std::string& sound) {
-    BookSpec b;
+    TestBook b;
     b.entries = Chapters(1);
     b.sound = sound;
     dir.Write("BOOK.CFG", BookCfg(b));
