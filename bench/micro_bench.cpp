@@ -17,11 +17,11 @@
 
 #include "book_gen.h"
 #include "console/backend.h"
-#include "console/headless_backend.h"
 #include "console/screen.h"
 #include "console/terminal_caps.h"
 #include "console/terminal_output.h"
 #include "console/text_file.h"
+#include "support/headless_backend.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
 #include "viewer/page.h"

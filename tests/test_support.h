@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/backend.h"
-#include "console/headless_backend.h"
 #include "console/screen.h"
+#include "support/headless_backend.h"
 #include "toolkit/state.h"
 
 namespace quire::testing {

@@ -4,7 +4,7 @@
 // keyboard, mouse, speaker and clock only through the console operations
 // (screen.h, keyboard.h, mouse services in the toolkit). Those operations in
 // turn reach the outside world through one Backend: the real terminal for the
-// reader, a headless one for tests.
+// reader; tests and benchmarks install their own (tests/support).
 #pragma once
 
 #include <cstdint>

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/headless_backend.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "shell/program.h"
+#include "shell/startup.h"
+#include "support/headless_backend.h"
 
 namespace {
 
