@@ -45,7 +45,7 @@ class ReadingStateEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     for (TempDir* book : {&book_a, &book_b}) {
-      BookSpec b;
+      TestBook b;
       b.entries = Chapters(3);
       b.sound = "no sound";
       book->Write("BOOK.CFG", BookCfg(b));
