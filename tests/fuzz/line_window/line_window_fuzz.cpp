@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/headless_backend.h"
 #include "console/screen.h"
 #include "console/text_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "support/headless_backend.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
 #include "viewer/walks.h"
