@@ -67,7 +67,7 @@ void FillFromStart(bool early_page) {
     ReadWindowSlot(BottomLine, 1);
     if (early_page && BottomLine == PageLines && ShowWhileLoading == 1) ShowFirstPage();
     // No end test after the 400th line: a chapter of exactly 400 lines
-    // stays Head until a forward slide finds its end.
+    // counts as going on until a forward slide finds its end.
     if (BottomLine == WindowSlots) {
       HasLaterText = 1;
       BufferEndLine = WindowSlots;
@@ -90,7 +90,7 @@ void RedrawChangedPage() {
 // reaches it, else on the chapter's end.
 void ReloadAfterChange(int64_t bottom_file_line) {
   FillFromStart(false);
-  const int64_t highest = HasLaterText ? ForwardMark : LastLine;
+  const int64_t highest = LaterTextAfterWindow() ? ForwardMark : LastLine;
   BottomLine = static_cast<int16_t>(std::min(bottom_file_line, highest));
   RedrawChangedPage();
 }
@@ -155,7 +155,7 @@ void LoadFromStart() {
 }
 
 void PageForward() {
-  if (!HasLaterText) return;
+  if (!LaterTextAfterWindow()) return;
   // Cut short below the read position: what is left of the file is not
   // what follows the window, whatever is still in the read buffer.
   if (ChapterEndsBefore(ChapterFile.Position())) {
@@ -315,7 +315,7 @@ bool SlotsMayHold(int from, std::string_view upper_text) {
 void PageForwardWalking(const std::string_view* upper_text, uint64_t limit) {
   // An empty text is in every line with a character: the walk stops at once.
   const bool searching = upper_text != nullptr;
-  if (!WalkSlidesUnread || !HasLaterText || window_unread || (searching && upper_text->empty()) ||
+  if (!WalkSlidesUnread || !LaterTextAfterWindow() || window_unread || (searching && upper_text->empty()) ||
       ChapterEndsBefore(ChapterFile.Position()) ||
       (searching && SlotsMayHold(BottomLine, *upper_text))) {
     PageForward();
@@ -342,14 +342,14 @@ void WalkForward(const std::string_view* upper_text, const std::function<bool()>
     if (BottomLine > ForwardMark) {
       // Past what the chapter held when the walk began: the file is growing
       // under it, and the walk ends with what the chapter held then.
-      if (HasLaterText && ChapterFile.Position() > limit) return;
+      if (LaterTextAfterWindow() && ChapterFile.Position() > limit) return;
       PageForwardWalking(upper_text, limit);
     }
   }
 }
 
 void PageBack() {
-  if (!HasEarlierText) return;
+  if (!EarlierTextBeforeWindow()) return;
   HasLaterText = 1;
   const int64_t before = BufferEndLine - WindowSlots;  // lines before slot 1
   int64_t shift = SlideLines;

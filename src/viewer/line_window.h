@@ -28,10 +28,16 @@ using WindowLine = BoundedString<LineCut>;
 extern WindowLine* LineBuffer;    // slots 1..400 (element 0 unused) while reserved
 extern int16_t BottomLine;        // slot on the page's bottom row; counts stored lines while loading
 extern int16_t LastLine;          // slot of the chapter's last line, or NoMoreMark
-extern int64_t BufferEndLine;     // file line number of slot 400 (line count while Whole)
+extern int64_t BufferEndLine;     // file line number of slot 400 (line count while the whole chapter is in)
 extern uint8_t HasEarlierText;    // slot 1 holds a file line after line 1
 extern uint8_t HasLaterText;      // filled through slot 400, end of file not seen there
 extern uint8_t ShowWhileLoading;  // draw the first page as soon as 24 lines are in
+
+// The window's states, as the two flags give them: the whole chapter in the
+// window (neither), the chapter's start with more after it (later text
+// only), a stretch in the middle (both), the chapter's end (earlier only).
+inline bool EarlierTextBeforeWindow() { return HasEarlierText != 0; }
+inline bool LaterTextAfterWindow() { return HasLaterText != 0; }
 
 // The window's block, taken once per chapter view and given back after it.
 void ReserveLineBuffer();
@@ -40,7 +46,8 @@ void ReleaseLineBuffer();
 // Reads the next chapter line into a slot: its first 255 characters are
 // taken, the rest of the line is skipped, and 79 are kept.
 void ReadChapterLine(int slot);
-// Fills the window from the chapter's first line (Whole or Head).
+// Fills the window from the chapter's first line: the whole chapter, or its
+// start with later text after it.
 void LoadFromStart();
 // Keeps slots 301..400 as 1..100 and reads on into 101..400.
 void PageForward();

@@ -9,7 +9,7 @@ namespace quire {
 
 int64_t OpenAtTopLine = 1;
 
-int64_t SlotFileLine(int slot) { return HasEarlierText ? BufferEndLine - WindowSlots + slot : slot; }
+int64_t SlotFileLine(int slot) { return EarlierTextBeforeWindow() ? BufferEndLine - WindowSlots + slot : slot; }
 
 int64_t PageTopLine() {
   const int bottom = std::min<int>(BottomLine, LastLine);
