@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
   quire::Preferences.bookmarks = settings.On("bookmarks");
   quire::Preferences.cursor_follow = settings.Get("cursor") == "follow";
   terminal_options.alternate_screen = settings.On("alternate-screen");
+  terminal_options.mono = terminal_options.mono || settings.Get("colour") == "mono";
+  quire::Preferences.mono = terminal_options.mono;
   std::unique_ptr<quire::StateStore> state;
   const std::string state_directory = app::StateDirectoryPath();
   if ((quire::Preferences.resume || quire::Preferences.bookmarks) && !state_directory.empty()) {

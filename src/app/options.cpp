@@ -6,7 +6,7 @@
 namespace quire::app {
 namespace {
 
-constexpr std::array<Option, 10> Table{{
+constexpr std::array<Option, 11> Table{{
     {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, "show this help and exit"},
     {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
      "show the version and the files in use, and exit"},
@@ -25,6 +25,8 @@ constexpr std::array<Option, 10> Table{{
      "follow: park the hidden cursor for braille"},
     {"alternate-screen", '\0', OptionKind::Switch, {"on", "off"}, "on", "alternate-screen", nullptr,
      "off: draw in the terminal's scroll-back"},
+    {"colour", '\0', OptionKind::Choice, {"auto", "mono"}, "auto", "colour", nullptr,
+     "mono: no colour (so does NO_COLOR)"},
 }};
 
 bool IsPlaceholderStart(char c) { return c >= 'A' && c <= 'Z'; }

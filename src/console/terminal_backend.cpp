@@ -186,6 +186,8 @@ TerminalOptions TerminalOptions::FromEnvironment() {
   TerminalOptions options;
   const char* mouse = std::getenv("QUIRE_MOUSE");
   options.mouse = !(mouse && std::strcmp(mouse, "off") == 0);
+  const char* no_color = std::getenv("NO_COLOR");
+  options.mono = no_color && *no_color;
   const char* colorterm = std::getenv("COLORTERM");
   options.truecolor =
       colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
@@ -287,7 +289,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
 
 TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options,
                                  TerminalCaps caps, const termios& saved)
-    : in_fd_(in_fd), out_fd_(out_fd), options_(options), output_(std::move(caps)), input_(options.utf8) {
+    : in_fd_(in_fd), out_fd_(out_fd), options_(options), output_(std::move(caps), options.mono), input_(options.utf8) {
   // Raw: every key reaches us (Ctrl-C is key 3), nothing is echoed, reads
   // never wait.
   raw_ = saved;

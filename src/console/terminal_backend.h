@@ -22,6 +22,7 @@ struct TerminalOptions {
   bool utf8 = true;        // the locale (LC_ALL, LC_CTYPE, LANG) is UTF-8
   std::string term;        // TERM; empty when unset
   bool alternate_screen = true;  // draw on the alternate screen
+  bool mono = false;       // no colour: NO_COLOR is set and not empty
 
   static TerminalOptions FromEnvironment();
 };

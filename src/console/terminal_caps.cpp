@@ -13,6 +13,7 @@ TerminalCaps TerminalCaps::Ansi(bool utf8, bool truecolor) {
   c.bold = "\x1b[1m";
   c.blink = "\x1b[5m";
   c.reverse = "\x1b[7m";
+  c.underline = "\x1b[4m";
   c.setaf = "\x1b[3%p1%dm";
   c.setab = "\x1b[4%p1%dm";
   c.civis = "\x1b[?25l";

@@ -16,7 +16,7 @@ struct TerminalCaps {
   std::string cuf;       // move the cursor right n columns
   std::string clear;     // home the cursor and clear the screen
   std::string sgr0;      // all attributes off
-  std::string bold, blink, reverse;
+  std::string bold, blink, reverse, underline;
   std::string setaf, setab;  // ink and paper by ANSI colour number
   std::string civis, cnorm;  // hide and show the cursor
   std::string smcup, rmcup;  // enter and leave the alternate screen

@@ -25,7 +25,7 @@ int AnsiColour(int colour) {
 
 }  // namespace
 
-TerminalOutput::TerminalOutput(TerminalCaps caps) : caps_(std::move(caps)) {
+TerminalOutput::TerminalOutput(TerminalCaps caps, bool mono) : caps_(std::move(caps)), mono_(mono) {
   for (const Glyph& g : caps_.glyphs) uses_line_drawing_ = uses_line_drawing_ || g.line_drawing;
 }
 
@@ -47,10 +47,17 @@ void TerminalOutput::Invalidate() {
   term_row_ = term_column_ = -1;
 }
 
-TerminalOutput::Pen TerminalOutput::PenFor(uint8_t attribute) const {
+TerminalOutput::Pen TerminalOutput::PenFor(uint8_t attribute, uint8_t ch) const {
   const int ink = attribute & 0x0F;
   const int paper = (attribute >> 4) & 0x07;
   Pen pen;
+  if (mono_) {
+    pen.bold = ink >= 8 && !caps_.bold.empty();
+    pen.reverse = paper != 0 && !caps_.reverse.empty();
+    // A blinking blank shows nothing, so it gets no underline either.
+    pen.underline = (attribute & 0x80) && ch != ' ' && !caps_.underline.empty();
+    return pen;
+  }
   pen.blink = (attribute & 0x80) && !caps_.blink.empty();
   if (caps_.truecolor) {
     pen.ink = ink;
@@ -82,12 +89,12 @@ std::string TerminalOutput::Colour(bool paper, int number) const {
   return TerminalCaps::Format(paper ? caps_.setab : caps_.setaf, number);
 }
 
-void TerminalOutput::SetPen(std::string& out, uint8_t attribute) {
-  const Pen want = PenFor(attribute);
+void TerminalOutput::SetPen(std::string& out, uint8_t attribute, uint8_t ch) {
+  const Pen want = PenFor(attribute, ch);
   if (pen_known_ && want == pen_) return;
   // Attributes only go off all together.
   if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.blink && !want.blink) ||
-      (pen_.reverse && !want.reverse)) {
+      (pen_.reverse && !want.reverse) || (pen_.underline && !want.underline)) {
     out += caps_.sgr0;
     pen_ = Pen{};
     line_drawing_ = -1;
@@ -95,6 +102,7 @@ void TerminalOutput::SetPen(std::string& out, uint8_t attribute) {
   if (want.bold && !pen_.bold) out += caps_.bold;
   if (want.blink && !pen_.blink) out += caps_.blink;
   if (want.reverse && !pen_.reverse) out += caps_.reverse;
+  if (want.underline && !pen_.underline) out += caps_.underline;
   if (want.ink != pen_.ink) out += Colour(false, want.ink);
   if (want.paper != pen_.paper) out += Colour(true, want.paper);
   pen_ = want;
@@ -129,7 +137,7 @@ void TerminalOutput::MoveTo(std::string& out, int row, int column) {
 
 void TerminalOutput::PutCell(std::string& out, int index) {
   const uint8_t ch = frame_[index * 2];
-  SetPen(out, frame_[index * 2 + 1]);
+  SetPen(out, frame_[index * 2 + 1], ch);
   const Glyph& glyph = caps_.glyphs[ch];
   SetLineDrawing(out, glyph.line_drawing);
   out += glyph.text;
@@ -239,7 +247,7 @@ void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
     for (int k = 0; k < gap && same_pen; ++k) {
       const int i = first + k;
       const Glyph& glyph = caps_.glyphs[frame_[i * 2]];
-      same_pen = PenFor(frame_[i * 2 + 1]) == pen_ &&
+      same_pen = PenFor(frame_[i * 2 + 1], frame_[i * 2]) == pen_ &&
                  (!uses_line_drawing_ || line_drawing_ == static_cast<int>(glyph.line_drawing));
       cost += glyph.text.size();
     }

@@ -20,7 +20,10 @@ constexpr const char* SizeNotice = "Quire needs a terminal of at least 80 x 25";
 
 class TerminalOutput {
  public:
-  explicit TerminalOutput(TerminalCaps caps);
+  // `mono`: no colour at all, whatever the terminal can show; the
+  // attributes stand out by bold (bright ink), reverse (a paper other than
+  // black) and underline (blinking), on the terminal's own colours.
+  explicit TerminalOutput(TerminalCaps caps, bool mono = false);
 
   // The terminal's size in cells. The next Render draws everything.
   void Resize(int columns, int rows);
@@ -43,11 +46,12 @@ class TerminalOutput {
   // What the terminal's attributes are set to, in the terminal's terms.
   struct Pen {
     int ink = -1, paper = -1;  // colour numbers; -1 the terminal's default
-    bool bold = false, blink = false, reverse = false;
+    bool bold = false, blink = false, reverse = false, underline = false;
     bool operator==(const Pen&) const = default;
   };
-  Pen PenFor(uint8_t attribute) const;
-  void SetPen(std::string& out, uint8_t attribute);
+  // The pen for a cell of this attribute holding the character `ch`.
+  Pen PenFor(uint8_t attribute, uint8_t ch = ' ') const;
+  void SetPen(std::string& out, uint8_t attribute, uint8_t ch = ' ');
   void SetLineDrawing(std::string& out, bool on);
   void MoveTo(std::string& out, int row, int column);
   // Moves to a cell of the screen, rewriting a few unchanged cells instead
@@ -67,6 +71,7 @@ class TerminalOutput {
   std::string RenderNotice();
 
   TerminalCaps caps_;
+  bool mono_ = false;
   int columns_ = ScreenColumns, rows_ = ScreenRows;
   int origin_column_ = 0, origin_row_ = 0;
 

@@ -66,6 +66,7 @@ TerminalCaps TerminalCaps::FromEntry(bool utf8, bool truecolor) {
   c.bold = Terminfo("bold");
   c.blink = Terminfo("blink");
   c.reverse = Terminfo("rev");
+  c.underline = Terminfo("smul");
   c.setaf = Terminfo("setaf");
   c.setab = Terminfo("setab");
   c.civis = Terminfo("civis");

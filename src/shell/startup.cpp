@@ -30,16 +30,16 @@ void RunBook() {
   const char* printer = std::getenv("QUIRE_PRINTER");
   PrinterChannel.Open(printer ? printer : PrinterSetting);
   ToolkitInit();
-  BoxPaper = DefaultScheme.box_paper;
-  TextPaper = DefaultScheme.text_paper;
+  BoxPaper = StartScheme().box_paper;
+  TextPaper = StartScheme().text_paper;
   MenuChoice = 1;
   CurrentKey = NoKey;
   LoadBookConfig();
   ResumeAtStart();
   OpenSound();
   while (CurrentKey != KeyEsc) {
-    BarPaper = DefaultScheme.bar_paper;
-    BarInk = DefaultScheme.bar_ink;
+    BarPaper = StartScheme().bar_paper;
+    BarInk = StartScheme().bar_ink;
     ShowWhileLoading = 1;
     ChapterMenu();
   }

@@ -51,7 +51,7 @@ void ToolkitInit() {
   ScreenDepth = 0;
   for (auto& slot : ScreenStack) slot.reset();
 
-  UseScheme(DefaultScheme);
+  UseScheme(StartScheme());
 
   SetInk(TextInk);
   SetPaper(TextPaper);
@@ -59,6 +59,8 @@ void ToolkitInit() {
   if (MousePresent()) HideMouse();
   ClearRegion();
 }
+
+const ColourScheme& StartScheme() { return Preferences.mono ? MonoScheme : DefaultScheme; }
 
 void CursorFollows(int column, int row) {
   if (Preferences.cursor_follow) SetRestingCursor(column, row);

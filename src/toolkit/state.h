@@ -17,6 +17,13 @@ struct ColourScheme {
 // White on blue text, white on green boxes in a yellow frame with a black
 // shadow, black on light grey bars.
 inline constexpr ColourScheme DefaultScheme = {15, 1, 15, 2, 0, 15, 14, 0};
+// For a screen without colour, where a bright ink shows bold and a paper
+// other than black in reverse: plain text, bold boxes and frames, bars and
+// hits in reverse.
+inline constexpr ColourScheme MonoScheme = {7, 0, 15, 0, 0, 7, 15, 0};
+// The scheme the reader starts with: MonoScheme when they asked for no
+// colour, else DefaultScheme.
+const ColourScheme& StartScheme();
 
 extern int16_t TextInk;      // viewer text, help screen, full-screen clears
 extern int16_t TextPaper;

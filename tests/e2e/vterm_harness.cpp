@@ -269,6 +269,7 @@ VtermCell VtermSession::Cell(int column, int row) const {
   cell.bold = c.attrs.bold;
   cell.blink = c.attrs.blink;
   cell.reverse = c.attrs.reverse;
+  cell.underline = c.attrs.underline != 0;
   cell.fg_default = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
   cell.bg_default = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
   if (VTERM_COLOR_IS_INDEXED(&c.fg)) cell.fg_index = c.fg.indexed.idx;

@@ -23,7 +23,7 @@ struct VtermCell {
   bool fg_default = true, bg_default = true;
   int fg_index = -1, bg_index = -1;  // palette number, when given by number
   uint8_t fg_rgb[3] = {}, bg_rgb[3] = {};  // the colour as shown
-  bool bold = false, blink = false, reverse = false;
+  bool bold = false, blink = false, reverse = false, underline = false;
 };
 
 // Mouse reporting the program asked the terminal for.
