@@ -120,13 +120,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 GlyphTable Utf8Glyphs() {
   GlyphTable table;
-  for (int b = 0; b < 256; ++b) AppendUtf8(table[b].text, kUnicode[b]);
+  for (size_t b = 0; b < 256; ++b) AppendUtf8(table[b].text, kUnicode[b]);
   return table;
 }
 
 GlyphTable AsciiGlyphs(std::string_view acsc) {
   GlyphTable table;
-  for (int b = 0; b < 256; ++b) table[b].text = std::string(1, kAscii[b]);
+  for (size_t b = 0; b < 256; ++b) table[b].text = std::string(1, kAscii[b]);
   for (const auto& [byte, name] : kLineDrawing) {
     for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
       const char shown = acsc[i + 1];

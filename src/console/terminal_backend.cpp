@@ -293,10 +293,10 @@ TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalOptions& o
   // Raw: every key reaches us (Ctrl-C is key 3), nothing is echoed, reads
   // never wait.
   raw_ = saved;
-  raw_.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw_.c_oflag &= ~OPOST;
-  raw_.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw_.c_cflag &= ~(CSIZE | PARENB);
+  raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw_.c_cflag |= CS8;
   raw_.c_cc[VMIN] = 0;
   raw_.c_cc[VTIME] = 0;

@@ -23,6 +23,11 @@ int AnsiColour(int colour) {
   return kSwap[colour & 7] | (colour & 8);
 }
 
+// Where a cell's two bytes lie in a screen image: its character, then its
+// attribute.
+size_t CharByte(int cell) { return static_cast<size_t>(cell) * 2; }
+size_t AttrByte(int cell) { return CharByte(cell) + 1; }
+
 }  // namespace
 
 TerminalOutput::TerminalOutput(TerminalCaps caps, bool mono) : caps_(std::move(caps)), mono_(mono) {
@@ -136,8 +141,8 @@ void TerminalOutput::MoveTo(std::string& out, int row, int column) {
 }
 
 void TerminalOutput::PutCell(std::string& out, int index) {
-  const uint8_t ch = frame_[index * 2];
-  SetPen(out, frame_[index * 2 + 1], ch);
+  const uint8_t ch = frame_[CharByte(index)];
+  SetPen(out, frame_[AttrByte(index)], ch);
   const Glyph& glyph = caps_.glyphs[ch];
   SetLineDrawing(out, glyph.line_drawing);
   out += glyph.text;
@@ -219,7 +224,7 @@ std::string TerminalOutput::Render(const ScreenImage& image) {
 void TerminalOutput::DrawRowChanges(std::string& out, int row, bool full) {
   for (int column = 0; column < ScreenColumns; ++column) {
     const int i = row * ScreenColumns + column;
-    if (!full && frame_[i * 2] == shown_[i * 2] && frame_[i * 2 + 1] == shown_[i * 2 + 1]) continue;
+    if (!full && frame_[CharByte(i)] == shown_[CharByte(i)] && frame_[AttrByte(i)] == shown_[AttrByte(i)]) continue;
     MoveToCell(out, row, column);
     if (EraseRowEnd(out, row, column)) return;
     PutCell(out, i);
@@ -246,8 +251,8 @@ void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
     bool same_pen = true;
     for (int k = 0; k < gap && same_pen; ++k) {
       const int i = first + k;
-      const Glyph& glyph = caps_.glyphs[frame_[i * 2]];
-      same_pen = PenFor(frame_[i * 2 + 1], frame_[i * 2]) == pen_ &&
+      const Glyph& glyph = caps_.glyphs[frame_[CharByte(i)]];
+      same_pen = PenFor(frame_[AttrByte(i)], frame_[CharByte(i)]) == pen_ &&
                  (!uses_line_drawing_ || line_drawing_ == static_cast<int>(glyph.line_drawing));
       cost += glyph.text.size();
     }
@@ -267,10 +272,10 @@ bool TerminalOutput::EraseRowEnd(std::string& out, int row, int column) {
   if (!caps_.bce || (caps_.ech.empty() && !to_edge)) return false;
   const int first = row * ScreenColumns + column;
   const int count = ScreenColumns - column;
-  const uint8_t attribute = frame_[first * 2 + 1];
+  const uint8_t attribute = frame_[AttrByte(first)];
   for (int k = 0; k < count; ++k) {
     const int i = first + k;
-    if (frame_[i * 2] != ' ' || frame_[i * 2 + 1] != attribute) return false;
+    if (frame_[CharByte(i)] != ' ' || frame_[AttrByte(i)] != attribute) return false;
   }
   const std::string erase = to_edge ? caps_.el : TerminalCaps::Format(caps_.ech, count);
   if (erase.size() >= static_cast<size_t>(count) || PenFor(attribute).reverse) return false;
@@ -283,7 +288,7 @@ void TerminalOutput::ScrollIfShifted(std::string& out) {
   if (caps_.csr.empty() || caps_.ind.empty() || caps_.ri.empty()) return;
   constexpr int TextRows = ScreenRows - 1;  // the status row never scrolls
   constexpr size_t RowBytes = ScreenColumns * 2;
-  auto same_rows = [&](int frame_row, int shown_row, int rows) {
+  auto same_rows = [&](size_t frame_row, size_t shown_row, size_t rows) {
     return std::memcmp(&frame_[frame_row * RowBytes], &shown_[shown_row * RowBytes], rows * RowBytes) == 0;
   };
   if (same_rows(0, 0, TextRows)) return;
@@ -321,8 +326,8 @@ void TerminalOutput::ScrollIfShifted(std::string& out) {
   // The new line is drawn in full: mark it unlike anything it will hold.
   const int fresh = up ? TextRows - 1 : 0;
   for (int c = 0; c < ScreenColumns; ++c) {
-    const size_t i = (fresh * ScreenColumns + c) * 2;
-    shown_[i + 1] = static_cast<uint8_t>(frame_[i + 1] ^ 0xFF);
+    const size_t i = AttrByte(fresh * ScreenColumns + c);
+    shown_[i] = static_cast<uint8_t>(frame_[i] ^ 0xFF);
   }
 }
 

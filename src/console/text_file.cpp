@@ -156,9 +156,10 @@ void TextFile::SkipLine() {
     const char* start = buffer_.data() + buffer_pos_;
     const size_t avail = buffer_end_ - buffer_pos_;
     const void* cr = std::memchr(start, 13, avail);
-    const void* eot = std::memchr(start, 26, cr ? static_cast<const char*>(cr) - start : avail);
+    const size_t to_cr = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : avail;
+    const void* eot = std::memchr(start, 26, to_cr);
     if (eot) {
-      buffer_pos_ += static_cast<const char*>(eot) - start;
+      buffer_pos_ += static_cast<size_t>(static_cast<const char*>(eot) - start);
       ended_ = true;
       return;
     }
@@ -166,7 +167,7 @@ void TextFile::SkipLine() {
       buffer_pos_ = buffer_end_;
       continue;
     }
-    buffer_pos_ += static_cast<const char*>(cr) - start + 1;
+    buffer_pos_ += to_cr + 1;
     // One LF directly after the CR belongs to the line end.
     if (Fill() && buffer_[buffer_pos_] == 10) ++buffer_pos_;
     return;

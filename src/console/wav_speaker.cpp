@@ -84,7 +84,7 @@ void WavSpeaker::WriteSamples(double seconds, int hz) {
   timeline_ += seconds;
   const uint64_t target = static_cast<uint64_t>(std::llround(timeline_ * SampleRate));
   if (target <= samples_) return;
-  std::vector<uint8_t> buffer(2 * (target - samples_));
+  std::vector<uint8_t> buffer(static_cast<size_t>(2 * (target - samples_)));
   for (size_t i = 0; i < buffer.size(); i += 2) {
     int16_t s = 0;
     if (hz > 0) {

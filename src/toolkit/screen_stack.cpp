@@ -21,21 +21,23 @@ void PushScreen() {
   // An eleventh push saves nothing; its box is drawn all the same.
   if (ScreenDepth >= ScreenStackSlots) return;
   ++ScreenDepth;
+  const auto slot = static_cast<size_t>(ScreenDepth);
   auto saved = std::make_unique<SavedScreen>();
   std::memcpy(saved->data(), VideoSegment(), CellBytes);
   (*saved)[4000] = static_cast<uint8_t>(CursorColumn());
   (*saved)[4001] = static_cast<uint8_t>(CursorRow());
-  ScreenStack[ScreenDepth] = std::move(saved);
-  saved_resting[ScreenDepth] = RestingCursor();
+  ScreenStack[slot] = std::move(saved);
+  saved_resting[slot] = RestingCursor();
 }
 
 void PopScreen() {
   if (ScreenDepth > 0) {
-    SavedScreen& saved = *ScreenStack[ScreenDepth];
+    const auto slot = static_cast<size_t>(ScreenDepth);
+    SavedScreen& saved = *ScreenStack[slot];
     std::memcpy(VideoSegment(), saved.data(), CellBytes);
     PlaceCursor(saved[4000], saved[4001]);
-    SetRestingCursor(saved_resting[ScreenDepth].column, saved_resting[ScreenDepth].row);
-    ScreenStack[ScreenDepth].reset();
+    SetRestingCursor(saved_resting[slot].column, saved_resting[slot].row);
+    ScreenStack[slot].reset();
     --ScreenDepth;
   }
   EmptyMessageLines();
