@@ -9,9 +9,11 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "check/book_check.h"
 #include "console/backend.h"
 #include "console/on_demand_speaker.h"
 #include "console/sound_card_speaker.h"
@@ -46,6 +48,22 @@ std::unique_ptr<quire::Speaker> MakeSpeaker(const std::string& value, quire::Bac
   return std::make_unique<quire::OnDemandSpeaker>([] { return quire::SoundCardSpeaker::Open(); });
 }
 
+// quire --check: the findings on standard output, one a line; exit status
+// 0 when there are none, 1 when there are, 2 when the book cannot be
+// looked at.
+int CheckForAuthor(const quire::app::CommandLine& line) {
+  std::string book = line.path.empty() ? "." : line.path;
+  if (line.sample) book = quire::InstalledSampleBook();
+  std::vector<std::string> findings;
+  std::string error;
+  if (book.empty() || !quire::CheckBook(book, &findings, &error)) {
+    std::fprintf(stderr, "quire: %s\n", book.empty() ? "the sample book is not installed" : error.c_str());
+    return 2;
+  }
+  for (const std::string& finding : findings) std::printf("%s\n", finding.c_str());
+  return findings.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,11 +80,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line->action == app::Action::Version) {
+    const std::string state_directory = app::StateDirectoryPath();
+    const std::string state_file =
+        state_directory.empty() ? "" : quire::StateStore(state_directory).file_path();
     std::printf("quire %s\nsettings: %s\nstate: %s\n", quire::VersionText,
                 settings_path.empty() ? "none (HOME is not set)" : settings_path.c_str(),
-                app::StateDirectoryPath().empty() ? "none (HOME is not set)" : app::StateDirectoryPath().c_str());
+                state_file.empty() ? "none (HOME is not set)" : state_file.c_str());
     return 0;
   }
+  if (line->action == app::Action::Check) return CheckForAuthor(*line);
 
   app::Settings settings;
   if (!settings_path.empty()) settings.ReadFile(settings_path, stderr);

@@ -6,10 +6,12 @@
 namespace quire::app {
 namespace {
 
-constexpr std::array<Option, 11> Table{{
+constexpr std::array<Option, 12> Table{{
     {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, "show this help and exit"},
     {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
      "show the version and the files in use, and exit"},
+    {"check", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
+     "check the book's files for its author, and exit"},
     {"sample", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
      "read the sample book installed with the program"},
     {"sound", '\0', OptionKind::Choice, {"auto", "off", "wav:PATH"}, "auto", "sound", "QUIRE_SOUND",
@@ -95,7 +97,7 @@ std::string ValuesText(const Option& option) {
 
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string* error) {
   CommandLine line;
-  bool help = false, version = false, options_done = false, have_path = false;
+  bool help = false, version = false, check = false, options_done = false, have_path = false;
   auto fail = [error](std::string reason) {
     if (error) *error = std::move(reason);
     return std::nullopt;
@@ -137,6 +139,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
       if (value) return fail("--" + name + " takes no value");
       help = help || name == "help";
       version = version || name == "version";
+      check = check || name == "check";
       line.sample = line.sample || name == "sample";
       continue;
     }
@@ -151,7 +154,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
     line.settings[option->setting] = std::string(*value);
   }
   if (line.sample && have_path) return fail("--sample reads the sample book: give no PATH with it");
-  line.action = help ? Action::Help : version ? Action::Version : Action::Read;
+  line.action = help ? Action::Help : version ? Action::Version : check ? Action::Check : Action::Read;
   return line;
 }
 

@@ -89,7 +89,7 @@ class ShellCopy {
 // is run from `copy`.
 std::vector<std::string> LaunchCommand(const std::string& found, std::string_view name,
                                        ShellCopy& copy) {
-  if (found.empty()) return {};
+  if (!RunsHere(found, name)) return {};
   const std::string absolute = found[0] == '/' ? found : "./" + found;
   const bool dosbox = OnPath("dosbox");
   if (KindOfEntry(name) == EntryKind::Batch) {
@@ -98,8 +98,7 @@ std::vector<std::string> LaunchCommand(const std::string& found, std::string_vie
     return {"/bin/sh", copy.path()};
   }
   if (IsNative(found)) return {absolute};
-  if (dosbox) return {"/usr/bin/env", "dosbox", absolute, "-exit"};
-  return {};
+  return {"/usr/bin/env", "dosbox", absolute, "-exit"};
 }
 
 // Spawns the argument vector and waits for it; false when it could not be
@@ -137,13 +136,19 @@ EntryKind KindOfEntry(std::string_view name) {
   return EntryKind::Chapter;
 }
 
-std::string FindProgram(std::string_view name, const char* path_variable) {
-  const std::string here = ResolveBookPath(name);
+std::string FindProgram(std::string_view name, const char* path_variable, const std::string& book_dir) {
+  const std::string here = ResolveBookPath(name, book_dir);
   if (IsRegularFile(here)) return here;
   return SearchPath(path_variable, [name](const std::string& dir) {
     std::string found = ResolveBookPath(name, dir);
     return IsRegularFile(found) ? found : std::string();
   });
+}
+
+bool RunsHere(const std::string& found, std::string_view name) {
+  if (found.empty()) return false;
+  // A batch file runs through DOSBox when it is installed, else the shell.
+  return KindOfEntry(name) == EntryKind::Batch || IsNative(found) || OnPath("dosbox");
 }
 
 void LaunchProgram(std::string_view name) {

@@ -13,10 +13,15 @@ namespace quire {
 enum class EntryKind { Chapter, Program, Batch };
 EntryKind KindOfEntry(std::string_view name);
 
-// The first file that the name stands for: in the current directory, then in
-// each directory of PATH, matched without regard to case; directories never
-// match. Empty when there is none.
-std::string FindProgram(std::string_view name, const char* path_variable);
+// The first file that the name stands for: in the book's directory (the
+// current one when empty), then in each directory of PATH, matched without
+// regard to case; directories never match. Empty when there is none.
+std::string FindProgram(std::string_view name, const char* path_variable, const std::string& book_dir = "");
+
+// Whether the program found for the entry `name` can be started here: a
+// batch file always can, another program when it is one of this system's
+// (an ELF binary or a #! script with its run bit) or DOSBox is installed.
+bool RunsHere(const std::string& found, std::string_view name);
 
 // The whole launch: screen cleared, opening sweep, the child run on the
 // terminal in its normal mode, the failure box when it could not be started.
