@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
   terminal_options.alternate_screen = settings.On("alternate-screen");
   terminal_options.mono = terminal_options.mono || settings.Get("colour") == "mono";
   quire::Preferences.mono = terminal_options.mono;
+  if (!settings.Get("encoding").empty()) quire::Preferences.encoding = quire::EncodingChoiceNamed(settings.Get("encoding"));
   std::unique_ptr<quire::StateStore> state;
   const std::string state_directory = app::StateDirectoryPath();
   if ((quire::Preferences.resume || quire::Preferences.bookmarks) && !state_directory.empty()) {

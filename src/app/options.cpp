@@ -29,6 +29,8 @@ constexpr std::array<Option, 12> Table{{
      "off: draw in the terminal's scroll-back"},
     {"colour", '\0', OptionKind::Choice, {"auto", "mono"}, "auto", "colour", nullptr,
      "mono: no colour (so does NO_COLOR)"},
+    {"encoding", '\0', OptionKind::Choice, {"cp437", "utf-8", "latin1", "auto"}, "", "encoding", nullptr,
+     "unset: cp437 in books, auto in text files"},
 }};
 
 bool IsPlaceholderStart(char c) { return c >= 'A' && c <= 'Z'; }

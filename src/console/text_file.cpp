@@ -80,12 +80,14 @@ void TextFile::Open(std::unique_ptr<ChapterSource> source, std::string path) {
   Close();
   source_ = std::move(source);
   path_ = std::move(path);
+  encoding_ = TextEncoding::Cp437;
 }
 
 bool TextFile::OpenCopyOf(const TextFile& other) {
   std::unique_ptr<ChapterSource> copy = other.source_ ? other.source_->Reopened() : nullptr;
   if (!copy) return false;
   Open(std::move(copy), other.path_);
+  encoding_ = other.encoding_;
   return true;
 }
 
@@ -149,6 +151,20 @@ size_t TextFile::TakeText(char* out, size_t max) {
     if (i < room) break;  // stopped at a CR or a 26
   }
   return taken;
+}
+
+size_t TextFile::TakeShown(char* out, size_t max) {
+  // A line starts between characters, and its CR ends any it breaks.
+  TextDecoder decoder(encoding_);
+  size_t taken = 0;
+  while (taken < max && !ended_ && Fill()) {
+    const auto byte = static_cast<uint8_t>(buffer_[buffer_pos_]);
+    if (byte == 13 || byte == 26) break;
+    ++buffer_pos_;
+    taken += decoder.Step(byte, out + taken);
+  }
+  if (taken < max) taken += decoder.Finish(out + taken);
+  return std::min(taken, max);
 }
 
 void TextFile::SkipLine() {

@@ -14,6 +14,7 @@
 
 #include "console/bounded_string.h"
 #include "console/chapter_source.h"
+#include "console/text_encoding.h"
 
 namespace quire {
 
@@ -44,6 +45,11 @@ class TextFile {
   // Where the bytes come from; null while closed.
   ChapterSource* source() const { return source_.get(); }
 
+  // How lines read from now on become shown characters: code page 437,
+  // byte for byte, from each Open until set otherwise.
+  void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
+  TextEncoding encoding() const { return encoding_; }
+
   // Back to the first byte: the source is opened again, so a file replaced
   // on disk is read anew; when that fails the old one is rewound.
   void Rewind();
@@ -53,11 +59,13 @@ class TextFile {
 
   // Reads one line into a text of capacity N: its first N characters are
   // taken and the rest of the line, its line end included, is skipped.
+  // Decoded, they are the first N characters shown.
   template <size_t N>
   void ReadLine(BoundedString<N>& line) {
+    static_assert(N <= 256);
     line.Clear();
     char* out = scratch_;
-    const size_t taken = TakeText(out, N);
+    const size_t taken = encoding_ == TextEncoding::Cp437 ? TakeText(out, N) : TakeShown(out, N);
     line.Assign(std::string_view(out, taken));
     SkipLine();
   }
@@ -78,6 +86,8 @@ class TextFile {
  private:
   // Takes up to max characters before a CR, a 26 or the end; returns how many.
   size_t TakeText(char* out, size_t max);
+  // The same for the characters shown of a decoded text.
+  size_t TakeShown(char* out, size_t max);
   // Makes at least one byte available; false at the physical end.
   bool Fill();
 
@@ -88,7 +98,9 @@ class TextFile {
   size_t buffer_pos_ = 0;        // next byte to read in buffer_
   size_t buffer_end_ = 0;        // bytes valid in buffer_
   uint64_t file_offset_ = 0;     // source offset just after buffer_end_
-  char scratch_[256];
+  TextEncoding encoding_ = TextEncoding::Cp437;
+  // A line's characters; a decoded one may overrun by a character's cells.
+  char scratch_[256 + 6];
 };
 
 }  // namespace quire

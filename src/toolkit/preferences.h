@@ -2,6 +2,10 @@
 // off by default, and off the program behaves as it always has.
 #pragma once
 
+#include <optional>
+
+#include "console/text_encoding.h"
+
 namespace quire {
 
 struct ReaderPreferences {
@@ -9,6 +13,8 @@ struct ReaderPreferences {
   bool bookmarks = false;  // M marks the page, B lists the chapter's marks
   bool cursor_follow = false;  // the hidden cursor rests where a braille display should look
   bool mono = false;  // no colour: the terminal's own, with bold and reverse for the attributes
+  // How every chapter is read; unset, each kind of book has its own way.
+  std::optional<EncodingChoice> encoding;
 };
 
 extern ReaderPreferences Preferences;

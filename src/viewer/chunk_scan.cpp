@@ -23,8 +23,8 @@ constexpr size_t ThreadStack = size_t{256} << 10;
 // What one thread scans with. Built by the caller's thread, so that the
 // scanning threads never allocate.
 struct ChunkScan::Worker {
-  Worker(std::string_view text, bool searching) : buffer(PieceBytes + text.size()) {
-    if (searching) finder.emplace(text);
+  Worker(std::string_view text, bool searching, TextEncoding encoding) : buffer(PieceBytes + text.size()) {
+    if (searching) finder.emplace(text, encoding);
   }
   ChunkScan* scan = nullptr;
   std::vector<char> buffer;
@@ -32,15 +32,16 @@ struct ChunkScan::Worker {
 };
 
 ChunkScan::ChunkScan(ChapterSource& source, uint64_t from, uint64_t to, const std::string_view* upper_text,
-                     int threads, uint64_t chunk_bytes)
+                     int threads, uint64_t chunk_bytes, TextEncoding encoding)
     : source_(source),
       chunk_bytes_(std::max<uint64_t>(chunk_bytes, 1)),
       from_(from),
       chunks_(to > from ? (to - from + chunk_bytes_ - 1) / chunk_bytes_ : 0),
       to_(to),
       text_(upper_text ? *upper_text : std::string_view()),
-      searching_(upper_text && !upper_text->empty()) {
-  workers_.push_back(std::make_unique<Worker>(text_, searching_));
+      searching_(upper_text && !upper_text->empty()),
+      encoding_(encoding) {
+  workers_.push_back(std::make_unique<Worker>(text_, searching_, encoding_));
   threads = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(threads, 0)), chunks_ / 2));
   if (threads == 0) return;
   ring_.resize(static_cast<size_t>(threads) * 4);
@@ -54,7 +55,7 @@ ChunkScan::ChunkScan(ChapterSource& source, uint64_t from, uint64_t to, const st
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, ThreadStack);
   for (int i = 0; i < threads; ++i) {
-    auto worker = std::make_unique<Worker>(text_, searching_);
+    auto worker = std::make_unique<Worker>(text_, searching_, encoding_);
     worker->scan = this;
     pthread_t thread;
     if (pthread_create(&thread, &attr, &ChunkScan::WorkerMain, worker.get()) != 0) break;
@@ -133,6 +134,31 @@ bool ChunkScan::Next(ChunkFacts& facts) {
   return true;
 }
 
+void ChunkScan::FeedDecodedRunOn(FoldedFinder& finder, uint64_t at, char* buffer) {
+  // Characters may take several bytes, or none of the cells: the bytes are
+  // shown to the finder one at a time until the character begun in the
+  // chunk is finished and enough cells after it are in, and no more, so
+  // that no text lying wholly beyond the chunk counts as its own.
+  bool finished = finder.between_characters();
+  uint64_t wanted = finder.cells() + text_.size() - 1;
+  constexpr size_t Step = 64;
+  while (true) {
+    const size_t got = source_.ReadAt(at, buffer, Step);
+    for (size_t i = 0; i < got; ++i) {
+      if (finished && finder.cells() >= wanted) return;
+      finder.Feed(std::string_view(buffer + i, 1));
+      if (finder.found()) return;
+      if (!finished && finder.between_characters()) {
+        finished = true;
+        wanted = finder.cells() + text_.size() - 1;
+      }
+    }
+    if (finished && finder.cells() >= wanted) return;
+    if (got < Step) return;
+    at += got;
+  }
+}
+
 void ChunkScan::Examine(uint64_t chunk, Worker& worker, ChunkFacts& facts) {
   facts = ChunkFacts();
   facts.begin = from_ + chunk * chunk_bytes_;
@@ -165,10 +191,16 @@ void ChunkScan::Examine(uint64_t chunk, Worker& worker, ChunkFacts& facts) {
     }
   }
   facts.whole = !short_read;
-  // A text that starts near the chunk's end runs on into the next chunk.
+  // A text that starts near the chunk's end runs on into the next chunk:
+  // as many characters as it has, less one, are read on.
   if (worker.finder && facts.whole && !facts.text_ends && !worker.finder->found() && text_.size() > 1) {
-    const size_t got = source_.ReadAt(facts.begin + facts.size, buffer, text_.size() - 1);
-    worker.finder->Feed(std::string_view(buffer, got));
+    const uint64_t after = facts.begin + facts.size;
+    if (worker.finder->decoding()) {
+      FeedDecodedRunOn(*worker.finder, after, buffer);
+    } else {
+      const size_t got = source_.ReadAt(after, buffer, text_.size() - 1);
+      worker.finder->Feed(std::string_view(buffer, got));
+    }
   }
   facts.may_hold = worker.finder && worker.finder->found();
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/chapter_source.h"
+#include "console/text_encoding.h"
 
 namespace quire {
 
@@ -38,11 +39,12 @@ class ChunkScan {
   static constexpr uint64_t ChunkBytes = uint64_t{1} << 20;
 
   // Scans [from, to) of `source`, for `upper_text` too when it is given
-  // (not empty), on up to `threads` threads besides the caller's (none: the
-  // caller's own thread scans each chunk as it asks for it), which scans
-  // too while it waits.
+  // (not empty) among the characters the bytes show as in `encoding`, on
+  // up to `threads` threads besides the caller's (none: the caller's own
+  // thread scans each chunk as it asks for it), which scans too while it
+  // waits.
   ChunkScan(ChapterSource& source, uint64_t from, uint64_t to, const std::string_view* upper_text, int threads,
-            uint64_t chunk_bytes = ChunkBytes);
+            uint64_t chunk_bytes = ChunkBytes, TextEncoding encoding = TextEncoding::Cp437);
   ~ChunkScan();
   ChunkScan(const ChunkScan&) = delete;
   ChunkScan& operator=(const ChunkScan&) = delete;
@@ -59,6 +61,9 @@ class ChunkScan {
   static void* WorkerMain(void* worker);
 
   void Examine(uint64_t chunk, Worker& worker, ChunkFacts& facts);
+  // Feeds the decoded characters after a chunk that a text starting in it
+  // could still need.
+  void FeedDecodedRunOn(FoldedFinder& finder, uint64_t at, char* buffer);
   void Work(Worker& worker);
 
   ChapterSource& source_;
@@ -68,6 +73,7 @@ class ChunkScan {
   uint64_t to_;
   std::string_view text_;
   bool searching_;
+  TextEncoding encoding_;
 
   std::vector<std::unique_ptr<Worker>> workers_;  // [0] is the caller's own
   std::vector<pthread_t> threads_;

@@ -64,6 +64,19 @@ bool FindFolded(const char* p, size_t size, const std::string& text) {
 }  // namespace
 
 void FoldedFinder::Feed(std::string_view bytes) {
+  if (!decoding() || text_.empty()) {
+    FeedShown(bytes);
+    return;
+  }
+  while (!bytes.empty() && !found_) {
+    const size_t piece = std::min(bytes.size(), DecodedPiece);
+    FeedShown(std::string_view(shown_.data(), decoder_.Decode(bytes.data(), piece, shown_.data())));
+    bytes.remove_prefix(piece);
+  }
+}
+
+void FoldedFinder::FeedShown(std::string_view bytes) {
+  cells_ += bytes.size();
   if (found_ || text_.empty()) {
     found_ = true;
     return;

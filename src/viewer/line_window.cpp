@@ -249,7 +249,8 @@ void SlidesUnreadInBulk(const std::string_view* upper_text, uint64_t limit) {
   const uint64_t from = ChapterFile.Position();
   if (limit < from || limit - from < BulkChunks * ChunkScan::ChunkBytes) return;
   ChapterSource& source = *ChapterFile.source();
-  ChunkScan scan(source, from, limit, upper_text, ChunkScan::ThreadsFor(source));
+  ChunkScan scan(source, from, limit, upper_text, ChunkScan::ThreadsFor(source), ChunkScan::ChunkBytes,
+                 ChapterFile.encoding());
   const int64_t first_line = BufferEndLine + 1;  // the line at `from`
   uint64_t lines = 0;                            // line ends in the chunks passed
   // The last few chunks passed, enough to find any line end near the stop.
@@ -323,7 +324,7 @@ void PageForwardWalking(const std::string_view* upper_text, uint64_t limit) {
   }
   SlidesUnreadInBulk(upper_text, limit);
   std::optional<FoldedFinder> finder;
-  if (searching) finder.emplace(*upper_text);
+  if (searching) finder.emplace(*upper_text, ChapterFile.encoding());
   // Keys typed meanwhile are taken now and then, as the slides would.
   for (int slides = 1; SlideUnread(finder ? &*finder : nullptr, limit); ++slides) {
     if (slides % 16 == 0) DrainKeys();

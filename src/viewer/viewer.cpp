@@ -23,6 +23,7 @@
 namespace quire {
 
 void (*ViewerPassHook)() = nullptr;
+EncodingChoice DefaultEncoding = EncodingChoice::Cp437;
 
 namespace {
 
@@ -199,6 +200,9 @@ void EndWalk() {
 }
 
 void ViewChapter() {
+  if (ChapterSource* source = ChapterFile.source()) {
+    ChapterFile.SetEncoding(ChosenEncoding(Preferences.encoding.value_or(DefaultEncoding), *source));
+  }
   LoadFromStart();
   BottomLine = LastLine > PageLines - 1 ? PageLines : LastLine;
   if (OpenAtTopLine > 1) WalkToPage(OpenAtTopLine);

@@ -3,9 +3,16 @@
 // the colours or starts a command.
 #pragma once
 
+#include "console/text_encoding.h"
+
 namespace quire {
 
-// Shows the chapter that ChapterFile is open on until the reader leaves.
+// How chapters are read when the reader chose no encoding: a book's
+// chapters are code page 437; a single text file is read as Auto.
+extern EncodingChoice DefaultEncoding;
+
+// Shows the chapter that ChapterFile is open on until the reader leaves,
+// its characters decoded as the reader or the book asks.
 // Before: LineBuffer reserved, ShowWhileLoading 1, CurrentKey not 27.
 // After: ChapterFile closed, CurrentKey NoKey (Esc) or 81 (Q).
 void ViewChapter();

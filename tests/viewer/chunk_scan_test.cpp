@@ -105,6 +105,69 @@ TEST(ChunkScanTest, EveryChunkAsAPlainReadingSeesIt) {
   }
 }
 
+// A UTF-8 chapter of characters whose shown forms are known: the bytes,
+// and for each cell shown the offset of the character it comes from.
+struct DecodedChapter {
+  std::string bytes;
+  std::string shown;
+  std::vector<uint64_t> from;
+};
+
+DecodedChapter RandomUtf8Chapter(size_t characters, uint32_t seed) {
+  struct Piece {
+    const char* bytes;
+    const char* shown;
+  };
+  // o and l in many forms, marks that show as nothing, a three-cell
+  // character, line ends.
+  const Piece pieces[] = {{"o", "o"}, {"O", "O"}, {"\xC5\x91", "o"}, {"\xC3\xB8", "o"}, {"l", "l"},
+                          {"\xC5\x81", "L"}, {"\xC3\xA9", "\x82"}, {"\xCC\x81", ""}, {"\xE2\x80\xA6", "..."},
+                          {"\xF0\x9F\x98\x80", "?"}, {" ", " "}, {"\r\n", "\r\n"}, {"\r", "\r"}};
+  std::mt19937 random(seed);
+  DecodedChapter c;
+  for (size_t i = 0; i < characters; ++i) {
+    const Piece& p = pieces[random() % std::size(pieces)];
+    for (const char* s = p.shown; *s; ++s) {
+      c.shown += *s;
+      c.from.push_back(c.bytes.size());
+    }
+    c.bytes += p.bytes;
+  }
+  return c;
+}
+
+// Among the characters shown, a text is found in the chunk where the
+// character its first cell comes from begins, wherever chunks cut the bytes.
+TEST(ChunkScanTest, DecodedChaptersAreSearchedAsShown) {
+  TempDir dir;
+  const DecodedChapter chapter = RandomUtf8Chapter(20'000, 11);
+  dir.Write("c.txt", chapter.bytes);
+  std::unique_ptr<FileRangeSource> source = FileRangeSource::Open("c.txt");
+  ASSERT_NE(source, nullptr);
+  const std::string text = "OLO";
+  std::vector<uint64_t> hit_starts;
+  for (size_t p = 0; p + text.size() <= chapter.shown.size(); ++p) {
+    bool match = true;
+    for (size_t k = 0; k < text.size() && match; ++k) match = Fold(chapter.shown[p + k]) == text[k];
+    if (match) hit_starts.push_back(chapter.from[p]);
+  }
+  ASSERT_GT(hit_starts.size(), 10u);
+  const uint64_t size = chapter.bytes.size();
+  for (const uint64_t chunk : {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{7}, uint64_t{100}, uint64_t{4096}}) {
+    for (const int threads : {0, 3}) {
+      SCOPED_TRACE("chunk " + std::to_string(chunk) + " threads " + std::to_string(threads));
+      const std::string_view view(text);
+      ChunkScan scan(*source, 0, size, &view, threads, chunk, TextEncoding::Utf8);
+      ChunkFacts got;
+      while (scan.Next(got)) {
+        const auto first = std::lower_bound(hit_starts.begin(), hit_starts.end(), got.begin);
+        const bool holds = first != hit_starts.end() && *first < got.begin + got.size;
+        ASSERT_EQ(got.may_hold, holds) << "chunk at " << got.begin;
+      }
+    }
+  }
+}
+
 // A scan left early, its threads still busy, ends cleanly.
 TEST(ChunkScanTest, LeavingEarlyStopsTheThreads) {
   TempDir dir;

@@ -283,5 +283,34 @@ TEST_F(ViewerTest, CtrlQFSearchesInEitherCase) {
   }
 }
 
+// A decoded chapter is searched as shown: "leba" finds the line where
+// L with stroke shows as its plain letter, and the hit screen shows the
+// decoded line, cell by cell.
+TEST_F(ViewerTest, DecodedWordFoundAndShownAsDecoded) {
+  SoundOn = false;
+  Preferences.encoding = EncodingChoice::Auto;
+  decoded_as = TextEncoding::Utf8;
+  CapturingBackend capturing;
+  UseBackend(capturing);
+  std::string chapter = NumberedLines(49) + "\xC5\x81" "eba, na\xC3\xAF" "ve caf\xC3\xA9 \xE6\x97\xA5\r\n" +
+                        NumberedLines(50, "Line ", 51);
+  Chapter(chapter);
+  Press({C('s')});
+  Type("leba\r");
+  capturing.capture_at = next_key_ms + 1000;
+  Press({C('x'), C(27)});
+  View();
+  ASSERT_FALSE(capturing.cells.empty());
+  std::copy(capturing.cells.begin(), capturing.cells.end(), CellMemory);
+  EXPECT_EQ(RowText(10), Padded("Line 49"));
+  const std::string hit = "Leba, na\x8Bve caf\x82 ?";
+  EXPECT_EQ(RowText(11), Padded(hit));
+  for (int c = 1; c <= 80; ++c) {
+    const bool swapped = static_cast<size_t>(c) <= hit.size();
+    EXPECT_EQ(AttrAt(c, 11), swapped ? Attr(TextPaper, TextInk) : Attr(TextInk, TextPaper)) << "column " << c;
+  }
+  EXPECT_EQ(RowText(12), Padded("Line 51"));
+}
+
 }  // namespace
 }  // namespace quire::testing

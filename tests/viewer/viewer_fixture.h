@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "console/text_encoding.h"
 #include "console/text_file.h"
 #include "test_support.h"
+#include "toolkit/preferences.h"
 #include "toolkit/screen_stack.h"
 #include "viewer/line_window.h"
 #include "viewer/status_row.h"
@@ -22,8 +24,9 @@
 namespace quire::testing {
 
 // The chapter as the reading rule sees it, worked out independently of the
-// window: each line cut to the window's 79 characters, the byte offset just
-// after each line's end, and the offset where the text ends.
+// window: each line cut to the window's 79 characters (as shown, when the
+// chapter is decoded), the byte offset just after each line's end, and the
+// offset where the text ends.
 struct ChapterModel {
   std::vector<std::string> lines;     // [0] is file line 1
   std::vector<uint64_t> after_line;   // [0] is the offset after file line 1
@@ -33,7 +36,7 @@ struct ChapterModel {
   const std::string& line(int64_t n) const { return lines[static_cast<size_t>(n - 1)]; }
 };
 
-inline ChapterModel ModelOf(const std::string& bytes) {
+inline ChapterModel ModelOf(const std::string& bytes, TextEncoding encoding = TextEncoding::Cp437) {
   ChapterModel m;
   const size_t end = std::min(bytes.find('\x1a'), bytes.size());
   m.text_end = end;
@@ -41,7 +44,7 @@ inline ChapterModel ModelOf(const std::string& bytes) {
   while (pos < end) {
     size_t cr = bytes.find('\r', pos);
     if (cr == std::string::npos || cr > end) cr = end;
-    m.lines.push_back(bytes.substr(pos, std::min<size_t>(cr - pos, 79)));
+    m.lines.push_back(DecodeText(bytes.substr(pos, cr - pos), encoding).substr(0, 79));
     pos = cr;
     if (pos < end) {
       ++pos;  // the CR
@@ -110,6 +113,7 @@ class ViewerTest : public ConsoleTest {
     ViewerPassHook = &RecordPass;
   }
   void TearDown() override {
+    Preferences.encoding.reset();
     ViewerPassHook = nullptr;
     ActiveBackend = &backend;
     ChapterFile.Close();
@@ -117,10 +121,11 @@ class ViewerTest : public ConsoleTest {
     ConsoleTest::TearDown();
   }
 
-  // Writes the chapter and opens ChapterFile on it, as the shell does.
+  // Writes the chapter and opens ChapterFile on it, as the shell does. The
+  // model is decoded as `decoded_as` says the viewer will read it.
   void Chapter(const std::string& bytes, const std::string& name = "CHAP.TXT") {
     dir.Write(name, bytes);
-    model = ModelOf(bytes);
+    model = ModelOf(bytes, decoded_as);
     ASSERT_TRUE(ChapterFile.Open(name));
   }
 
@@ -254,6 +259,7 @@ class ViewerTest : public ConsoleTest {
 
   TempDir dir;
   ChapterModel model;
+  TextEncoding decoded_as = TextEncoding::Cp437;
   HeadlessBackend* script = &backend;  // where Press puts the keys
   uint64_t next_key_ms = 0;
   static inline std::vector<PassSnapshot> passes;

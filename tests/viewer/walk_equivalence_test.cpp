@@ -140,5 +140,38 @@ TEST_F(WalkEquivalenceTest, LongChaptersPassedInBulk) {
   ExpectSame(MixedChapter(75000, {40000}), back, "needle");
 }
 
+// A UTF-8 chapter, searched among the characters shown: the needle is
+// written with N with acute, E with ogonek and L with stroke, which show as
+// their plain letters, so that "needle" finds it where none of its bytes
+// match. Lines are filled with characters of two and three bytes and marks
+// that show as nothing.
+std::string Utf8Chapter(int lines, const std::vector<int>& needle_lines) {
+  const char* const fillers[] = {"\xC5\x91", "\xC3\xA9", "a", "\xE2\x80\xA6", "e\xCC\x81"};
+  std::string s;
+  for (int i = 1; i <= lines; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    for (int w : needle_lines) {
+      if (w == i) line += "\xC5\x83\xC4\x98\xC4\x98" "D\xC5\x81\xC4\x98 ";
+    }
+    for (int k = (i * 37) % 200; k > 0; --k) line += fillers[(i + k) % std::size(fillers)];
+    // A needle past the 79 characters shown is no hit.
+    if (i % 1000 == 999) line += "\xC5\x83\xC4\x98\xC4\x98" "D\xC5\x81\xC4\x98";
+    s += line + "\r\n";
+  }
+  return s;
+}
+
+TEST_F(WalkEquivalenceTest, DecodedChaptersSearchedAsShown) {
+  Preferences.encoding = EncodingChoice::Utf8;
+  decoded_as = TextEncoding::Utf8;
+  const std::string chapter = Utf8Chapter(30000, {12, 376, 701, 20000, 29999});
+  ASSERT_GT(chapter.size(), 5u << 20) << "long enough to be passed in bulk";
+  // Three hits passed, the search left at the fourth.
+  ExpectSame(chapter, {C('S'), C(13), C(13), C(13), C('x'), C(27)}, "needle");
+  EXPECT_EQ(passes[passes.size() - 2].rows[10].substr(0, 11), "line 20000 ");
+  ExpectSame(chapter, {C('S'), C('x'), C(27)}, "absent");
+  ExpectSame(chapter, {X(ScanEnd), X(ScanPgUp), X(ScanHome), C(27)});
+}
+
 }  // namespace
 }  // namespace quire::testing

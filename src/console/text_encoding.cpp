@@ -1,0 +1,247 @@
+#include "console/text_encoding.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "console/chapter_source.h"
+#include "console/cp437.h"
+
+namespace quire {
+
+namespace {
+
+struct FoldEntry {
+  char32_t code_point;
+  char32_t shown[3];
+  uint8_t count;
+};
+
+constexpr FoldEntry kFolds[] = {
+#include "console/unicode_fold.inc"
+};
+
+constexpr char32_t LastCodePoint = 0x10FFFF;
+constexpr size_t PageBits = 8;
+constexpr size_t PageSize = size_t{1} << PageBits;
+constexpr size_t Pages = (LastCodePoint >> PageBits) + 1;
+
+constexpr ShownCells Unknown{1, {'?', 0, 0}};
+
+// Cell bytes that act instead of showing when written (bell, backspace,
+// line feed, carriage return): no decoded character becomes one of them.
+bool ActsOnScreen(int byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; }
+
+// Every code point's cells, a page of 256 at a time; pages where every
+// character shows as '?' share one.
+class ShownTable {
+ public:
+  ShownTable() : page_of_(Pages, 0) {
+    pages_.emplace_back();
+    pages_[0].fill(Unknown);
+    for (const FoldEntry& fold : kFolds) {
+      ShownCells cells{0, {0, 0, 0}};
+      for (uint8_t i = 0; i < fold.count; ++i) {
+        const int byte = UnicodeToCp437(fold.shown[i]);
+        cells.bytes[cells.count++] = byte > 0 && !ActsOnScreen(byte) ? static_cast<char>(byte) : '?';
+      }
+      Set(fold.code_point, cells);
+    }
+    // A glyph of its own wins over a fold. Only the first pages hold any.
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+      const int byte = UnicodeToCp437(cp);
+      if (byte > 0 && !ActsOnScreen(byte)) Set(cp, ShownCells{1, {static_cast<char>(byte), 0, 0}});
+    }
+    for (char32_t cp = 0; cp < 0x80; ++cp) Set(cp, ShownCells{1, {static_cast<char>(cp), 0, 0}});
+  }
+
+  const ShownCells& operator[](char32_t cp) const { return pages_[page_of_[cp >> PageBits]][cp & (PageSize - 1)]; }
+
+ private:
+  void Set(char32_t cp, ShownCells cells) {
+    uint16_t& page = page_of_[cp >> PageBits];
+    if (page == 0) {
+      page = static_cast<uint16_t>(pages_.size());
+      pages_.push_back(pages_[0]);
+    }
+    pages_[page][cp & (PageSize - 1)] = cells;
+  }
+
+  std::vector<uint16_t> page_of_;
+  std::vector<std::array<ShownCells, PageSize>> pages_;
+};
+
+const ShownTable& Table() {
+  static const ShownTable table;
+  return table;
+}
+
+size_t Put(const ShownCells& cells, char* out) {
+  std::memcpy(out, cells.bytes, sizeof cells.bytes);
+  return cells.count;
+}
+
+// Latin-1 bytes are the first 256 code points.
+const std::array<ShownCells, 256>& Latin1Table() {
+  static const auto table = [] {
+    std::array<ShownCells, 256> cells{};
+    for (size_t b = 0; b < cells.size(); ++b) cells[b] = Table()[static_cast<char32_t>(b)];
+    return cells;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::optional<EncodingChoice> EncodingChoiceNamed(std::string_view name) {
+  if (name == "cp437") return EncodingChoice::Cp437;
+  if (name == "utf-8") return EncodingChoice::Utf8;
+  if (name == "latin1") return EncodingChoice::Latin1;
+  if (name == "auto") return EncodingChoice::Auto;
+  return std::nullopt;
+}
+
+ShownCells ShownFor(char32_t code_point) {
+  if (code_point > LastCodePoint) return Unknown;
+  return Table()[code_point];
+}
+
+size_t TextDecoder::Step(uint8_t byte, char* out) {
+  if (encoding_ == TextEncoding::Latin1) return Put(Latin1Table()[byte], out);
+  if (encoding_ == TextEncoding::Cp437) {
+    out[0] = static_cast<char>(byte);
+    return 1;
+  }
+  if (needed_ > 0) {
+    if (byte >= low_ && byte <= high_) {
+      code_point_ = (code_point_ << 6) | (byte & 0x3F);
+      low_ = 0x80;
+      high_ = 0xBF;
+      if (--needed_ > 0) return 0;
+      return Put(Table()[code_point_], out);
+    }
+    // The sequence is broken: it shows as one '?', and this byte starts anew.
+    needed_ = 0;
+    ++malformed_;
+    out[0] = '?';
+    return 1 + Step(byte, out + 1);
+  }
+  if (byte < 0x80) {
+    out[0] = static_cast<char>(byte);
+    return 1;
+  }
+  // Lead bytes, with the range their second byte must lie in so that no
+  // character is written longer than it needs, nor as a surrogate, nor
+  // past the last code point.
+  low_ = 0x80;
+  high_ = 0xBF;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    needed_ = 1;
+    code_point_ = byte & 0x1F;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    needed_ = 2;
+    code_point_ = byte & 0x0F;
+    if (byte == 0xE0) low_ = 0xA0;
+    if (byte == 0xED) high_ = 0x9F;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    needed_ = 3;
+    code_point_ = byte & 0x07;
+    if (byte == 0xF0) low_ = 0x90;
+    if (byte == 0xF4) high_ = 0x8F;
+  } else {
+    out[0] = '?';  // a continuation byte alone, or a byte UTF-8 never holds
+    ++malformed_;
+    return 1;
+  }
+  return 0;
+}
+
+size_t TextDecoder::Decode(const char* in, size_t size, char* out) {
+  if (encoding_ == TextEncoding::Cp437) {
+    std::memcpy(out, in, size);
+    return size;
+  }
+  char* const start = out;
+  size_t i = 0;
+  while (i < size) {
+#if defined(__SSE2__)
+    // Sixteen plain ASCII bytes between characters are themselves.
+    if (needed_ == 0 && i + 16 <= size) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      if (_mm_movemask_epi8(v) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        out += 16;
+        i += 16;
+        continue;
+      }
+    }
+#endif
+    out += Step(static_cast<uint8_t>(in[i]), out);
+    ++i;
+  }
+  return static_cast<size_t>(out - start);
+}
+
+size_t TextDecoder::Finish(char* out) {
+  if (needed_ == 0) return 0;
+  needed_ = 0;
+  ++malformed_;
+  out[0] = '?';
+  return 1;
+}
+
+TextEncoding DetectEncoding(ChapterSource& source) {
+  constexpr uint64_t Examined = uint64_t{1} << 20;
+  constexpr size_t Piece = size_t{1} << 16;
+  std::vector<char> buffer(Piece);
+  std::vector<char> cells(Piece * TextDecoder::MostCellsPerByte + 3);
+  TextDecoder decoder(TextEncoding::Utf8);
+  bool multi_byte = false;
+  for (uint64_t offset = 0; offset < Examined;) {
+    const size_t got = source.ReadAt(offset, buffer.data(), Piece);
+    if (offset == 0 && got >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) return TextEncoding::Utf8;
+    const void* eot = std::memchr(buffer.data(), 26, got);
+    const size_t text = eot ? static_cast<size_t>(static_cast<const char*>(eot) - buffer.data()) : got;
+    for (size_t i = 0; i < text && !multi_byte; ++i) multi_byte = static_cast<uint8_t>(buffer[i]) >= 0x80;
+    decoder.Decode(buffer.data(), text, cells.data());
+    if (decoder.malformed()) return TextEncoding::Cp437;
+    // The text ending in the middle of a character is malformed; the
+    // examined MiB ending there is not.
+    if (text < got || got < Piece) {
+      decoder.Finish(cells.data());
+      break;
+    }
+    offset += got;
+  }
+  return multi_byte && !decoder.malformed() ? TextEncoding::Utf8 : TextEncoding::Cp437;
+}
+
+TextEncoding ChosenEncoding(EncodingChoice choice, ChapterSource& source) {
+  switch (choice) {
+    case EncodingChoice::Cp437:
+      return TextEncoding::Cp437;
+    case EncodingChoice::Utf8:
+      return TextEncoding::Utf8;
+    case EncodingChoice::Latin1:
+      return TextEncoding::Latin1;
+    case EncodingChoice::Auto:
+      break;
+  }
+  return DetectEncoding(source);
+}
+
+std::string DecodeText(std::string_view bytes, TextEncoding encoding) {
+  TextDecoder decoder(encoding);
+  std::string out(bytes.size() * TextDecoder::MostCellsPerByte + 3, '\0');
+  size_t n = decoder.Decode(bytes.data(), bytes.size(), out.data());
+  n += decoder.Finish(out.data() + n);
+  out.resize(n);
+  return out;
+}
+
+}  // namespace quire
