@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/key_codes.h"
 
@@ -62,6 +63,13 @@ class Backend {
   // child, then back to the program's own with a full redraw.
   virtual void Suspend() {}
   virtual void Resume() {}
+
+  // Pasted text is one event, never a run of keys. While a line editor
+  // accepts pastes, a finished one is announced as the extended key
+  // 0, ScanPaste and TakePaste gives its text; otherwise pastes are dropped
+  // whole. A backend without pastes keeps these.
+  virtual void AcceptPaste(bool) {}
+  virtual bool TakePaste(std::string*) { return false; }
 };
 
 // The speaker: a square-wave tone that sounds until stopped. Hold tells the

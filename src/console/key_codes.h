@@ -50,6 +50,9 @@ constexpr KeyCode ScanDel = 83;
 constexpr KeyCode ScanAlt1 = 120;  // Alt+1 .. Alt+9 follow in order
 constexpr KeyCode ScanF11 = 133;
 constexpr KeyCode ScanF12 = 134;
+// No key of its own: a finished paste, announced to a line editor that
+// accepts pastes (the text is fetched apart, see TakePaste).
+constexpr KeyCode ScanPaste = 255;
 
 // PC scan codes of the letter keys, a to z, which Alt+letter sends.
 constexpr KeyCode LetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,

@@ -279,7 +279,10 @@ DecodeStep Pasted(std::string_view in, DecodeState state, bool quiet, bool utf8)
     if (in.starts_with(kPasteEnd)) {
       DecodeState done = state;
       done.in_paste = false;
-      return Nothing(kPasteEnd.size(), done);
+      DecodeStep step = Nothing(kPasteEnd.size(), done);
+      step.status = DecodeStep::Event;
+      step.event.kind = InputEvent::PasteEnd;
+      return step;
     }
     if (kPasteEnd.starts_with(in) && !quiet) return NeedMore(state);
     return Nothing(1, state);  // an Esc inside pasted text is not a key

@@ -28,7 +28,9 @@ struct MouseReport {
 };
 
 struct InputEvent {
-  enum Kind : uint8_t { Keys, Mouse } kind = Keys;
+  // PasteEnd: the terminal ended a bracketed paste, whose text came as
+  // the pasted keys before it.
+  enum Kind : uint8_t { Keys, Mouse, PasteEnd } kind = Keys;
   // Key codes in order: one for a character key, 0 then the scan code for
   // a key without a character code.
   uint8_t key_count = 0;

@@ -24,6 +24,10 @@ KeyCode TakeKey() {
   return key;
 }
 
+void AcceptPaste(bool on) { ActiveBackend->AcceptPaste(on); }
+
+bool TakePaste(std::string* text) { return ActiveBackend->TakePaste(text); }
+
 void ToneStart(int hz) {
   if (hz <= 18) return;
   if (ActiveSpeaker) ActiveSpeaker->ToneStart(hz);

@@ -2,6 +2,8 @@
 // services the program is written against.
 #pragma once
 
+#include <string>
+
 #include "console/key_codes.h"
 
 namespace quire {
@@ -10,6 +12,12 @@ namespace quire {
 bool KeyWaiting();
 // The next key code, waiting for one if none is waiting.
 KeyCode TakeKey();
+
+// Whether pastes reach the program: on, a finished paste makes TakeKey
+// give 0 then ScanPaste, and TakePaste its text; off, pastes are dropped.
+void AcceptPaste(bool on);
+// The text of a finished paste, as key codes; false when none waits.
+bool TakePaste(std::string* text);
 
 // The speaker sounds hz hertz until ToneStop; 18 or less changes nothing.
 void ToneStart(int hz);

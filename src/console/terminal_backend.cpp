@@ -464,7 +464,7 @@ KeyCode TerminalBackend::TakeKey() {
   while (true) {
     if (lost_) throw ProgramEnd{1};
     Pump();
-    input_.ReleasePasted();
+    input_.ReleasePaste();
     if (input_.HasKey()) return input_.PopKey();
     // The break key: the console ends the program when this returns.
     if (BreakRequested) return 0;
@@ -494,12 +494,12 @@ uint64_t TerminalBackend::NowMs() {
 void TerminalBackend::MouseCall(MouseRegisters& regs) {
   switch (regs.ax) {
     case 3: {
-      if (!Pump() && !input_.ReleasePasted()) {
+      if (!Pump() && !input_.ReleasePaste()) {
         const int esc = EscWaitMs();
         WaitInput(esc >= 0 ? std::min(esc, kMouseIdleMs) : kMouseIdleMs);
         Pump();
       }
-      input_.ReleasePasted();
+      input_.ReleasePaste();
       input_.ReadMouse(regs);
       break;
     }

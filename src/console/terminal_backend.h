@@ -64,6 +64,8 @@ class TerminalBackend : public Backend {
   uint64_t NowMs() override;
   bool MouseDriverPresent() override { return options_.mouse; }
   void MouseCall(MouseRegisters& regs) override;
+  void AcceptPaste(bool on) override { input_.AcceptPaste(on); }
+  bool TakePaste(std::string* text) override { return input_.TakePaste(text); }
 
  private:
   TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options, TerminalCaps caps,

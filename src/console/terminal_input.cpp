@@ -6,30 +6,87 @@ namespace quire {
 
 void TerminalInput::Append(std::string_view bytes, uint64_t now_ms) {
   if (bytes.empty()) return;
+  // Bytes after a long quiet belong to no paste that was left open.
+  EndQuietPaste(now_ms);
   pending_.append(bytes);
   last_input_ms_ = now_ms;
 }
 
 bool TerminalInput::Decode(uint64_t now_ms) {
-  if (pending_.empty()) return false;
-  const bool quiet = now_ms - last_input_ms_ >= static_cast<uint64_t>(EscTimeoutMs);
-  const Decoded decoded = DecodeAll(pending_, decode_state_, quiet, utf8_);
-  pending_.erase(0, decoded.consumed);
-  decode_state_ = decoded.state;
-  for (const InputEvent& event : decoded.events) {
-    if (event.kind == InputEvent::Mouse) {
-      ApplyMouse(event.mouse);
-    } else {
-      std::deque<KeyCode>& queue = event.pasted ? pasted_ : keys_;
-      for (int i = 0; i < event.key_count; ++i) queue.push_back(event.keys[i]);
+  bool events = false;
+  if (!pending_.empty()) {
+    const bool quiet = now_ms - last_input_ms_ >= static_cast<uint64_t>(EscTimeoutMs);
+    const Decoded decoded = DecodeAll(pending_, decode_state_, quiet, utf8_);
+    pending_.erase(0, decoded.consumed);
+    decode_state_ = decoded.state;
+    for (const InputEvent& event : decoded.events) {
+      if (event.kind == InputEvent::Mouse) {
+        ApplyMouse(event.mouse);
+        events = true;
+      } else if (event.kind == InputEvent::PasteEnd) {
+        FinishPaste();
+      } else if (event.pasted) {
+        for (int i = 0; i < event.key_count && paste_.size() < PasteKeep; ++i) {
+          paste_.push_back(static_cast<char>(event.keys[i]));
+        }
+      } else {
+        for (int i = 0; i < event.key_count; ++i) keys_.push_back(event.keys[i]);
+        events = true;
+      }
     }
   }
-  return !decoded.events.empty();
+  EndQuietPaste(now_ms);
+  return events;
+}
+
+void TerminalInput::EndQuietPaste(uint64_t now_ms) {
+  if (!decode_state_.in_paste || now_ms - last_input_ms_ < static_cast<uint64_t>(PasteQuietMs)) return;
+  if (!pending_.empty()) {
+    // What is left of it is settled as pasted text.
+    const Decoded rest = DecodeAll(pending_, decode_state_, true, utf8_);
+    for (const InputEvent& event : rest.events) {
+      for (int i = 0; event.pasted && i < event.key_count && paste_.size() < PasteKeep; ++i) {
+        paste_.push_back(static_cast<char>(event.keys[i]));
+      }
+    }
+    pending_.clear();
+  }
+  decode_state_.in_paste = false;
+  FinishPaste();
+}
+
+void TerminalInput::FinishPaste() {
+  if (accept_paste_ && !paste_.empty()) {
+    pasted_ = paste_;
+    paste_done_ = true;
+    paste_announced_ = false;
+  }
+  paste_.clear();
+}
+
+void TerminalInput::AcceptPaste(bool on) {
+  accept_paste_ = on;
+  if (!on) {
+    paste_done_ = false;
+    pasted_.clear();
+  }
+}
+
+bool TerminalInput::TakePaste(std::string* text) {
+  if (!paste_done_) return false;
+  *text = pasted_;
+  paste_done_ = false;
+  pasted_.clear();
+  return true;
 }
 
 int TerminalInput::EscWaitMs(uint64_t now_ms) const {
-  if (pending_.empty()) return -1;
   const uint64_t waited = now_ms - last_input_ms_;
+  // An open paste is ended by the quiet; the wait must not outlast it.
+  if (decode_state_.in_paste && pending_.empty()) {
+    return waited >= static_cast<uint64_t>(PasteQuietMs) ? 0 : PasteQuietMs - static_cast<int>(waited) + 1;
+  }
+  if (pending_.empty()) return -1;
   return waited >= static_cast<uint64_t>(EscTimeoutMs) ? 0 : EscTimeoutMs - static_cast<int>(waited) + 1;
 }
 
@@ -39,10 +96,11 @@ KeyCode TerminalInput::PopKey() {
   return key;
 }
 
-bool TerminalInput::ReleasePasted() {
-  if (!keys_.empty() || pasted_.empty()) return false;
-  keys_.push_back(pasted_.front());
-  pasted_.pop_front();
+bool TerminalInput::ReleasePaste() {
+  if (!keys_.empty() || !paste_done_ || paste_announced_) return false;
+  keys_.push_back(0);
+  keys_.push_back(ScanPaste);
+  paste_announced_ = true;
   return true;
 }
 
@@ -84,6 +142,7 @@ void TerminalInput::SetMousePosition(uint16_t x, uint16_t y) {
   // Movement that happened before the call is not movement after it.
   set_x_ = x;
   set_y_ = y;
+  pressed_ = 0;
   anchor_pending_ = !pointer_known_;
   anchor_column_ = pointer_column_;
   anchor_row_ = pointer_row_;

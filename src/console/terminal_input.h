@@ -39,19 +39,34 @@ class TerminalInput {
   bool HasKey() const { return !keys_.empty(); }
   // The next waiting key code; only when HasKey.
   KeyCode PopKey();
-  // Pasted characters arrive one at a time, each only when the program
-  // waits for input (a blocking key read or a mouse poll), as if typed then:
-  // the program discards keys typed ahead, and a paste must not be lost to
-  // it. Moves one into the waiting keys when none waits; true if it did.
-  bool ReleasePasted();
+  // A bracketed paste is one event, never a run of keys. Its text is
+  // gathered until the terminal ends the paste, or until the input has
+  // been quiet for PasteQuietMs when the end never comes. While pastes
+  // are accepted, a finished one is announced as the extended key
+  // 0, ScanPaste and its text waits for TakePaste; otherwise it is dropped.
+  void AcceptPaste(bool on);
+  bool TakePaste(std::string* text);
+  // The announcement comes only when the program waits for input (a
+  // blocking key read or a mouse poll), so that the discard of keys typed
+  // ahead of a read never loses it. Moves it into the waiting keys when
+  // none waits; true if it did.
+  bool ReleasePaste();
 
   // The driver's read service (3): buttons, column and row into regs.
   void ReadMouse(MouseRegisters& regs);
-  // The driver's set-position service (4).
+  // The driver's set-position service (4). A click that ended before it
+  // is dropped: like a key typed ahead of a read, it is not an answer.
   void SetMousePosition(uint16_t x, uint16_t y);
+
+  // Pasted text kept at most: the longest line the program edits.
+  static constexpr size_t PasteKeep = 255;
+  // An unended paste ends after this much quiet, so that keys work again.
+  static constexpr int PasteQuietMs = 300;
 
  private:
   void ApplyMouse(const MouseReport& report);
+  void EndQuietPaste(uint64_t now_ms);
+  void FinishPaste();
 
   bool utf8_;
   // Input not decoded yet, and when its last byte came.
@@ -59,7 +74,11 @@ class TerminalInput {
   uint64_t last_input_ms_ = 0;
   DecodeState decode_state_;
   std::deque<KeyCode> keys_;
-  std::deque<KeyCode> pasted_;
+  std::string paste_;       // the text of the paste coming in
+  bool accept_paste_ = false;
+  bool paste_done_ = false;  // a finished paste waits for TakePaste
+  bool paste_announced_ = false;
+  std::string pasted_;      // its text
 
   // The mouse driver: positions in driver units, 8 to a cell. The driver
   // position is the one last set plus the pointer's movement since then.

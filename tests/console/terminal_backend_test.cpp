@@ -188,28 +188,55 @@ TEST(TerminalBackend, KeysArriveAsCodes) {
   EXPECT_EQ(BreakRequested, 0);
 }
 
-TEST(TerminalBackend, PastedTextArrivesOneCharacterPerWait) {
-  // The program drops keys typed ahead of each read; pasted characters must
-  // survive that, so each one arrives only when the program waits.
+// A paste is one event. Accepted (a line editor edits), it survives the
+// discard of keys typed ahead, is announced at the next wait as 0 and
+// ScanPaste, and its text waits for TakePaste; else it is dropped whole
+// and the key after it comes next, however long the paste.
+TEST(TerminalBackend, APasteIsOneEventAndNeverHoldsUpAKey) {
   Pty pty;
   auto backend = OpenOn(pty);
-  pty.Type("\x1b[200~ab\x1b[201~");
+  backend->AcceptPaste(true);
+  pty.Type("\x1b[200~ab\r\nc\x1b[201~");
+  pty.AwaitInput();
   std::this_thread::sleep_for(10ms);
-  std::string got;
-  for (int i = 0; i < 2; ++i) {
-    while (backend->KeyWaiting()) backend->TakeKey();  // the typed-ahead discard
-    got.push_back(static_cast<char>(backend->TakeKey()));
-  }
-  EXPECT_EQ(got, "ab");
-  // Through the mouse poll as well: a read of the driver lets one arrive.
-  pty.Type("\x1b[200~c\x1b[201~");
-  std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(backend->KeyWaiting());
+  EXPECT_FALSE(backend->KeyWaiting());  // the typed-ahead discard finds nothing
+  EXPECT_EQ(backend->TakeKey(), 0);
+  EXPECT_EQ(backend->TakeKey(), ScanPaste);
+  std::string text;
+  ASSERT_TRUE(backend->TakePaste(&text));
+  EXPECT_EQ(text, "ab\rc");
+  EXPECT_FALSE(backend->TakePaste(&text));
+  // Through the mouse poll as well.
+  pty.Type("\x1b[200~d\x1b[201~");
+  pty.AwaitInput();
   MouseRegisters regs;
   regs.ax = 3;
   backend->MouseCall(regs);
-  EXPECT_TRUE(backend->KeyWaiting());
-  EXPECT_EQ(backend->TakeKey(), 'c');
+  EXPECT_EQ(TakeAll(*backend), (std::vector<int>{0, ScanPaste}));
+  ASSERT_TRUE(backend->TakePaste(&text));
+  EXPECT_EQ(text, "d");
+
+  backend->AcceptPaste(false);
+  pty.Type("\x1b[200~" + std::string(10000, 'x') + "\x1b[201~\x1b");
+  EXPECT_EQ(backend->TakeKey(), KeyEsc);
+  EXPECT_FALSE(backend->KeyWaiting());
+  EXPECT_FALSE(backend->TakePaste(&text));
+}
+
+// A paste whose end never comes ends by itself after a short quiet, and
+// the keys after it are keys again.
+TEST(TerminalBackend, AnUnendedPasteEndsAfterAQuietTime) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  backend->AcceptPaste(true);
+  pty.Type("\x1b[200~abc");
+  EXPECT_EQ(backend->TakeKey(), 0);  // at the quiet's end
+  EXPECT_EQ(backend->TakeKey(), ScanPaste);
+  std::string text;
+  ASSERT_TRUE(backend->TakePaste(&text));
+  EXPECT_EQ(text, "abc");
+  pty.Type("\x1b[A\x03");
+  EXPECT_EQ(TakeAll(*backend), (std::vector<int>{0, 72, 3}));
 }
 
 TEST(TerminalBackend, LoneEscIsKey27AfterAShortWait) {

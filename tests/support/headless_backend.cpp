@@ -34,6 +34,40 @@ void HeadlessBackend::TypeExtended(KeyCode scan) {
   Key(scan);  // due at once after its 0
 }
 
+void HeadlessBackend::Paste(const std::string& text) {
+  Event e{Event::Paste};
+  e.text = text;
+  e.on_wait = true;
+  events_.push_back(e);
+}
+
+void HeadlessBackend::AcceptPaste(bool on) {
+  accept_paste_ = on;
+  if (!on) paste_waiting_ = false;
+}
+
+bool HeadlessBackend::TakePaste(std::string* text) {
+  if (!paste_waiting_) return false;
+  *text = pasted_;
+  paste_waiting_ = false;
+  return true;
+}
+
+// The paste at the front arrives now that the program waits: announced
+// as its two key codes, or dropped.
+void HeadlessBackend::ArrivePaste() {
+  const Event paste = events_.front();
+  events_.pop_front();
+  if (!accept_paste_) return;
+  pasted_ = paste.text;
+  paste_waiting_ = true;
+  Event scan{Event::Key};
+  scan.key = ScanPaste;
+  Event zero{Event::Key};
+  events_.push_front(scan);
+  events_.push_front(zero);
+}
+
 void HeadlessBackend::MoveMouse(int dx, int dy, int buttons) {
   Event e{Event::MouseMove};
   e.dx = dx;
@@ -72,6 +106,10 @@ KeyCode HeadlessBackend::TakeKey() {
   // A waiting reader lets time pass until the next scripted key; mouse events
   // that nobody reads while it waits are passed over.
   while (!events_.empty() && events_.front().kind != Event::Key) {
+    if (events_.front().kind == Event::Paste) {
+      ArrivePaste();
+      continue;
+    }
     Apply(events_.front());
     events_.pop_front();
   }
@@ -88,6 +126,7 @@ void HeadlessBackend::MouseCall(MouseRegisters& regs) {
   switch (regs.ax) {
     case 3: {
       // A read applies the next mouse event, if that is what comes next.
+      while (!events_.empty() && events_.front().kind == Event::Paste) ArrivePaste();
       if (!events_.empty() && events_.front().kind == Event::Key) {
         // Polling until a scripted key is due is waiting for it.
         now_ms_ = std::max(now_ms_, events_.front().at_ms);

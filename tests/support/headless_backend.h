@@ -22,12 +22,13 @@ class HeadlessBackend : public Backend {
   // One scripted input. Keys become available when the clock reaches
   // at_ms; mouse events are applied by the driver's read service in order.
   struct Event {
-    enum Kind { Key, MouseMove, MouseButtons } kind;
+    enum Kind { Key, MouseMove, MouseButtons, Paste } kind;
     KeyCode key = 0;
     int dx = 0, dy = 0;  // driver units, relative to the current position
     int buttons = -1;    // the new button state, or -1 for unchanged
     uint64_t at_ms = 0;
     bool on_wait = false;  // arrives when the program waits, not at a time
+    std::string text{};    // a paste's
   };
 
   // Queue a key code (a character, or 0 then a scan code via Extended),
@@ -42,6 +43,9 @@ class HeadlessBackend : public Backend {
   void Type(KeyCode code);
   void Type(const std::string& text);
   void TypeExtended(KeyCode scan);
+  // A finished paste of these key codes, arriving when the program waits:
+  // announced as 0, ScanPaste while pastes are accepted, dropped otherwise.
+  void Paste(const std::string& text);
   // A mouse movement in driver units, optionally with a new button state
   // seen in the same reading (-1 leaves the buttons as they are).
   void MoveMouse(int dx, int dy, int buttons = -1);
@@ -73,6 +77,8 @@ class HeadlessBackend : public Backend {
   uint64_t NowMs() override { return now_ms_; }
   bool MouseDriverPresent() override { return mouse_present_; }
   void MouseCall(MouseRegisters& regs) override;
+  void AcceptPaste(bool on) override;
+  bool TakePaste(std::string* text) override;
 
  private:
   std::deque<Event> events_;
@@ -87,6 +93,10 @@ class HeadlessBackend : public Backend {
   int bells_ = 0;
   int idle_reads_ = 0;  // reads in a row with an empty script
   void Apply(const Event& e);
+  void ArrivePaste();
+  bool accept_paste_ = false;
+  bool paste_waiting_ = false;
+  std::string pasted_;
   int mouse_service_calls_[8] = {};
 };
 

@@ -3,10 +3,17 @@
 
 #include "test_support.h"
 #include "toolkit/boxes.h"
+#include "toolkit/input.h"
 #include "toolkit/screen_stack.h"
 
 namespace quire::testing {
 namespace {
+
+std::string Padded(const std::string& text, size_t width) {
+  std::string s = text.substr(0, width);
+  s.resize(width, ' ');
+  return s;
+}
 
 class LineInputTest : public ConsoleTest {};
 
@@ -35,6 +42,44 @@ TEST_F(LineInputTest, EditingCases) {
     EXPECT_EQ(CurrentKey, c.end);
     EXPECT_EQ(RowText(3, 5, 4 + c.maximum), (c.text + std::string(10, ' ')).substr(0, c.maximum));
   }
+}
+
+// Pasted text goes into the field as typed characters would, as far as it
+// has room; its line ends and other controls do nothing, and the edit goes
+// on after it.
+TEST_F(LineInputTest, APasteFillsTheFieldUpToItsLength) {
+  struct Case {
+    std::string typed_before;
+    std::string pasted;
+    int maximum;
+    std::string text;
+  } cases[] = {
+      {"", "harbour light", 45, "harbour light"},
+      {"the ", "keeper\r\x1b\x08\t's log", 45, "the keeper's log"},
+      {"", std::string(100, 'w'), 45, std::string(45, 'w')},
+      {"abc", "defgh", 5, "abcde"},
+      {"", "~\x7f\x80\x81", 10, "~\x7f\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pasted);
+    backend.Type(c.typed_before);
+    backend.Paste(c.pasted);
+    backend.Type(13);
+    ClearRegion();
+    const BoundedString<255> text = EditLine(5, 3, c.maximum);
+    EXPECT_EQ(text.str(), c.text);
+    EXPECT_EQ(CurrentKey, 13);
+    EXPECT_EQ(RowText(3, 5, 4 + c.maximum), Padded(c.text, static_cast<size_t>(c.maximum)));
+    EXPECT_TRUE(backend.script_empty());
+  }
+  // Outside the editor a paste does nothing: a box waiting for a key
+  // waits on, and the editor that opens later finds no old paste.
+  backend.Paste("ignored");
+  backend.Type('k');
+  WaitKey();
+  EXPECT_EQ(InputText.str(), "k");
+  backend.Type(13);
+  EXPECT_EQ(EditLine(5, 3, 45).str(), "");
 }
 
 TEST_F(LineInputTest, TheCursorStandsWhereTheNextCharacterGoes) {

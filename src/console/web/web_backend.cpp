@@ -64,7 +64,7 @@ bool WebBackend::KeyWaiting() {
 uint8_t WebBackend::TakeKey() {
   while (true) {
     Pump();
-    input_.ReleasePasted();
+    input_.ReleasePaste();
     if (input_.HasKey()) return input_.PopKey();
     web::HostWaitInput(input_.EscWaitMs(NowMs()));
     last_yield_ms_ = NowMs();
@@ -92,13 +92,13 @@ uint64_t WebBackend::NowMs() { return static_cast<uint64_t>(emscripten_get_now()
 void WebBackend::MouseCall(MouseRegisters& regs) {
   switch (regs.ax) {
     case 3:
-      if (!Pump() && !input_.ReleasePasted()) {
+      if (!Pump() && !input_.ReleasePaste()) {
         const int esc = input_.EscWaitMs(NowMs());
         web::HostWaitInput(esc >= 0 ? std::min(esc, kMouseIdleMs) : kMouseIdleMs);
         last_yield_ms_ = NowMs();
         Pump();
       }
-      input_.ReleasePasted();
+      input_.ReleasePaste();
       input_.ReadMouse(regs);
       break;
     case 4:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/backend.h"
 #include "console/terminal_input.h"
@@ -24,6 +25,8 @@ class WebBackend : public Backend {
   uint64_t NowMs() override;
   bool MouseDriverPresent() override { return true; }
   void MouseCall(MouseRegisters& regs) override;
+  void AcceptPaste(bool on) override { input_.AcceptPaste(on); }
+  bool TakePaste(std::string* text) override { return input_.TakePaste(text); }
 
  private:
   bool Pump();
