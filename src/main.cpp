@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   // while standard error is still the reader's to see.
   quire::Preferences.resume = settings.On("resume");
   quire::Preferences.bookmarks = settings.On("bookmarks");
+  quire::Preferences.book_search = settings.On("book-search");
   quire::Preferences.cursor_follow = settings.Get("cursor") == "follow";
   terminal_options.alternate_screen = settings.On("alternate-screen");
   terminal_options.mono = terminal_options.mono || settings.Get("colour") == "mono";

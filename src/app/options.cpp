@@ -23,6 +23,8 @@ constexpr std::array<Option, 13> Table{{
      "open each book at the chapter and page last read"},
     {"bookmarks", '\0', OptionKind::Switch, {"on", "off"}, "off", "bookmarks", nullptr,
      "M marks the page; B lists the marks, D deletes one"},
+    {"book-search", '\0', OptionKind::Switch, {"on", "off"}, "off", "book-search", nullptr,
+     "a search goes on through the next chapters"},
     {"cursor", '\0', OptionKind::Choice, {"hidden", "follow"}, "hidden", "cursor", nullptr,
      "follow: park the hidden cursor for braille"},
     {"alternate-screen", '\0', OptionKind::Switch, {"on", "off"}, "on", "alternate-screen", nullptr,

@@ -15,11 +15,27 @@
 #include "viewer/bookmarks.h"
 #include "viewer/line_window.h"
 #include "viewer/page_place.h"
+#include "viewer/search.h"
 #include "viewer/viewer.h"
 
 namespace quire {
 
 int16_t ChapterIndex = 1;
+
+namespace {
+
+// For a search that goes on through the book: ChapterFile on the text
+// chapter of another entry, which becomes the entry viewed.
+bool OpenForBookSearch(int entry) {
+  const std::string_view name = ChapterFiles[entry].view();
+  if (name == "book.cfg" || KindOfEntry(name) != EntryKind::Chapter || !ChapterFile.Open(name)) return false;
+  ChapterIndex = static_cast<int16_t>(entry);
+  MenuChoice = ChapterIndex;
+  BookmarkChapter = ChapterFiles[entry].str();
+  return true;
+}
+
+}  // namespace
 
 void OpenChapter() {
   const std::string_view name = ChapterFiles[ChapterIndex].view();
@@ -40,6 +56,9 @@ void OpenChapter() {
   ShowWhileLoading = 1;
   OpenAtTopLine = ResumeTopLine(ChapterIndex);
   BookmarkChapter = ChapterFiles[ChapterIndex].str();
+  BookEntryCount = EntryCount;
+  ViewedEntry = ChapterIndex;
+  OpenBookEntry = OpenForBookSearch;
   ViewChapter();
   RememberPlace(ChapterIndex, PageTopLine());
   ReleaseLineBuffer();

@@ -1,6 +1,7 @@
 #include "viewer/search.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "console/keyboard.h"
@@ -8,6 +9,7 @@
 #include "toolkit/boxes.h"
 #include "toolkit/input.h"
 #include "toolkit/line_input.h"
+#include "toolkit/preferences.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
@@ -128,7 +130,104 @@ void ShowEndMessage() {
   ShowStatusLine();
 }
 
+// How a chapter's scan ended: the reader stopped at a hit, the chapter
+// ended, or Esc stopped the search on through the book.
+enum class ScanOutcome { AtHit, ChapterOver, Stopped };
+
+// Scans the chapter from slot BottomLine on, showing each hit; *passed
+// tells whether the reader went on past one with Enter. Watching for Esc,
+// a slide that takes an Esc typed meanwhile stops the scan.
+ScanOutcome ScanChapter(std::string_view text, bool watch_esc, bool* passed) {
+  ScanOutcome end = ScanOutcome::ChapterOver;
+  *passed = false;
+  WalkForward(&text, [&] {
+    if (BottomLine > LastLine) return true;
+    if (watch_esc && CurrentKey == KeyEsc) {
+      end = ScanOutcome::Stopped;
+      return true;
+    }
+    CopyUpper(LineBuffer[BottomLine]);
+    if (!Holds(test_copy.view(), text)) return false;
+    if (ShowHit()) end = ScanOutcome::AtHit;
+    *passed = end != ScanOutcome::AtHit;
+    return end == ScanOutcome::AtHit;
+  });
+  return end;
+}
+
+void ShowSearchingOn(int entry) {
+  SetRegion(1, ScreenRows, ScreenColumns, ScreenRows);
+  SetInk(BarInk);
+  SetPaper(BarPaper);
+  ClearRegion();
+  PutText("     Searching on through the book: entry " + std::to_string(entry) + " of " +
+          std::to_string(BookEntryCount - 1) + ".");
+  PlaceCursor(57, 1);
+  PutText("Press [Esc] to stop.");
+  CursorFollows(6, ScreenRows);
+  SetRegion(1, 1, ScreenColumns, PageLines);
+  SetInk(TextInk);
+  SetPaper(TextPaper);
+  HideCursor();
+}
+
+// The window of the entry's chapter loaded from its start, nothing drawn.
+bool LoadEntry(int entry) {
+  if (!OpenBookEntry(entry)) return false;
+  ViewedEntry = entry;
+  const uint8_t show = ShowWhileLoading;
+  ShowWhileLoading = 0;
+  LoadFromStart();
+  ShowWhileLoading = show;
+  return true;
+}
+
+// After the chapter's scan found nothing more: the scan goes on through
+// the text chapters that follow in menu order, wrapping round once to the
+// one the search began in, and shows the next hit in its own chapter, which
+// the viewer then shows. Found nothing or stopped by Esc, the viewer is
+// back in the last chapter that had a hit (or the first), at its end, as
+// the scan left it there.
+ScanOutcome SearchOnThroughBook(std::string_view text) {
+  const int origin = ViewedEntry;
+  const int entries = BookEntryCount - 1;  // the last one is QUIT
+  int home = origin;
+  bool at_home_end = true;  // the window is as the scan of home left it
+  ScanOutcome end = ScanOutcome::ChapterOver;
+  for (int entry = origin % entries + 1; entry != origin; entry = entry % entries + 1) {
+    DrainKeys();
+    if (CurrentKey == KeyEsc) {
+      end = ScanOutcome::Stopped;
+      break;
+    }
+    ShowSearchingOn(entry);
+    // Even an open that fails may have closed the chapter shown.
+    at_home_end = false;
+    if (!LoadEntry(entry)) continue;
+    ShowSearchingOn(entry);
+    BottomLine = 1;
+    CurrentKey = NoKey;
+    bool passed = false;
+    end = ScanChapter(text, true, &passed);
+    // The reader saw a hit here: this is the chapter they are in now.
+    if (passed) home = entry;
+    if (end != ScanOutcome::ChapterOver) break;
+    at_home_end = passed;
+  }
+  if (end == ScanOutcome::AtHit) return end;
+  if (!at_home_end) {
+    LoadEntry(home);
+    WalkForward(nullptr, [] { return BottomLine > LastLine; });
+  }
+  if (end == ScanOutcome::Stopped) ShowStatusLine();
+  return end;
+}
+
 }  // namespace
+
+int BookEntryCount = 0;
+int ViewedEntry = 0;
+bool (*OpenBookEntry)(int entry) = nullptr;
 
 void SearchCommand() {
   LoadFromStart();
@@ -145,14 +244,11 @@ void SearchCommand() {
 void SearchLoop() {
   const std::string_view text = InputText.view();
   BottomLine = 1;
-  bool ended_at_hit = false;
-  WalkForward(&text, [&] {
-    if (BottomLine > LastLine) return true;
-    CopyUpper(LineBuffer[BottomLine]);
-    ended_at_hit = Holds(test_copy.view(), text) && ShowHit();
-    return ended_at_hit;
-  });
-  if (!ended_at_hit) ShowEndMessage();
+  bool passed = false;
+  ScanOutcome end = ScanChapter(text, false, &passed);
+  const bool book_known = OpenBookEntry && BookEntryCount > 2 && ViewedEntry >= 1 && ViewedEntry < BookEntryCount;
+  if (end == ScanOutcome::ChapterOver && Preferences.book_search && book_known) end = SearchOnThroughBook(text);
+  if (end == ScanOutcome::ChapterOver) ShowEndMessage();
 }
 
 }  // namespace quire
