@@ -6,7 +6,7 @@
 namespace quire::app {
 namespace {
 
-constexpr std::array<Option, 13> Table{{
+constexpr std::array<Option, 14> Table{{
     {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, "show this help and exit"},
     {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
      "show the version and the files in use, and exit"},
