@@ -135,9 +135,7 @@ int main(int argc, char** argv) {
     std::string warning;
     state->Load(&warning);
     if (!warning.empty()) std::fprintf(stderr, "quire: %s\n", warning.c_str());
-    char* real = ::realpath(".", nullptr);
-    quire::BookKey = real ? real : "";
-    std::free(real);
+    quire::BookKey = quire::BookKeyOf(".");
     quire::ReadingState = state.get();
   }
 

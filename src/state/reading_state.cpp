@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -129,6 +130,18 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 }  // namespace
+
+std::string BookKeyOf(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return "";
+  std::string key = real;
+  std::free(real);
+  struct stat info {};
+  if (::stat(key.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    key += " (" + std::to_string(info.st_size) + " bytes)";
+  }
+  return key;
+}
 
 StateStore::StateStore(std::string directory)
     : directory_(std::move(directory)), file_(directory_ + "/places") {}

@@ -54,6 +54,12 @@ class StateStore {
   std::string file_;
 };
 
+// The key a book's reading state is kept under: the real path of its
+// directory; for an archive its real path and its size, so that another
+// archive put in its place starts afresh. Empty when the path does not
+// resolve.
+std::string BookKeyOf(const std::string& path);
+
 // The store in use and the key of the book open; null when the reader
 // keeps no state.
 extern StateStore* ReadingState;

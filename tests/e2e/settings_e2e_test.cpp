@@ -80,5 +80,20 @@ TEST_F(SettingsEndToEnd, SoundSettingWritesTheWaveFileUnlessTheVariableSaysOff) 
   EXPECT_EQ(::stat(wav.c_str(), &info), 0);
 }
 
+TEST_F(SettingsEndToEnd, VersionNamesTheSettingsAndStateFilesInUse) {
+  auto version = [](const std::string& env) {
+    const std::string command = "env -u XDG_CONFIG_HOME -u XDG_STATE_HOME " + env + " " + QUIRE_BINARY + " --version";
+    FILE* out = ::popen(command.c_str(), "r");
+    std::array<char, 4096> buffer{};
+    const std::string text(buffer.data(), std::fread(buffer.data(), 1, buffer.size(), out));
+    ::pclose(out);
+    return text.substr(text.find('\n') + 1);
+  };
+  EXPECT_EQ(version("HOME=/home/r"), "settings: /home/r/.config/quire/quire.conf\nstate: /home/r/.local/state/quire/places\n");
+  EXPECT_EQ(version("HOME=/home/r XDG_CONFIG_HOME=/c XDG_STATE_HOME=/s"),
+            "settings: /c/quire/quire.conf\nstate: /s/quire/places\n");
+  EXPECT_EQ(version("-u HOME"), "settings: none (HOME is not set)\nstate: none (HOME is not set)\n");
+}
+
 }  // namespace
 }  // namespace quire::testing

@@ -1,6 +1,7 @@
 #include "state/reading_state.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,28 @@ TEST(ReadingStateTest, ReadersWritingAtOnceLoseNothing) {
   ASSERT_EQ(records.places.size(), static_cast<size_t>(Readers));
   for (const ReadingPlace& p : records.places) EXPECT_EQ(p.top_line, Changes) << p.book;
   EXPECT_EQ(records.bookmarks.size(), static_cast<size_t>(Readers * Changes));
+}
+
+}  // namespace
+}  // namespace quire::testing
+
+namespace quire::testing {
+namespace {
+
+// A directory is known by its real path however it is named; an archive by
+// its real path and size, so one rewritten to another size is a new book.
+TEST(BookKeyTest, DirectoriesByRealPathArchivesByPathAndSize) {
+  TempDir dir;
+  ::mkdir((dir.path() + "/book").c_str(), 0700);
+  ASSERT_EQ(::symlink((dir.path() + "/book").c_str(), (dir.path() + "/link").c_str()), 0);
+  const std::string real = std::filesystem::canonical(dir.path()).string();
+  EXPECT_EQ(BookKeyOf(dir.path() + "/link"), real + "/book");
+  EXPECT_EQ(BookKeyOf(dir.path() + "/book/../book/"), real + "/book");
+  dir.Write("book.zip", "12345");
+  EXPECT_EQ(BookKeyOf(dir.path() + "/book.zip"), real + "/book.zip (5 bytes)");
+  dir.Write("book.zip", "123456");
+  EXPECT_EQ(BookKeyOf(dir.path() + "/book.zip"), real + "/book.zip (6 bytes)");
+  EXPECT_EQ(BookKeyOf(dir.path() + "/none"), "");
 }
 
 }  // namespace
