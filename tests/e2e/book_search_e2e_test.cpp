@@ -33,24 +33,19 @@ class BookSearchEndToEnd : public ::testing::Test {
     return text;
   }
 
-  static void Key(TmuxSession& tmux, const std::string& key, const std::string& then) {
-    tmux.SendKeys(key);
-    ASSERT_TRUE(tmux.WaitFor(then)) << key << " did not bring " << then << "\n"
-                                    << ::testing::PrintToString(tmux.Screen());
-  }
 
   // From the menu: chapter One opened and a search for "needle" asked.
   static void SearchFromChapterOne(TmuxSession& tmux) {
     ASSERT_TRUE(tmux.WaitFor("QUIT"));
-    Key(tmux, "Enter", "one 24");
-    Key(tmux, "s", "What are you looking for?");
+    KeyBrings(tmux, "Enter", "one 24");
+    KeyBrings(tmux, "s", "What are you looking for?");
     const std::string word = "needle";
-    for (size_t i = 0; i < word.size(); ++i) Key(tmux, word.substr(i, 1), "\u2551 " + word.substr(0, i + 1) + " ");
+    for (size_t i = 0; i < word.size(); ++i) KeyBrings(tmux, word.substr(i, 1), "\u2551 " + word.substr(0, i + 1) + " ");
   }
 
   // Esc to the menu, Enter on the entry under the bar: what opens.
   static std::string ChapterUnderTheBar(TmuxSession& tmux) {
-    Key(tmux, "Escape", "QUIT");
+    KeyBrings(tmux, "Escape", "QUIT");
     tmux.SendKeys("Enter");
     tmux.WaitFor(" 1\n");
     const std::string first = tmux.Screen()[0];
@@ -70,20 +65,20 @@ TEST_F(BookSearchEndToEnd, HitsInTheFollowingChaptersThenNothingFoundOnceRoundTh
   // Chapter One has no needle; Game is a program and Five is missing, so
   // the next hit is in Three, shown as a hit screen of its own: line 1500
   // on row 11 with the ten lines above it.
-  Key(tmux, "Enter", "to continue search");
+  KeyBrings(tmux, "Enter", "to continue search");
   std::vector<std::string> screen = tmux.Screen();
   EXPECT_EQ(screen[0].substr(0, 10), "three 1490");
   EXPECT_EQ(screen[10].substr(0, 17), "a needle in three");
   EXPECT_EQ(screen[23].substr(0, 10), "three 1513");
-  Key(tmux, "Enter", "needle four");
+  KeyBrings(tmux, "Enter", "needle four");
   screen = tmux.Screen();
   EXPECT_EQ(screen[0].substr(0, 6), "four 1");
   EXPECT_EQ(screen[2].substr(0, 11), "needle four");
   EXPECT_EQ(screen[8].substr(0, 6), "four 9");
   // Past the last hit: round the book once, back to One, and nothing more;
   // the end message is Four's, and the key after it shows Four's end.
-  Key(tmux, "Enter", "Nothing found.");
-  Key(tmux, "x", "Press [P] for print");
+  KeyBrings(tmux, "Enter", "Nothing found.");
+  KeyBrings(tmux, "x", "Press [P] for print");
   EXPECT_EQ(tmux.Screen()[8].substr(0, 6), "four 9");
   EXPECT_EQ(ChapterUnderTheBar(tmux), "four");
 }
@@ -91,18 +86,18 @@ TEST_F(BookSearchEndToEnd, HitsInTheFollowingChaptersThenNothingFoundOnceRoundTh
 TEST_F(BookSearchEndToEnd, AKeyOtherThanEnterStaysInTheChapterOfTheHit) {
   TmuxSession tmux(book.path(), {"QUIRE_SOUND=off", "QUIRE_MOUSE=off"}, 80, 25, "--book-search");
   SearchFromChapterOne(tmux);
-  Key(tmux, "Enter", "to continue search");
-  Key(tmux, "x", "Press [P] for print");
+  KeyBrings(tmux, "Enter", "to continue search");
+  KeyBrings(tmux, "x", "Press [P] for print");
   EXPECT_EQ(tmux.Screen()[23].substr(0, 10), "three 1513");
-  Key(tmux, "PageDown", "three 1536");
+  KeyBrings(tmux, "PageDown", "three 1536");
   EXPECT_EQ(ChapterUnderTheBar(tmux), "three");
 }
 
 TEST_F(BookSearchEndToEnd, OffTheSearchEndsWithItsChapterAsAlways) {
   TmuxSession tmux(book.path(), {"QUIRE_SOUND=off", "QUIRE_MOUSE=off"});
   SearchFromChapterOne(tmux);
-  Key(tmux, "Enter", "Nothing found.");
-  Key(tmux, "x", "Press [P] for print");
+  KeyBrings(tmux, "Enter", "Nothing found.");
+  KeyBrings(tmux, "x", "Press [P] for print");
   EXPECT_EQ(tmux.Screen()[23].substr(0, 6), "one 60");
   EXPECT_EQ(ChapterUnderTheBar(tmux), "one");
 }

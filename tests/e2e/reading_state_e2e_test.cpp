@@ -59,20 +59,14 @@ class ReadingStateEndToEnd : public ::testing::Test {
   std::vector<std::string> Env() { return {"QUIRE_SOUND=off", "XDG_STATE_HOME=" + state.path()}; }
   std::string Places() { return ReadFile(state.path() + "/quire/places"); }
 
-  // Sends a key and waits until the screen shows `then`.
-  static void Key(TmuxSession& tmux, const std::string& key, const std::string& then) {
-    tmux.SendKeys(key);
-    ASSERT_TRUE(tmux.WaitFor(then)) << key << " did not bring " << then << "\n"
-                                    << ::testing::PrintToString(tmux.Screen());
-  }
   // Opens chapter 2 and leaves it with line 453 at the top of the page.
   static void ReadChapterTwo(TmuxSession& tmux) {
     ASSERT_TRUE(tmux.WaitFor("QUIT"));
-    Key(tmux, "Down", "QUIT");
-    Key(tmux, "Enter", "C2 line 24\n");
-    Key(tmux, "End", "C2 line 500");
-    Key(tmux, "PageUp", "C2 line 454");
-    Key(tmux, "Up", "C2 line 453");
+    KeyBrings(tmux, "Down", "QUIT");
+    KeyBrings(tmux, "Enter", "C2 line 24\n");
+    KeyBrings(tmux, "End", "C2 line 500");
+    KeyBrings(tmux, "PageUp", "C2 line 454");
+    KeyBrings(tmux, "Up", "C2 line 453");
     ASSERT_EQ(tmux.Screen()[0].substr(0, 11), "C2 line 453");
   }
 
@@ -85,7 +79,7 @@ TEST_F(ReadingStateEndToEnd, TheBookReopensOnTheChapterAndPageLastRead) {
   {
     TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
     ReadChapterTwo(tmux);
-    Key(tmux, "Escape", "QUIT");
+    KeyBrings(tmux, "Escape", "QUIT");
     tmux.SendKeys("Escape");
     ASSERT_EQ(tmux.WaitForExit(), 0);
   }
@@ -95,14 +89,14 @@ TEST_F(ReadingStateEndToEnd, TheBookReopensOnTheChapterAndPageLastRead) {
   ASSERT_TRUE(tmux.WaitFor("QUIT"));
   EXPECT_EQ(BackgroundAt(tmux, "Chapter 2"), 47);
   EXPECT_EQ(BackgroundAt(tmux, "Chapter 1"), 42);
-  Key(tmux, "Enter", "C2 line 476");
+  KeyBrings(tmux, "Enter", "C2 line 476");
   const std::vector<std::string> screen = tmux.Screen();
   EXPECT_EQ(screen[0].substr(0, 11), "C2 line 453");
   EXPECT_EQ(screen[23].substr(0, 11), "C2 line 476");
   // The window is where walking there leaves it: Home and End still work.
-  Key(tmux, "Home", "C2 line 1\n");
-  Key(tmux, "End", "C2 line 500");
-  Key(tmux, "Escape", "QUIT");
+  KeyBrings(tmux, "Home", "C2 line 1\n");
+  KeyBrings(tmux, "End", "C2 line 500");
+  KeyBrings(tmux, "Escape", "QUIT");
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_NE(Places().find("\t2\tCH2.TXT\t477\n"), std::string::npos) << Places();
@@ -112,7 +106,7 @@ TEST_F(ReadingStateEndToEnd, WithResumeOffNothingIsKeptAndTheBookOpensAsAlways) 
   {
     TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
     ReadChapterTwo(tmux);
-    Key(tmux, "Escape", "QUIT");
+    KeyBrings(tmux, "Escape", "QUIT");
     tmux.SendKeys("Escape");
     ASSERT_EQ(tmux.WaitForExit(), 0);
   }
@@ -120,11 +114,11 @@ TEST_F(ReadingStateEndToEnd, WithResumeOffNothingIsKeptAndTheBookOpensAsAlways) 
   TmuxSession tmux(book_a.path(), Env());
   ASSERT_TRUE(tmux.WaitFor("QUIT"));
   EXPECT_EQ(BackgroundAt(tmux, "Chapter 1"), 47);
-  Key(tmux, "Down", "QUIT");
-  Key(tmux, "Enter", "C2 line 24\n");
+  KeyBrings(tmux, "Down", "QUIT");
+  KeyBrings(tmux, "Enter", "C2 line 24\n");
   EXPECT_EQ(tmux.Screen()[0], "C2 line 1");
-  Key(tmux, "PageDown", "C2 line 47");
-  Key(tmux, "Escape", "QUIT");
+  KeyBrings(tmux, "PageDown", "C2 line 47");
+  KeyBrings(tmux, "Escape", "QUIT");
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(Places(), kept);
@@ -135,7 +129,7 @@ TEST_F(ReadingStateEndToEnd, ADamagedStateFileIsAWarningAndIsMadeGoodAgain) {
   std::ofstream(state.path() + "/quire/places") << "\x7f" "ELF garbage\n\n\x01\x02";
   TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
   ReadChapterTwo(tmux);
-  Key(tmux, "Escape", "QUIT");
+  KeyBrings(tmux, "Escape", "QUIT");
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
   // The warning came before the screen, so it stands above the prompt.
@@ -148,8 +142,8 @@ TEST_F(ReadingStateEndToEnd, TwoReadersQuittingAtOnceBothKeepTheirPlace) {
   TmuxSession two(book_b.path(), Env(), 80, 25, "--resume");
   ReadChapterTwo(one);
   ASSERT_TRUE(two.WaitFor("QUIT"));
-  Key(two, "Enter", "C1 line 24\n");
-  Key(two, "PageDown", "C1 line 47");
+  KeyBrings(two, "Enter", "C1 line 24\n");
+  KeyBrings(two, "PageDown", "C1 line 47");
   one.SendKeys("Escape");
   two.SendKeys("Escape");
   ASSERT_TRUE(one.WaitFor("QUIT"));
@@ -167,40 +161,40 @@ TEST_F(ReadingStateEndToEnd, BookmarksLastFromOneRunToTheNextAndOffTheKeysDoNoth
   {
     TmuxSession tmux(book_a.path(), Env(), 80, 25, "--bookmarks");
     ASSERT_TRUE(tmux.WaitFor("QUIT"));
-    Key(tmux, "Enter", "C1 line 24\n");
-    Key(tmux, "PageDown", "C1 line 47");
-    Key(tmux, "m", "Name this bookmark");
+    KeyBrings(tmux, "Enter", "C1 line 24\n");
+    KeyBrings(tmux, "PageDown", "C1 line 47");
+    KeyBrings(tmux, "m", "Name this bookmark");
     // One key at a time: the line input drops keys typed ahead of it.
     std::string typed;
     for (char c : std::string("storm")) {
       typed += c;
-      Key(tmux, std::string(1, c), typed);
+      KeyBrings(tmux, std::string(1, c), typed);
     }
     tmux.SendKeys("Enter");
     ASSERT_TRUE(tmux.WaitFor("C1 line 24\n"));
-    Key(tmux, "Escape", "QUIT");
+    KeyBrings(tmux, "Escape", "QUIT");
     tmux.SendKeys("Escape");
     ASSERT_EQ(tmux.WaitForExit(), 0);
   }
   {
     TmuxSession tmux(book_a.path(), Env(), 80, 25, "--bookmarks");
     ASSERT_TRUE(tmux.WaitFor("QUIT"));
-    Key(tmux, "Enter", "C1 line 24\n");
-    Key(tmux, "b", "Line 24: storm");
+    KeyBrings(tmux, "Enter", "C1 line 24\n");
+    KeyBrings(tmux, "b", "Line 24: storm");
     const std::vector<std::string> screen = tmux.Screen();
     EXPECT_EQ(screen[10].substr(30), Glyphs("\xc9" + std::string(16, '\xcd') + "\xbb"));
     EXPECT_EQ(screen[11].substr(30, 18 + 2 * 2), Glyphs("\xba Line 24: storm \xba"));
     EXPECT_EQ(BackgroundAt(tmux, "Line 24: storm"), 47);
-    Key(tmux, "Enter", "C1 line 47");
+    KeyBrings(tmux, "Enter", "C1 line 47");
     EXPECT_EQ(tmux.Screen()[0], "C1 line 24");
-    Key(tmux, "Escape", "QUIT");
+    KeyBrings(tmux, "Escape", "QUIT");
     tmux.SendKeys("Escape");
     ASSERT_EQ(tmux.WaitForExit(), 0);
   }
   const std::string kept = Places();
   TmuxSession tmux(book_a.path(), Env());
   ASSERT_TRUE(tmux.WaitFor("QUIT"));
-  Key(tmux, "Enter", "C1 line 24\n");
+  KeyBrings(tmux, "Enter", "C1 line 24\n");
   const std::vector<std::string> page = tmux.Screen();
   // Each key given time to be read on its own: a box of theirs would take
   // the Down that follows.
@@ -209,10 +203,10 @@ TEST_F(ReadingStateEndToEnd, BookmarksLastFromOneRunToTheNextAndOffTheKeysDoNoth
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(tmux.Screen(), page) << key;
   }
-  Key(tmux, "Down", "C1 line 25");
+  KeyBrings(tmux, "Down", "C1 line 25");
   EXPECT_EQ(tmux.Screen()[0], "C1 line 2");
   EXPECT_EQ(tmux.Screen()[22], page[23]);
-  Key(tmux, "Escape", "QUIT");
+  KeyBrings(tmux, "Escape", "QUIT");
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(Places(), kept);

@@ -1,5 +1,7 @@
 #include "tmux_session.h"
 
+#include <gtest/gtest.h>
+
 #include "console/cp437.h"
 
 #include <unistd.h>
@@ -98,6 +100,12 @@ std::string TmuxSession::PaneFlag(const std::string& name) {
   std::string v = Tmux("display-message -p -t 0 '#{" + name + "}'");
   while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
   return v;
+}
+
+void KeyBrings(TmuxSession& tmux, const std::string& key, const std::string& then) {
+  tmux.SendKeys(key);
+  EXPECT_TRUE(tmux.WaitFor(then)) << key << " did not bring " << then << "\n"
+                                  << ::testing::PrintToString(tmux.Screen());
 }
 
 std::string Glyphs(const std::string& cp437) {

@@ -34,6 +34,9 @@ class TmuxSession {
   std::string status_file_;
 };
 
+// Sends a key and fails the test unless the screen then shows `then`.
+void KeyBrings(TmuxSession& tmux, const std::string& key, const std::string& then);
+
 // Code page 437 bytes as the UTF-8 text a terminal shows for them.
 std::string Glyphs(const std::string& cp437);
 
