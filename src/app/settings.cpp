@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -55,7 +56,10 @@ Settings::Settings() {
 }
 
 void Settings::ReadFile(const std::string& path, std::FILE* warnings) {
-  std::ifstream in(path);
+  // Read with stdio rather than a C++ stream: a stream sets up the C++
+  // locale machinery, which costs the reader half a megabyte of memory for
+  // a file of a few lines.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "r"), &std::fclose);
   struct stat info {};
   if (!in || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
     const int why = S_ISDIR(info.st_mode) ? EISDIR : errno;
@@ -64,8 +68,13 @@ void Settings::ReadFile(const std::string& path, std::FILE* warnings) {
     }
     return;
   }
-  std::string raw;
-  for (int number = 1; std::getline(in, raw); ++number) {
+  char* text = nullptr;
+  size_t capacity = 0;
+  const std::unique_ptr<char*, void (*)(char**)> free_text(&text, [](char** held) { std::free(*held); });
+  ssize_t length = 0;
+  for (int number = 1; (length = ::getline(&text, &capacity, in.get())) >= 0; ++number) {
+    std::string raw(text, static_cast<size_t>(length));
+    if (!raw.empty() && raw.back() == '\n') raw.pop_back();
     const std::string line = Trim(WithoutComment(raw));
     if (line.empty()) continue;
     const size_t eq = line.find('=');

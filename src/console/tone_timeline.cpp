@@ -13,7 +13,7 @@ void ToneTimeline::ToneStart(int hz, uint64_t now) {
     cue_ms_ = 0;
     in_cue_ = true;
   }
-  const uint64_t start = cue_start_ + static_cast<uint64_t>(std::llround(cue_ms_ * sample_rate_ / 1000.0));
+  const uint64_t start = cue_start_ + RoundedSamples(cue_ms_ * sample_rate_ / 1000.0);
   segments_.push_back(Segment{start, 0, hz});
 }
 
@@ -23,7 +23,7 @@ void ToneTimeline::Hold(int ms) {
   // to samples never adds up over many short steps.
   cue_ms_ += ms;
   Segment& s = segments_.back();
-  s.length = cue_start_ + static_cast<uint64_t>(std::llround(cue_ms_ * sample_rate_ / 1000.0)) - s.start;
+  s.length = cue_start_ + RoundedSamples(cue_ms_ * sample_rate_ / 1000.0) - s.start;
 }
 
 void ToneTimeline::Render(uint64_t first, int16_t* out, int count) {

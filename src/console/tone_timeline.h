@@ -11,6 +11,14 @@
 
 namespace quire {
 
+// A count of samples (x >= 0) rounded to the nearest whole one, halves up,
+// as llround gives it, without the maths library: the program needs nothing
+// else of it, and not loading it saves its pages in every run.
+inline uint64_t RoundedSamples(double x) {
+  const auto whole = static_cast<uint64_t>(x);
+  return whole + (x - static_cast<double>(whole) >= 0.5 ? uint64_t{1} : uint64_t{0});
+}
+
 class ToneTimeline {
  public:
   struct Segment {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/tone_timeline.h"
+
 namespace quire {
 
 namespace {
@@ -82,7 +84,7 @@ void WavSpeaker::PatchHeader() {
 // rounding never adds up over many short tones.
 void WavSpeaker::WriteSamples(double seconds, int hz) {
   timeline_ += seconds;
-  const uint64_t target = static_cast<uint64_t>(std::llround(timeline_ * SampleRate));
+  const uint64_t target = RoundedSamples(timeline_ * SampleRate);
   if (target <= samples_) return;
   std::vector<uint8_t> buffer(static_cast<size_t>(2 * (target - samples_)));
   for (size_t i = 0; i < buffer.size(); i += 2) {

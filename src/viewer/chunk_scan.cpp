@@ -15,7 +15,10 @@ namespace quire {
 namespace {
 
 constexpr size_t PieceBytes = size_t{1} << 16;  // read at a time: stays in the processor's cache
-constexpr int MostThreads = 7;
+// Three besides the caller's: four threads read a chunk as fast as the page
+// cache hands it over here, and more only take processors from others and
+// a read buffer each.
+constexpr int MostThreads = 3;
 constexpr size_t ThreadStack = size_t{256} << 10;
 
 }  // namespace

@@ -31,7 +31,8 @@ version=$(sed -n 's/^project(quire VERSION \([0-9.]*\).*/\1/p' "$build/../CMakeL
 [ "$(field Package)" = quire ] || fail "Package is '$(field Package)'"
 [ "$(field Section)" = text ] || fail "Section is '$(field Section)'"
 [ -z "$version" ] || [ "$(field Version)" = "$version" ] || fail "Version $(field Version), project $version"
-for lib in libc6 libstdc++6 libtinfo6; do
+# The C++ runtime is linked into the program, so it is no dependency.
+for lib in libc6 libtinfo6; do
   field Depends | grep -q "\b$lib\b" || fail "Depends lacks $lib: $(field Depends)"
 done
 for pkg in libsdl2-2.0-0 dosbox; do
