@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace quire::bench {
@@ -17,7 +19,7 @@ namespace {
 
 // Bumped whenever the text written for a seed changes, so old files are
 // not reused.
-constexpr int GeneratorVersion = 1;
+constexpr int GeneratorVersion = 2;
 constexpr int MinLine = 20;
 constexpr int MaxLine = 78;
 
@@ -38,8 +40,9 @@ class Random {
   uint64_t state_;
 };
 
-// A vocabulary of pronounceable words built from syllables. No syllable
-// holds a 'z', so the rare word can never turn up by chance.
+// A vocabulary of pronounceable words built from syllables. Every 'h' in
+// them comes before a vowel, so the "hr" of the rare word can never turn
+// up by chance.
 std::vector<std::string> MakeWords(uint64_t seed) {
   static const char* const onsets[] = {"b", "c", "d", "f", "g", "h", "l", "m", "n", "p", "r",
                                        "s", "t", "v", "w", "br", "ch", "st", "th", "tr", "sh",
@@ -63,6 +66,49 @@ std::vector<std::string> MakeWords(uint64_t seed) {
 }
 
 std::string InfoPath(const std::string& dir) { return dir + "/GEN.INFO"; }
+
+// Makes dir and writes its BOOK.CFG: three title lines, "no sound", an
+// empty centring line, 45 entry lines of which only the first is used, then
+// its file name.
+bool WriteConfig(const std::string& dir, const std::string& label, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    if (error) *error = "cannot make " + dir + ": " + ec.message();
+    return false;
+  }
+  std::filesystem::remove(InfoPath(dir), ec);
+  std::string cfg;
+  const std::string title = std::string(ChapterTitle) + " (" + label + ")";
+  for (const std::string& line :
+       {std::string("Quire benchmark book"), std::string("Generated text"), std::string("")}) {
+    cfg += line + "\r\n";
+  }
+  cfg += "no sound\r\n";
+  cfg += "\r\n";
+  cfg += title + "\r\n";
+  for (int i = 2; i <= 45; ++i) cfg += "\r\n";
+  cfg += std::string(ChapterName) + "\r\n";
+  std::ofstream out(dir + "/BOOK.CFG", std::ios::binary | std::ios::trunc);
+  out.write(cfg.data(), static_cast<std::streamsize>(cfg.size()));
+  if (!out) {
+    if (error) *error = "cannot write " + dir + "/BOOK.CFG";
+    return false;
+  }
+  return true;
+}
+
+bool WriteInfo(const std::string& dir, const ChapterInfo& info, std::string* error) {
+  std::ofstream inf(InfoPath(dir), std::ios::trunc);
+  inf << "version " << GeneratorVersion << "\nrequested " << info.requested << "\nseed " << info.seed
+      << "\nbytes " << info.bytes << "\nlines " << info.lines << "\nrare_line " << info.rare_line
+      << "\nrare_offset " << info.rare_offset << "\n";
+  if (!inf) {
+    if (error) *error = "cannot write " + InfoPath(dir);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -100,35 +146,7 @@ std::string SizeLabel(uint64_t bytes) {
 
 bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info,
                   std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    if (error) *error = "cannot make " + dir + ": " + ec.message();
-    return false;
-  }
-  std::filesystem::remove(InfoPath(dir), ec);
-
-  // The book: three title lines, "no sound", an empty centring line, 45
-  // entry lines of which only the first is used, then its file name.
-  {
-    std::string cfg;
-    const std::string title = std::string(ChapterTitle) + " (" + SizeLabel(size) + ")";
-    for (const std::string& line :
-         {std::string("Quire benchmark book"), std::string("Generated text"), std::string("")}) {
-      cfg += line + "\r\n";
-    }
-    cfg += "no sound\r\n";
-    cfg += "\r\n";
-    cfg += title + "\r\n";
-    for (int i = 2; i <= 45; ++i) cfg += "\r\n";
-    cfg += std::string(ChapterName) + "\r\n";
-    std::ofstream out(dir + "/BOOK.CFG", std::ios::binary | std::ios::trunc);
-    out.write(cfg.data(), static_cast<std::streamsize>(cfg.size()));
-    if (!out) {
-      if (error) *error = "cannot write " + dir + "/BOOK.CFG";
-      return false;
-    }
-  }
+  if (!WriteConfig(dir, SizeLabel(size), error)) return false;
 
   const std::string path = dir + "/" + ChapterName;
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -196,14 +214,51 @@ bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterI
     if (error) *error = "size too small for the rare line";
     return false;
   }
-  std::ofstream inf(InfoPath(dir), std::ios::trunc);
-  inf << "version " << GeneratorVersion << "\nrequested " << out.requested << "\nseed " << out.seed
-      << "\nbytes " << out.bytes << "\nlines " << out.lines << "\nrare_line " << out.rare_line
-      << "\nrare_offset " << out.rare_offset << "\n";
-  if (!inf) {
-    if (error) *error = "cannot write " + InfoPath(dir);
+  if (!WriteInfo(dir, out, error)) return false;
+  if (info) *info = out;
+  return true;
+}
+
+bool GenerateManyLinesBook(const std::string& dir, uint64_t empty_lines, ChapterInfo* info, std::string* error) {
+  if (!WriteConfig(dir, std::to_string(empty_lines + 3002) + " lines", error)) return false;
+  const std::string path = dir + "/" + ChapterName;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+  ChapterInfo out{};
+  out.requested = empty_lines;
+  out.every_line_numbered = false;
+  bool wrote = true;
+  auto put = [&](std::string_view bytes) {
+    wrote = wrote && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    out.bytes += bytes.size();
+  };
+  put("1 the first line, then a great many empty ones\r\n");
+  const std::string crs(1 << 20, '\r');
+  for (uint64_t left = empty_lines; left > 0 && wrote;) {
+    const uint64_t n = std::min<uint64_t>(left, crs.size());
+    put(std::string_view(crs).substr(0, n));
+    left -= n;
+  }
+  out.lines = 1 + empty_lines;
+  for (int k = 1; k <= 3001; ++k) {
+    ++out.lines;
+    std::string line = std::to_string(out.lines);
+    if (k == 1500) {
+      out.rare_line = out.lines;
+      out.rare_offset = out.bytes;
+      line += std::string(" ") + RareWord;
+    }
+    line += k <= 3000 ? " a numbered line after the empty ones\r\n" : " the last line";
+    put(line);
+  }
+  if (std::fclose(f) != 0 || !wrote) {
+    if (error) *error = "cannot write " + path + " (disk full?)";
+    return false;
+  }
+  if (!WriteInfo(dir, out, error)) return false;
   if (info) *info = out;
   return true;
 }

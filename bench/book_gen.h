@@ -1,6 +1,7 @@
 // A deterministic generated book for the benchmarks: one chapter of CR LF
 // lines of word-like text, each line starting with its own line number, and
-// one rare word on exactly one line at 90 % of the file.
+// one rare word on exactly one line at 90 % of the file. A second kind holds
+// more than 2^31 lines, nearly all of them empty.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,9 @@ namespace quire::bench {
 
 constexpr const char* ChapterName = "CHAPTER.TXT";
 constexpr const char* ChapterTitle = "Generated chapter";
-constexpr const char* RareWord = "zyzzogeton";
+// Made of common letters, starting and ending with frequent ones, so that a
+// search pays for its candidates; the generator never writes an "hr".
+constexpr const char* RareWord = "enthralled";
 constexpr uint64_t DefaultSeed = 20240601;
 
 // What a generated chapter holds; written beside it as GEN.INFO so a later
@@ -22,6 +25,7 @@ struct ChapterInfo {
   uint64_t lines = 0;
   uint64_t rare_line = 0;  // the one line holding RareWord
   uint64_t rare_offset = 0;
+  bool every_line_numbered = true;  // false for the chapter of many empty lines
 };
 
 // "1M", "100M", "1G", "64K" or a plain byte count; 0 when unreadable.
@@ -33,6 +37,11 @@ std::string SizeLabel(uint64_t bytes);
 // missing). False with a reason in *error on failure.
 bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info,
                   std::string* error);
+// The chapter of many lines: a text line, `empty_lines` bare CRs, 3,000
+// numbered lines (the rare word on the 1,500th of them) and a last line
+// without a CR, each non-empty line starting with its file line number.
+bool GenerateManyLinesBook(const std::string& dir, uint64_t empty_lines, ChapterInfo* info, std::string* error);
+
 // Reads GEN.INFO back; true when it is there, names the same size and seed
 // and the chapter on disk has the recorded size.
 bool ReadBookInfo(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info);

@@ -48,7 +48,7 @@ struct Options {
   std::string less = "less";
   uint64_t seed = DefaultSeed;
   int keys = 200;          // PgDn and Down presses measured
-  int pgups = 30;          // PgUp presses after End
+  int pgups = 300;         // PgUp presses after End and after the search hit
   int reps = 5;            // runs of each reference command
   int runs = 3;            // sessions of each kind for the reader
   int less_runs = 1;       // and for less (its search of 1 GB takes a while)
@@ -56,10 +56,16 @@ struct Options {
   double short_ms = 10000;  // timeout of a wait that should be quick
   double long_ms = 900000;  // timeout of End, search and start on big files
   bool run_less = true;
+  bool many_lines = false;  // also the chapter of more than 2^31 lines
+  uint64_t empty_lines = 2200000000ull;
   bool keep = false;       // keep the generated books
   bool markdown = false;
   bool verbose = false;
 };
+
+// The home the programs run with: empty, so no settings file of the
+// machine's user is read.
+std::string Home(const Options& o) { return o.dir + "/home"; }
 
 // One figure: absent (NaN) when not measured or the run failed.
 const double None = std::numeric_limits<double>::quiet_NaN();
@@ -70,8 +76,12 @@ struct Figures {
   double first_page_ms = None;    // quire: first page after Enter
   double end_ms = None;
   double search_ms = None;
+  double end_prompt_ms = None;    // less: until its (END) prompt shows too
   double pgup_max_ms = None;
   double pgup_median_ms = None;
+  double pgup_p99_ms = None;
+  std::vector<double> pgup_ms;    // every PgUp, after End and after the search hit: until all is back
+  std::vector<double> pgup_page_ms;  // the same, until the text rows show the earlier page
   double bytes_per_pgdn = None;
   double bytes_per_down = None;
   double pgdn_median_ms = None;   // key to the page complete on screen
@@ -80,6 +90,7 @@ struct Figures {
   double peak_rss_kb = None;
   double rss_anon_kb = None;  // at the end of the session with the peak
   double rss_file_kb = None;
+  double private_kb = None;   // smaps Private_Clean + Private_Dirty, same moment
   std::vector<std::string> problems;
   void Problem(const std::string& what) {
     problems.push_back(what);
@@ -91,12 +102,13 @@ struct Figures {
       peak_rss_kb = static_cast<double>(kb);
       rss_anon_kb = static_cast<double>(s.StatusKb("RssAnon:"));
       rss_file_kb = static_cast<double>(s.StatusKb("RssFile:"));
+      private_kb = static_cast<double>(s.SmapsKb("Private_Clean:") + s.SmapsKb("Private_Dirty:"));
     }
   }
 };
 
 struct References {
-  double wc_ms = None, grep_ms = None, cat_ms = None;
+  double wc_ms = None, grep_ms = None, grep_c_ms = None, cat_ms = None;
   double quire_version_ms = None, less_version_ms = None;  // start-up alone
 };
 
@@ -107,12 +119,21 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The nearest-rank percentile: the smallest value that p % of them do not exceed.
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return None;
+  std::sort(v.begin(), v.end());
+  const size_t rank = static_cast<size_t>(std::ceil(p / 100 * static_cast<double>(v.size())));
+  return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
 // Many sessions into one: the median of each figure, the highest of the
 // slowest PgUp and of the peak memory; every problem kept.
 Figures Combine(const std::vector<Figures>& runs) {
   Figures out;
   double Figures::*median_fields[] = {&Figures::first_screen_ms, &Figures::first_page_ms, &Figures::end_ms,
-                                      &Figures::search_ms, &Figures::pgup_median_ms, &Figures::bytes_per_pgdn,
+                                      &Figures::end_prompt_ms,
+                                      &Figures::search_ms, &Figures::bytes_per_pgdn,
                                       &Figures::bytes_per_down, &Figures::pgdn_median_ms,
                                       &Figures::pgdn_last_byte_ms, &Figures::down_median_ms};
   for (double Figures::*field : median_fields) {
@@ -123,15 +144,20 @@ Figures Combine(const std::vector<Figures>& runs) {
     out.*field = Median(v);
   }
   for (const Figures& f : runs) {
-    if (Has(f.pgup_max_ms) && (!Has(out.pgup_max_ms) || f.pgup_max_ms > out.pgup_max_ms)) {
-      out.pgup_max_ms = f.pgup_max_ms;
-    }
+    out.pgup_ms.insert(out.pgup_ms.end(), f.pgup_ms.begin(), f.pgup_ms.end());
+    out.pgup_page_ms.insert(out.pgup_page_ms.end(), f.pgup_page_ms.begin(), f.pgup_page_ms.end());
     if (Has(f.peak_rss_kb) && (!Has(out.peak_rss_kb) || f.peak_rss_kb > out.peak_rss_kb)) {
       out.peak_rss_kb = f.peak_rss_kb;
       out.rss_anon_kb = f.rss_anon_kb;
       out.rss_file_kb = f.rss_file_kb;
+      out.private_kb = f.private_kb;
     }
     out.problems.insert(out.problems.end(), f.problems.begin(), f.problems.end());
+  }
+  if (!out.pgup_ms.empty()) {
+    out.pgup_max_ms = *std::max_element(out.pgup_ms.begin(), out.pgup_ms.end());
+    out.pgup_median_ms = Median(out.pgup_ms);
+    out.pgup_p99_ms = Percentile(out.pgup_ms, 99);
   }
   return out;
 }
@@ -167,19 +193,53 @@ long long ConsecutivePage(const VtScreen& s, int rows = 24) {
   return ShowsLines(s, first, 1, rows) ? first : -1;
 }
 
-std::vector<std::string> BaseEnvironment() {
+// The settings a session runs with: the reader's defaults (no QUIRE_
+// variable, and a home without a settings file), or those with the sound
+// off. less takes neither.
+enum class Settings { Default, SoundOff };
+
+const char* Label(Settings s) { return s == Settings::Default ? "default settings" : "QUIRE_SOUND=off"; }
+
+std::vector<std::string> BaseEnvironment(const std::string& home, Settings settings = Settings::Default) {
   std::vector<std::string> env;
   const char* path = std::getenv("PATH");
-  const char* home = std::getenv("HOME");
   env.push_back(std::string("PATH=") + (path ? path : "/usr/local/bin:/usr/bin:/bin"));
-  env.push_back(std::string("HOME=") + (home ? home : "/tmp"));
+  env.push_back("HOME=" + home);
   env.push_back("TERM=xterm-256color");
   env.push_back("LANG=C.UTF-8");
   env.push_back("LC_ALL=C.UTF-8");
-  env.push_back("QUIRE_SOUND=off");
-  env.push_back("QUIRE_MOUSE=off");
+  if (settings == Settings::SoundOff) env.push_back("QUIRE_SOUND=off");
   env.push_back("LESSHISTFILE=-");
   return env;
+}
+
+// Presses PgUp until `count` presses or line 1 is on top; each press until
+// an earlier page shows, and then until `ready` says the rest of the screen
+// is back too (the reader's status row, after a slide of its window).
+// Returns "" or what went wrong.
+std::string MeasurePgUps(PtySession& s, const Options& o, int count, Figures& f, const char* who,
+                         const std::function<bool(const VtScreen&)>& ready) {
+  long long top = ConsecutivePage(s.screen());
+  for (int k = 0; k < count && top > 1; ++k) {
+    const long long was = top;
+    Clock::time_point page, t;
+    const Clock::time_point key = s.Send(KeyPgUp());
+    auto earlier = [&](const VtScreen& v) {
+      const long long now = ConsecutivePage(v);
+      return now > 0 && now < was;
+    };
+    if (!s.WaitFor(earlier, o.short_ms * 10, &page) ||
+        !s.WaitFor([&](const VtScreen& v) { return earlier(v) && ready(v); }, o.short_ms * 10, &t)) {
+      return "PgUp " + std::to_string(k + 1) + ": " + s.failure();
+    }
+    f.pgup_page_ms.push_back(MsBetween(key, page));
+    s.WaitQuiet(o.quiet_ms, o.short_ms, t);
+    top = ConsecutivePage(s.screen());
+    if (top < was - 24) f.Problem(std::string(who) + ": PgUp went back more than a page");
+    f.pgup_ms.push_back(MsBetween(key, t));
+    if (o.verbose) std::fprintf(stderr, "     %s PgUp %3d: %.3f ms, top line %lld\n", who, k + 1, f.pgup_ms.back(), top);
+  }
+  return "";
 }
 
 // Pages down, then moves down line by line, from the first page of an open
@@ -232,14 +292,17 @@ std::string MeasurePaging(PtySession& s, const Options& o, const ChapterInfo& in
 
 class QuireRun {
  public:
-  QuireRun(const Options& o, const std::string& book, const ChapterInfo& info, Figures& f)
-      : o_(o), book_(book), info_(info), f_(f), s_(Columns, Rows) {}
+  QuireRun(const Options& o, const std::string& book, const ChapterInfo& info, Figures& f,
+           Settings settings = Settings::Default)
+      : o_(o), book_(book), info_(info), f_(f), settings_(settings), s_(Columns, Rows) {}
 
   // Start, menu, Enter, first page. False when any of it failed.
   bool OpenChapter(bool measure) {
     std::string error;
     const std::string binary = std::filesystem::absolute(o_.quire).string();
-    if (!s_.Start({binary, book_}, BaseEnvironment(), "", &error)) return Fail("start: " + error);
+    if (!s_.Start({binary, book_}, BaseEnvironment(Home(o_), settings_), "", &error)) {
+      return Fail("start: " + error);
+    }
     Clock::time_point t;
     const std::string title = ChapterTitle;
     if (!s_.WaitFor([&](const VtScreen& v) { return v.AnyRowContains(title) && v.AnyRowContains("QUIT"); },
@@ -249,12 +312,12 @@ class QuireRun {
     if (measure) f_.first_screen_ms = MsBetween(s_.started(), t);
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
     const Clock::time_point enter = s_.Send("\r");
-    if (!s_.WaitFor([](const VtScreen& v) { return ShowsLines(v, 1); }, o_.long_ms, &t)) {
-      return Fail("first page: " + s_.failure());
-    }
+    const bool numbered = info_.every_line_numbered;
+    auto first_page = [numbered](const VtScreen& v) { return numbered ? ShowsLines(v, 1) : RowNumber(v, 1) == 1; };
+    if (!s_.WaitFor(first_page, o_.long_ms, &t)) return Fail("first page: " + s_.failure());
     if (measure) f_.first_page_ms = MsBetween(enter, t);
     // The rest of the window loads behind the first page.
-    if (!s_.WaitFor([](const VtScreen& v) { return v.RowContains(25, KeyHelp) && ShowsLines(v, 1); },
+    if (!s_.WaitFor([&](const VtScreen& v) { return v.RowContains(25, KeyHelp) && first_page(v); },
                     o_.long_ms, &t)) {
       return Fail("key help after the first load: " + s_.failure());
     }
@@ -264,6 +327,10 @@ class QuireRun {
 
   void Paging() {
     if (!OpenChapter(true)) return;
+    if (!info_.every_line_numbered) {  // pages of empty lines show no number to follow
+      Leave();
+      return;
+    }
     // A page is complete when its lines show and the key help is back.
     const std::string failure = MeasurePaging(s_, o_, info_, 23, f_, [](const VtScreen& v, long long want) {
       return v.RowContains(25, KeyHelp) && ShowsLines(v, want);
@@ -290,30 +357,7 @@ class QuireRun {
     }
     f_.end_ms = MsBetween(sent, t);
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
-    long long top = ConsecutivePage(s_.screen());
-    std::vector<double> ms;
-    for (int k = 0; k < o_.pgups && top > 1; ++k) {
-      const long long was = top;
-      const Clock::time_point key = s_.Send(KeyPgUp());
-      if (!s_.WaitFor(
-              [&](const VtScreen& v) {
-                const long long now = ConsecutivePage(v);
-                return v.RowContains(25, KeyHelp) && now > 0 && now < was;
-              },
-              o_.short_ms * 10, &t)) {
-        Fail("PgUp " + std::to_string(k + 1) + " after End: " + s_.failure());
-        return;
-      }
-      s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
-      top = ConsecutivePage(s_.screen());
-      if (top < was - 23) Problem("PgUp after End went back more than 23 lines");
-      ms.push_back(MsBetween(key, t));
-      if (o_.verbose) std::fprintf(stderr, "     quire PgUp %2d: %.3f ms, top line %lld\n", k + 1, ms.back(), top);
-    }
-    if (!ms.empty()) {
-      f_.pgup_max_ms = *std::max_element(ms.begin(), ms.end());
-      f_.pgup_median_ms = Median(ms);
-    }
+    if (!PgUps()) return;
     Leave();
   }
 
@@ -326,8 +370,19 @@ class QuireRun {
       return;
     }
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
-    s_.Send(RareWord);
-    s_.WaitQuiet(o_.quiet_ms, o_.short_ms, Clock::now());
+    // The input box drops keys typed while it redraws: one character at a
+    // time, each once the field shows the text so far and the box is
+    // quiet, waiting for the next.
+    const std::string word = RareWord;
+    for (size_t n = 1; n <= word.size(); ++n) {
+      s_.Send(word.substr(n - 1, 1));
+      const std::string typed = word.substr(0, n);
+      if (!s_.WaitFor([&](const VtScreen& v) { return v.AnyRowContains(typed); }, o_.short_ms, &t)) {
+        Fail("typing the search text: " + s_.failure());
+        return;
+      }
+      t = s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    }
     const Clock::time_point sent = s_.Send("\r");
     const long long hit = static_cast<long long>(info_.rare_line);
     if (!s_.WaitFor(
@@ -351,6 +406,7 @@ class QuireRun {
       return;
     }
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    if (!PgUps()) return;
     Leave();
   }
 
@@ -363,6 +419,13 @@ class QuireRun {
     return false;
   }
   void Problem(const std::string& what) { f_.Problem("quire: " + what); }
+
+  // PgUp from where the page stands, with the key help back after each.
+  bool PgUps() {
+    const std::string failure = MeasurePgUps(s_, o_, o_.pgups, f_, "quire",
+                                             [](const VtScreen& v) { return v.RowContains(25, KeyHelp); });
+    return failure.empty() || Fail(failure);
+  }
 
   // Esc to the menu, Esc to end the program; the peak memory just before.
   void Leave() {
@@ -384,6 +447,7 @@ class QuireRun {
   std::string book_;
   const ChapterInfo& info_;
   Figures& f_;
+  Settings settings_;
   PtySession s_;
 };
 
@@ -396,7 +460,7 @@ class LessRun {
 
   bool Open(bool measure) {
     std::string error;
-    if (!s_.Start({o_.less, "-R", file_}, BaseEnvironment(), "", &error)) return Fail("start: " + error);
+    if (!s_.Start({o_.less, "-R", file_}, BaseEnvironment(Home(o_)), "", &error)) return Fail("start: " + error);
     Clock::time_point t;
     if (!s_.WaitFor([](const VtScreen& v) { return ShowsLines(v, 1); }, o_.long_ms, &t)) {
       return Fail("first screen: " + s_.failure());
@@ -423,36 +487,22 @@ class LessRun {
     const long long last = static_cast<long long>(info_.lines);
     const Clock::time_point sent = s_.Send(KeyEnd(s_.screen()));
     Clock::time_point t;
-    if (!s_.WaitFor([&](const VtScreen& v) { return v.RowContains(25, "(END)") && RowNumber(v, 24) == last; },
+    // The last page is there before less has counted its way to the
+    // (END) prompt: both are timed.
+    if (!s_.WaitFor([&](const VtScreen& v) { return RowNumber(v, 24) == last && ConsecutivePage(v) > 0; },
                     o_.long_ms, &t)) {
       Fail("End: " + s_.failure());
       return;
     }
     f_.end_ms = MsBetween(sent, t);
+    if (!s_.WaitFor([&](const VtScreen& v) { return v.RowContains(25, "(END)") && RowNumber(v, 24) == last; },
+                    o_.long_ms, &t)) {
+      Fail("End prompt: " + s_.failure());
+      return;
+    }
+    f_.end_prompt_ms = MsBetween(sent, t);
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
-    long long top = ConsecutivePage(s_.screen());
-    std::vector<double> ms;
-    for (int k = 0; k < o_.pgups && top > 1; ++k) {
-      const long long was = top;
-      const Clock::time_point key = s_.Send(KeyPgUp());
-      if (!s_.WaitFor(
-              [&](const VtScreen& v) {
-                const long long now = ConsecutivePage(v);
-                return now > 0 && now < was;
-              },
-              o_.short_ms * 10, &t)) {
-        Fail("PgUp " + std::to_string(k + 1) + " after End: " + s_.failure());
-        return;
-      }
-      s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
-      top = ConsecutivePage(s_.screen());
-      ms.push_back(MsBetween(key, t));
-      if (o_.verbose) std::fprintf(stderr, "     less PgUp %2d: %.3f ms, top line %lld\n", k + 1, ms.back(), top);
-    }
-    if (!ms.empty()) {
-      f_.pgup_max_ms = *std::max_element(ms.begin(), ms.end());
-      f_.pgup_median_ms = Median(ms);
-    }
+    if (!PgUps()) return;
     Leave();
   }
 
@@ -476,6 +526,7 @@ class LessRun {
     }
     f_.search_ms = MsBetween(sent, t);
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    if (!PgUps()) return;
     Leave();
   }
 
@@ -491,6 +542,11 @@ class LessRun {
   void Leave() {
     f_.Memory(s_);
     s_.Finish("q", o_.short_ms);
+  }
+
+  bool PgUps() {
+    const std::string failure = MeasurePgUps(s_, o_, o_.pgups, f_, "less", [](const VtScreen&) { return true; });
+    return failure.empty() || Fail(failure);
   }
 
   const Options& o_;
@@ -561,25 +617,28 @@ double TimeCommand(const std::vector<std::string>& argv, bool to_null, std::stri
 References MeasureReferences(const Options& o, const std::string& file, const ChapterInfo& info,
                              Figures& problems) {
   References r;
-  std::vector<double> wc, grep, cat;
+  std::vector<double> wc, grep, grep_c, cat;
   for (int i = 0; i < o.reps; ++i) {
     std::string out;
     double ms = TimeCommand({"wc", "-l", file}, false, &out, o.long_ms);
     if (Has(ms)) wc.push_back(ms);
-    if (i == 0 && std::strtoull(out.c_str(), nullptr, 10) != info.lines) {
+    if (i == 0 && info.every_line_numbered && std::strtoull(out.c_str(), nullptr, 10) != info.lines) {
       problems.Problem("wc -l counts " + out.substr(0, out.find(' ')) + " lines, the generator wrote " +
                        std::to_string(info.lines));
     }
-    ms = TimeCommand({"grep", "-ci", RareWord, file}, false, &out, o.long_ms);
+    ms = TimeCommand({"env", "LC_ALL=C.UTF-8", "grep", "-ci", RareWord, file}, false, &out, o.long_ms);
     if (Has(ms)) grep.push_back(ms);
     if (i == 0 && std::strtoull(out.c_str(), nullptr, 10) != 1) {
       problems.Problem("grep -ci finds " + out + " lines with the rare word, not 1");
     }
+    ms = TimeCommand({"env", "LC_ALL=C", "grep", "-c", RareWord, file}, false, &out, o.long_ms);
+    if (Has(ms)) grep_c.push_back(ms);
     ms = TimeCommand({"cat", file}, true, nullptr, o.long_ms);
     if (Has(ms)) cat.push_back(ms);
   }
   r.wc_ms = Median(wc);
   r.grep_ms = Median(grep);
+  r.grep_c_ms = Median(grep_c);
   r.cat_ms = Median(cat);
   std::vector<double> qv, lv;
   for (int i = 0; i < std::max(o.reps, 5); ++i) {
@@ -633,54 +692,66 @@ struct Row {
 
 std::string Verdict(bool measured, bool ok) { return !measured ? "n/a" : ok ? "met" : "MISSED"; }
 
-std::vector<Row> MakeRows(const Figures& q, const Figures& l, const References& r, uint64_t size) {
-  // The End target is set for the 1 GB chapter; smaller ones show the ratio.
-  const bool end_target = size >= 1000000000ull;
+std::string Kb(double kb) {
+  if (!Has(kb)) return "-";
+  char b[32];
+  std::snprintf(b, sizeof b, "%.0f kB", kb);
+  return b;
+}
+
+// The rows of one chapter: `q` with the default settings, `off` the paging
+// session with the sound off, `l` less. MB here is 2^20 bytes, as the
+// kernel's kB are 2^10.
+std::vector<Row> MakeRows(const Figures& q, const Figures& off, const Figures& l, const References& r) {
   std::vector<Row> rows;
   auto absolute = [&](const std::string& name, double qv, double lv, double limit, const std::string& target,
                       std::string (*fmt)(double)) {
     rows.push_back({name, fmt(qv), fmt(lv), "-", Has(qv) ? Ratio(qv, limit) + " of target" : "-", target,
                     Verdict(Has(qv), Has(qv) && qv <= limit)});
   };
-  absolute("chapter menu after start (less: first screen)", q.first_screen_ms, l.first_screen_ms, 10,
-           "<= 10 ms", Ms);
-  absolute("first page after Enter", q.first_page_ms, None, 5, "<= 5 ms", Ms);
-  rows.push_back({"End until the last page shows", Ms(q.end_ms), Ms(l.end_ms), "wc -l " + Ms(r.wc_ms),
-                  Ratio(q.end_ms, r.wc_ms), end_target ? "<= 1.2x wc -l" : "(1 GB: 1.2x wc -l)",
-                  end_target ? Verdict(Has(q.end_ms) && Has(r.wc_ms), Has(q.end_ms) && q.end_ms <= 1.2 * r.wc_ms)
-                             : "-"});
-  rows.push_back({"search until the hit screen shows", Ms(q.search_ms), Ms(l.search_ms),
-                  "grep -ci " + Ms(r.grep_ms), Ratio(q.search_ms, r.grep_ms), "<= 1.2x grep -ci",
-                  Verdict(Has(q.search_ms) && Has(r.grep_ms), Has(q.search_ms) && q.search_ms <= 1.2 * r.grep_ms)});
-  absolute("PgUp after End, slowest (window boundary)", q.pgup_max_ms, l.pgup_max_ms, 10, "<= 10 ms", Ms);
-  rows.push_back({"PgUp after End, median", Ms(q.pgup_median_ms), Ms(l.pgup_median_ms), "-", "-", "-", "-"});
-  rows.push_back({"bytes to the terminal per PgDn", Bytes(q.bytes_per_pgdn), Bytes(l.bytes_per_pgdn), "-",
-                  Ratio(q.bytes_per_pgdn, l.bytes_per_pgdn) + " of less", "<= less",
-                  Verdict(Has(q.bytes_per_pgdn) && Has(l.bytes_per_pgdn),
-                          Has(q.bytes_per_pgdn) && q.bytes_per_pgdn <= l.bytes_per_pgdn)});
-  rows.push_back({"bytes to the terminal per Down", Bytes(q.bytes_per_down), Bytes(l.bytes_per_down), "-",
-                  Ratio(q.bytes_per_down, l.bytes_per_down) + " of less", "<= less",
-                  Verdict(Has(q.bytes_per_down) && Has(l.bytes_per_down),
-                          Has(q.bytes_per_down) && q.bytes_per_down <= l.bytes_per_down)});
-  absolute("PgDn to page complete, median", q.pgdn_median_ms, l.pgdn_median_ms, 2, "<= 2 ms", Ms);
-  rows.push_back({"PgDn to its last byte, median", Ms(q.pgdn_last_byte_ms), Ms(l.pgdn_last_byte_ms), "-", "-",
+  auto relative = [&](const std::string& name, double qv, double lv, const std::string& ref_name, double ref,
+                      double limit, const std::string& target) {
+    rows.push_back({name, Ms(qv), Ms(lv), ref_name + " " + Ms(ref), Ratio(qv, ref), target,
+                    Verdict(Has(qv) && Has(ref), Has(qv) && Has(ref) && qv <= limit * ref)});
+  };
+  auto against_less = [&](const std::string& name, double qv, double lv, std::string (*fmt)(double)) {
+    rows.push_back({name, fmt(qv), fmt(lv), "-", Ratio(qv, lv) + " of less", "<= less",
+                    Verdict(Has(qv) && Has(lv), Has(qv) && Has(lv) && qv <= lv)});
+  };
+  absolute("chapter menu after start (less: first screen)", q.first_screen_ms, l.first_screen_ms, 5, "<= 5 ms", Ms);
+  absolute("  the same, QUIRE_SOUND=off", off.first_screen_ms, None, 5, "<= 5 ms", Ms);
+  absolute("first page after Enter", q.first_page_ms, None, 1, "<= 1 ms", Ms);
+  relative("End until the last page shows", q.end_ms, l.end_ms, "cat", r.cat_ms, 1.0, "<= 1.0x cat");
+  rows.push_back({"  less: until its (END) prompt shows", "-", Ms(l.end_prompt_ms), "wc -l " + Ms(r.wc_ms),
+                  Ratio(q.end_ms, r.wc_ms) + " (quire/wc)", "-", "-"});
+  relative("search until the hit shows", q.search_ms, l.search_ms, "LC_ALL=C grep -c", r.grep_c_ms, 1.0,
+           "<= 1.0x grep -c");
+  rows.push_back({"  against grep -ci (C.UTF-8)", "-", "-", "grep -ci " + Ms(r.grep_ms), Ratio(q.search_ms, r.grep_ms),
                   "-", "-"});
-  rows.push_back({"Down to page complete, median", Ms(q.down_median_ms), Ms(l.down_median_ms), "-", "-", "-",
-                  "-"});
-  rows.push_back({"peak RSS (VmHWM)", Mb(q.peak_rss_kb), Mb(l.peak_rss_kb), "-",
-                  Has(q.peak_rss_kb) ? Ratio(q.peak_rss_kb, 8 * 1024) + " of target" : "-", "<= 8 MB",
-                  Verdict(Has(q.peak_rss_kb), Has(q.peak_rss_kb) && q.peak_rss_kb <= 8 * 1024)});
+  absolute("PgUp after End and after the hit, p99", q.pgup_p99_ms, l.pgup_p99_ms, 2, "<= 2 ms", Ms);
+  rows.push_back({"  p99 until the text rows show the page", Ms(Percentile(q.pgup_page_ms, 99)),
+                  Ms(Percentile(l.pgup_page_ms, 99)), "-", "-", "-", "-"});
+  char count[64];
+  std::snprintf(count, sizeof count, "PgUp, slowest / median of %zu", q.pgup_ms.size());
+  rows.push_back({count, Ms(q.pgup_max_ms) + " / " + Ms(q.pgup_median_ms),
+                  Ms(l.pgup_max_ms) + " / " + Ms(l.pgup_median_ms), "-", "-", "-", "-"});
+  against_less("bytes to the terminal per PgDn", q.bytes_per_pgdn, l.bytes_per_pgdn, Bytes);
+  against_less("bytes to the terminal per Down", q.bytes_per_down, l.bytes_per_down, Bytes);
+  rows.push_back({"PgDn to page complete, median", Ms(q.pgdn_median_ms), Ms(l.pgdn_median_ms), "-", "-", "-", "-"});
+  rows.push_back({"Down to page complete, median", Ms(q.down_median_ms), Ms(l.down_median_ms), "-", "-", "-", "-"});
+  absolute("peak RSS (VmHWM)", q.peak_rss_kb, l.peak_rss_kb, 4 * 1024, "<= 4 MB", Mb);
+  absolute("  the same, QUIRE_SOUND=off", off.peak_rss_kb, None, 4 * 1024, "<= 4 MB", Mb);
+  against_less("private memory (smaps Private_*)", q.private_kb, l.private_kb, Kb);
   {
     char anon[64] = "-", less_anon[64] = "-";
     if (Has(q.rss_anon_kb)) std::snprintf(anon, sizeof anon, "%.1f+%.1f", q.rss_anon_kb / 1024, q.rss_file_kb / 1024);
     if (Has(l.rss_anon_kb)) {
       std::snprintf(less_anon, sizeof less_anon, "%.1f+%.1f", l.rss_anon_kb / 1024, l.rss_file_kb / 1024);
     }
-    rows.push_back({"  of which at exit: anon+file MB", anon, less_anon, "-", "-", "-", "-"});
+    rows.push_back({"  RSS at the peak's session end: anon+file MB", anon, less_anon, "-", "-", "-", "-"});
   }
   rows.push_back({"start and exit alone (--version)", Ms(r.quire_version_ms), Ms(r.less_version_ms), "-", "-", "-",
                   "-"});
-  rows.push_back({"cat > /dev/null (reference)", "-", "-", Ms(r.cat_ms), "-", "-", "-"});
   return rows;
 }
 
@@ -712,9 +783,11 @@ void PrintRows(const std::vector<Row>& rows, bool markdown) {
                "                 [--keys N] [--pgups N] [--reps N] [--runs N] [--less-runs N]\n"
                "                 [--quiet-ms MS] [--timeout S]\n"
                "                 [--seed N] [--no-less] [--keep] [--markdown] [--verbose]\n"
+               "                 [--many-lines [--empty-lines N]]\n"
                "Generates a book per size under DIR (default /tmp/quire-bench), runs the reader\n"
                "and less on 80x25 pseudo-terminals and prints the figures with their targets.\n"
-               "The generated books are deleted at the end unless --keep is given.\n");
+               "The generated books are deleted at the end unless --keep is given.\n"
+               "--many-lines adds a chapter of N (2,200,000,000) empty lines between numbered ones.\n");
   std::exit(code);
 }
 
@@ -755,6 +828,8 @@ Options Parse(int argc, char** argv) {
     else if (a == "--timeout") o.long_ms = std::max(1.0, std::atof(value().c_str())) * 1000;
     else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--no-less") o.run_less = false;
+    else if (a == "--many-lines") o.many_lines = true;
+    else if (a == "--empty-lines") o.empty_lines = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--keep") o.keep = true;
     else if (a == "--markdown") o.markdown = true;
     else if (a == "--verbose") o.verbose = true;
@@ -775,6 +850,61 @@ Options Parse(int argc, char** argv) {
   return o;
 }
 
+struct Tally {
+  int missed = 0, unmeasured = 0, problems = 0;
+};
+
+// Every session on one chapter, then its table. `top` holds the run's own
+// options (what to keep); `o` those for this chapter.
+void BenchChapter(const Options& o, const std::string& dir, const ChapterInfo& info, const std::string& label,
+                  const Options& top, Tally& tally) {
+  const std::string file = dir + "/" + ChapterName;
+  std::vector<Figures> qs, offs, ls;
+  // Warm the page cache, then the reference commands.
+  TimeCommand({"cat", file}, true, nullptr, o.long_ms);
+  std::fprintf(stderr, "   references\n");
+  Figures ref_problems;
+  const References refs = MeasureReferences(o, file, info, ref_problems);
+  qs.push_back(ref_problems);
+  for (int run = 1; run <= o.runs; ++run) {
+    std::fprintf(stderr, "   quire run %d: paging (default settings, then sound off), End and PgUp, search\n", run);
+    qs.emplace_back();
+    offs.emplace_back();
+    QuireRun(o, dir, info, qs.back()).Paging();
+    QuireRun(o, dir, info, offs.back(), Settings::SoundOff).Paging();
+    QuireRun(o, dir, info, qs.back()).EndAndBack();
+    QuireRun(o, dir, info, qs.back()).Search();
+  }
+  for (int run = 1; o.run_less && run <= o.less_runs; ++run) {
+    std::fprintf(stderr, "   less run %d: paging, End and PgUp, search\n", run);
+    ls.emplace_back();
+    LessRun(o, file, info, ls.back()).Paging();
+    LessRun(o, file, info, ls.back()).EndAndBack();
+    LessRun(o, file, info, ls.back()).Search();
+  }
+  const Figures q = Combine(qs);
+  const Figures off = Combine(offs);
+  const Figures l = Combine(ls);
+  std::printf("\n== %s chapter: %llu bytes, %llu lines, \"%s\" on line %llu; reader with %s unless marked\n",
+              label.c_str(), static_cast<unsigned long long>(info.bytes), static_cast<unsigned long long>(info.lines),
+              RareWord, static_cast<unsigned long long>(info.rare_line), Label(Settings::Default));
+  const std::vector<Row> rows = MakeRows(q, off, l, refs);
+  PrintRows(rows, o.markdown);
+  for (const Row& r : rows) {
+    tally.missed += r.verdict == "MISSED";
+    tally.unmeasured += r.verdict == "n/a";
+  }
+  tally.problems += static_cast<int>(q.problems.size() + off.problems.size() + l.problems.size());
+  for (const Figures* f : {&q, &off, &l}) {
+    for (const std::string& p : f->problems) std::printf("  problem: %s\n", p.c_str());
+  }
+  std::fflush(stdout);
+  if (!top.keep) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+}
+
 int Main(int argc, char** argv) {
   const Options o = Parse(argc, argv);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, OnSignal);
@@ -787,7 +917,9 @@ int Main(int argc, char** argv) {
   std::printf("pty_bench: reader %s, %u cores, warm page cache, %d PgDn/Down keys, %d PgUp after End;\n"
               "median of %d reader runs, %d less run(s), %d runs of each reference command\n",
               o.quire.c_str(), std::thread::hardware_concurrency(), o.keys, o.pgups, o.runs, o.less_runs, o.reps);
-  int missed = 0, unmeasured = 0, problems = 0;
+  std::error_code made;
+  std::filesystem::create_directories(Home(o), made);
+  Tally tally;
   for (const uint64_t size : o.sizes) {
     const std::string dir = o.dir + "/" + SizeLabel(size).erase(SizeLabel(size).find(' '), 1);
     ChapterInfo info;
@@ -798,56 +930,34 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "pty_bench: %s\n", error.c_str());
       return 1;
     }
-    const std::string file = dir + "/" + ChapterName;
-    std::vector<Figures> qs, ls;
-    // Warm the page cache, then the reference commands.
-    TimeCommand({"cat", file}, true, nullptr, o.long_ms);
-    std::fprintf(stderr, "   references\n");
-    Figures ref_problems;
-    const References refs = MeasureReferences(o, file, info, ref_problems);
-    qs.push_back(ref_problems);
-    for (int run = 1; run <= o.runs; ++run) {
-      std::fprintf(stderr, "   quire run %d: paging, End and PgUp, search\n", run);
-      qs.emplace_back();
-      QuireRun(o, dir, info, qs.back()).Paging();
-      QuireRun(o, dir, info, qs.back()).EndAndBack();
-      QuireRun(o, dir, info, qs.back()).Search();
+    BenchChapter(o, dir, info, SizeLabel(size) + (reused ? " (reused)" : ""), o, tally);
+  }
+  if (o.many_lines) {
+    const std::string dir = o.dir + "/many-lines";
+    ChapterInfo info;
+    std::string error;
+    std::fprintf(stderr, "== %llu lines: writing %s\n", static_cast<unsigned long long>(o.empty_lines + 3002),
+                 dir.c_str());
+    if (!GenerateManyLinesBook(dir, o.empty_lines, &info, &error)) {
+      std::fprintf(stderr, "pty_bench: %s\n", error.c_str());
+      return 1;
     }
-    for (int run = 1; o.run_less && run <= o.less_runs; ++run) {
-      std::fprintf(stderr, "   less run %d: paging, End and PgUp, search\n", run);
-      ls.emplace_back();
-      LessRun(o, file, info, ls.back()).Paging();
-      LessRun(o, file, info, ls.back()).EndAndBack();
-      LessRun(o, file, info, ls.back()).Search();
-    }
-    const Figures q = Combine(qs);
-    const Figures l = Combine(ls);
-    std::printf("\n== %s chapter: %llu bytes, %llu lines, \"%s\" on line %llu%s\n", SizeLabel(size).c_str(),
-                static_cast<unsigned long long>(info.bytes), static_cast<unsigned long long>(info.lines), RareWord,
-                static_cast<unsigned long long>(info.rare_line), reused ? " (reused)" : "");
-    const std::vector<Row> rows = MakeRows(q, l, refs, size);
-    PrintRows(rows, o.markdown);
-    for (const Row& r : rows) {
-      missed += r.verdict == "MISSED";
-      unmeasured += r.verdict == "n/a";
-    }
-    problems += static_cast<int>(q.problems.size() + l.problems.size());
-    for (const std::string& p : q.problems) std::printf("  problem: %s\n", p.c_str());
-    for (const std::string& p : l.problems) std::printf("  problem: %s\n", p.c_str());
-    std::fflush(stdout);
-    if (!o.keep) {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
+    // less shows a bare CR as ^M within one endless line: no side by side
+    // here. The PgUps stay within the 3,000 numbered lines.
+    Options many = o;
+    many.run_less = false;
+    many.pgups = 60;
+    BenchChapter(many, dir, info, std::to_string(info.lines) + " lines", o, tally);
   }
   if (!o.keep) {
     std::error_code ec;
+    std::filesystem::remove_all(Home(o), ec);
     std::filesystem::remove(o.dir, ec);  // only when empty
   }
   std::printf("\npty_bench: load average %s", LoadAverage().c_str());
-  std::printf("%d target%s missed, %d not measured, %d problem%s\n", missed, missed == 1 ? "" : "s", unmeasured,
-              problems, problems == 1 ? "" : "s");
-  return problems > 0 ? 1 : 0;
+  std::printf("%d target%s missed, %d not measured, %d problem%s\n", tally.missed, tally.missed == 1 ? "" : "s",
+              tally.unmeasured, tally.problems, tally.problems == 1 ? "" : "s");
+  return tally.problems > 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -182,15 +182,27 @@ Clock::time_point PtySession::Send(const std::string& bytes) {
   return t;
 }
 
-long PtySession::StatusKb(const char* field) const {
-  if (pid_ <= 0) return 0;
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+namespace {
+
+// A "Name:   123 kB" field of a /proc file; 0 when unreadable.
+long ProcKb(const std::string& path, const char* field) {
+  std::ifstream in(path);
   std::string line;
   const size_t length = std::strlen(field);
   while (std::getline(in, line)) {
     if (line.compare(0, length, field) == 0) return std::strtol(line.c_str() + length, nullptr, 10);
   }
   return 0;
+}
+
+}  // namespace
+
+long PtySession::StatusKb(const char* field) const {
+  return pid_ > 0 ? ProcKb("/proc/" + std::to_string(pid_) + "/status", field) : 0;
+}
+
+long PtySession::SmapsKb(const char* field) const {
+  return pid_ > 0 ? ProcKb("/proc/" + std::to_string(pid_) + "/smaps_rollup", field) : 0;
 }
 
 bool PtySession::Reap(bool block) {

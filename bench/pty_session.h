@@ -49,6 +49,8 @@ class PtySession {
   long PeakRssKb() const { return StatusKb("VmHWM:"); }
   // A kB field of /proc/PID/status ("VmHWM:", "RssAnon:", "RssFile:").
   long StatusKb(const char* field) const;
+  // A kB field of /proc/PID/smaps_rollup ("Private_Clean:", "Private_Dirty:").
+  long SmapsKb(const char* field) const;
   // Ends the program: sends `quit` (may be empty), waits up to timeout_ms
   // for it to exit while draining its output, then SIGTERM, then SIGKILL.
   // Returns the exit status as waitpid gives it (-1 when killed by us).
