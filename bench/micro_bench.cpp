@@ -22,9 +22,11 @@
 #include "console/terminal_output.h"
 #include "console/text_file.h"
 #include "support/headless_backend.h"
+#include "toolkit/preferences.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
 #include "viewer/page.h"
+#include "viewer/search.h"
 #include "viewer/viewer.h"
 #include "viewer/walks.h"
 
@@ -217,6 +219,35 @@ void BM_Search_ScanToRareWord(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_info.rare_offset));
 }
 BENCHMARK(BM_Search_ScanToRareWord)->Unit(benchmark::kMillisecond);
+
+// A word the chapter lacks: the scan to the chapter's end and its message.
+// Beside it the same search with book search on through a book of three
+// such chapters, scanned one after another: the rate per byte is to match.
+void SearchForNothing(benchmark::State& state, int chapters) {
+  Console console;
+  OpenChapter chapter;
+  quire::Preferences.book_search = chapters > 1;
+  quire::BookEntryCount = chapters + 1;
+  quire::OpenBookEntry = [](int) { return quire::ChapterFile.Open(g_chapter); };
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!quire::ChapterFile.Open(g_chapter)) std::abort();
+    quire::ViewedEntry = 1;
+    quire::LoadFromStart();
+    quire::InputText.Assign("QQXJQQ");
+    console.backend.Type('x');
+    state.ResumeTiming();
+    quire::SearchLoop();
+    benchmark::DoNotOptimize(quire::BottomLine);
+  }
+  quire::Preferences.book_search = false;
+  quire::OpenBookEntry = nullptr;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * static_cast<uint64_t>(chapters) * g_info.bytes));
+}
+void BM_Search_NothingFound(benchmark::State& state) { SearchForNothing(state, 1); }
+void BM_BookSearch_NothingInThreeChapters(benchmark::State& state) { SearchForNothing(state, 3); }
+BENCHMARK(BM_Search_NothingFound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookSearch_NothingInThreeChapters)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ display
 
