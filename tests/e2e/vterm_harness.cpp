@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -219,7 +220,18 @@ void VtermSession::Type(std::string_view bytes) {
     if (seen < 2) impl_->Pump(5);
     return seen >= 2 || impl_->Reap();
   });
-  [[maybe_unused]] const ssize_t n = write(impl_->master, bytes.data(), bytes.size());
+  // More than the terminal's input buffer holds goes in as the program
+  // reads it, as from a terminal pasting a long text.
+  while (!bytes.empty() && !impl_->Reap()) {
+    const ssize_t n = write(impl_->master, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      break;
+    } else {
+      impl_->Pump(5);
+    }
+  }
 }
 
 void VtermSession::Resize(int columns, int rows) {
