@@ -15,6 +15,10 @@
 
 namespace quire::testing {
 
+// The viewer's status row with its key help, as the screen shows it: the two
+// backspaces have pulled the full stop back to column 24.
+inline constexpr const char* KeyHelpRow = "   Press [P] for print . Press [F1] for Help & Options. [Esc] to Quit.";
+
 // The characters of screen row `row` (1..25), columns `from`..`to`.
 std::string RowText(int row, int from = 1, int to = 80);
 // The attribute byte of one cell.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "test_support.h"
 #include "tmux_session.h"
 
 namespace quire::testing {
@@ -23,7 +24,7 @@ TEST(ViewerEndToEnd, ChapterPagingSearchHelpAndBack) {
   Settle();
   tmux.SendKeys("Enter");
   ASSERT_TRUE(tmux.WaitFor("THE LOG OF THE HARBOUR LIGHT"));
-  ASSERT_TRUE(tmux.WaitFor("Press [P] for print . Press [F1] for Help & Options. [Esc] to Quit."));
+  ASSERT_TRUE(tmux.WaitFor(KeyHelpRow));
   std::vector<std::string> screen = tmux.Screen();
   EXPECT_EQ(screen[0], "THE LOG OF THE HARBOUR LIGHT");
   EXPECT_EQ(screen[7], "Jan  1, 1871: clear and cold; two fishing boats; painted the gallery rail.");

@@ -67,7 +67,7 @@ class SoakTest : public ViewerTest {
         return "row " + std::to_string(row) + " not in the text colours";
       }
     }
-    if (RowText(25) != Padded("   Press [P] for print . Press [F1] for Help & Options. [Esc] to Quit.")) {
+    if (RowText(25) != Padded(KeyHelpRow)) {
       return "row 25 is not the key help";
     }
     if (AttrAt(1, 25) != Attr(BarInk, BarPaper) || AttrAt(80, 25) != Attr(BarInk, BarPaper)) {

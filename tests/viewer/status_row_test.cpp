@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"Loading", &ShowLoadingLine,
                 "                      Loading file, please wait one moment", true},
         // The full stop stands at column 24, one blank after "print".
-        RowCase{"KeyHelp", &ShowStatusLine,
-                "   Press [P] for print . Press [F1] for Help & Options. [Esc] to Quit.", false}),
+        RowCase{"KeyHelp", &ShowStatusLine, KeyHelpRow, false}),
     [](const ::testing::TestParamInfo<RowCase>& info) { return info.param.name; });
 
 TEST_F(ViewerTest, KeyHelpFullStopAtColumn24AndNothingAfterColumn70) {

@@ -195,8 +195,7 @@ class ViewerTest : public ConsoleTest {
   }
   // Row 25 holds the key help, steady, in the bar colours.
   void ExpectStatusLine() const {
-    EXPECT_EQ(RowText(25),
-              Padded("   Press [P] for print . Press [F1] for Help & Options. [Esc] to Quit."));
+    EXPECT_EQ(RowText(25), Padded(KeyHelpRow));
     for (int c = 1; c <= 80; ++c) {
       if (AttrAt(c, 25) != Attr(BarInk, BarPaper)) {
         ADD_FAILURE() << "status row attributes " << RowAttrs(25);

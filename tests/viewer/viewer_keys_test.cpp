@@ -36,7 +36,7 @@ TEST_P(ViewerKeys, KeyMovesThePage) {
   EXPECT_EQ(s.bottom, c.bottom);
   const int count = std::min(24, c.lines - c.first_line + 1);
   ExpectPage(s, c.first_line, count);
-  EXPECT_EQ(s.rows[24], Padded("   Press [P] for print . Press [F1] for Help & Options. [Esc] to Quit."));
+  EXPECT_EQ(s.rows[24], Padded(KeyHelpRow));
 }
 
 const std::vector<K> None;
