@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "../shell/book_fixture.h"
 #include "test_support.h"
@@ -78,6 +79,31 @@ TEST_F(SettingsEndToEnd, SoundSettingWritesTheWaveFileUnlessTheVariableSaysOff) 
   EXPECT_NE(::stat(wav.c_str(), &info), 0);
   EXPECT_EQ(MouseFlag({Config()}), "1");
   EXPECT_EQ(::stat(wav.c_str(), &info), 0);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SettingsEndToEnd, PrinterSettingTakesThePrintUnlessTheVariableNamesAnother) {
+  const std::string by_setting = home.path() + "/by-setting.txt", by_variable = home.path() + "/by-variable.txt";
+  Settings("printer = " + by_setting + "\n");
+  auto print = [&](const std::vector<std::string>& env) {
+    TmuxSession tmux(book.path(), env);
+    ASSERT_TRUE(tmux.WaitFor("QUIT"));
+    KeyBrings(tmux, "Enter", "One");
+    KeyBrings(tmux, "p", "Do you want a paper copy?");
+    KeyBrings(tmux, "y", "Press [P] for print");
+    KeyBrings(tmux, "Escape", "QUIT");
+    tmux.SendKeys("Escape");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  };
+  print({"QUIRE_SOUND=off", Config()});
+  EXPECT_EQ(ReadWhole(by_setting), "One\r\n");
+  print({"QUIRE_SOUND=off", Config(), "QUIRE_PRINTER=" + by_variable});
+  EXPECT_EQ(ReadWhole(by_variable), "One\r\n");
+  EXPECT_EQ(ReadWhole(by_setting), "One\r\n");
 }
 
 TEST_F(SettingsEndToEnd, VersionNamesTheSettingsAndStateFilesInUse) {
