@@ -1,5 +1,10 @@
 // The page around the program: the browser terminal, the book to read, the
 // reader's keys, taps and swipes, sound, and print jobs to save.
+//
+// The page loads this before the browser terminal's own script, so that the
+// program is compiled and started while the terminal is still being built:
+// what the program writes meanwhile is kept and drawn once the terminal is
+// there.
 "use strict";
 
 (() => {
@@ -26,14 +31,34 @@
 
   const statusLine = document.getElementById("status");
   const stage = document.getElementById("stage");
-  const term = new Terminal({
-    cols: COLUMNS, rows: ROWS, scrollback: 0, theme: VGA_THEME,
-    fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
-    fontSize: 16, lineHeight: 1, letterSpacing: 0, cursorStyle: "underline", cursorBlink: true,
-    drawBoldTextInBrightColors: false, minimumContrastRatio: 1, allowTransparency: false,
-    customGlyphs: true, macOptionIsMeta: true,
-  });
-  term.open(document.getElementById("terminal"));
+
+  // ---- The browser terminal, built once its script has run. ----
+
+  let term = null;
+  let earlyWrites = [];  // [bytes, done] written before the terminal was there
+
+  function termWrite(bytes, done) {
+    if (term) term.write(bytes, done);
+    else earlyWrites.push([bytes, done]);
+  }
+
+  function buildTerminal() {
+    term = new Terminal({
+      cols: COLUMNS, rows: ROWS, scrollback: 0, theme: VGA_THEME,
+      fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
+      fontSize: 16, lineHeight: 1, letterSpacing: 0, cursorStyle: "underline", cursorBlink: true,
+      drawBoldTextInBrightColors: false, minimumContrastRatio: 1, allowTransparency: false,
+      customGlyphs: true, macOptionIsMeta: true,
+    });
+    term.open(document.getElementById("terminal"));
+    term.onData(send);
+    term.onBell(bell);
+    fitTerminal();
+    new ResizeObserver(() => fitTerminal()).observe(stage);
+    for (const [bytes, done] of earlyWrites) term.write(bytes, done);
+    earlyWrites = [];
+    term.focus();
+  }
 
   function showStatus(text, problem = false) {
     statusLine.textContent = text;
@@ -43,6 +68,7 @@
   // ---- The terminal exactly 80 x 25, as large as the window allows. ----
 
   function fitTerminal() {
+    if (!term) return;
     const screen = term.element.querySelector(".xterm-screen");
     if (!screen) return;
     const room = stage.getBoundingClientRect();
@@ -61,8 +87,6 @@
       term.options.fontSize -= 0.25;
     }
   }
-  new ResizeObserver(() => fitTerminal()).observe(stage);
-
   // ---- The program: one instance per book opened. ----
 
   let wasmModule = null;  // compiled once, instantiated for every book
@@ -70,9 +94,9 @@
 
   function compileWasm() {
     if (!wasmModule) {
-      wasmModule = WebAssembly.compileStreaming
+      wasmModule = window.quireWasm || (WebAssembly.compileStreaming
         ? WebAssembly.compileStreaming(fetch("quire.wasm"))
-        : fetch("quire.wasm").then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+        : fetch("quire.wasm").then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
     }
     return wasmModule;
   }
@@ -87,7 +111,7 @@
         if (!host.alive) return;
         host.writes++;
         host.writesPending++;
-        term.write(bytes, () => host.writesPending--);
+        termWrite(bytes, () => host.writesPending--);
       },
       read(view) {
         let n = 0;
@@ -160,11 +184,16 @@
       writeBook(module.FS, dir, files);
     }
     current = { module, host };
-    term.reset();
-    term.focus();
+    if (term) {
+      term.reset();
+      term.focus();
+    } else {
+      earlyWrites = [];
+    }
     if (audio) module._quire_audio_start(audio.context.sampleRate, AUDIO_BLOCK);
     module.callMain([dir]);
     window.quireStartMs = performance.now() - started;
+    programStarted();
   }
 
   function writeBook(FS, dir, files) {
@@ -180,8 +209,8 @@
   // same book again.
   let pendingRestart = null;
   function bookClosed(code, files, name) {
-    term.write("\x1b[0m\x1b[2J\x1b[H\x1b[?25l");
-    term.write(code === 0 ? "The book is closed. Press any key or tap to open it again."
+    termWrite("\x1b[0m\x1b[2J\x1b[H\x1b[?25l");
+    termWrite(code === 0 ? "The book is closed. Press any key or tap to open it again."
                           : `Quire ended (exit code ${code}). Press any key or tap to start again.`);
     pendingRestart = () => startBook(files, name);
   }
@@ -195,7 +224,6 @@
     }
     if (current) current.host.input(text);
   }
-  term.onData(send);
 
   // ---- Opening a reader's own book. ----
 
@@ -310,7 +338,7 @@
   for (const type of ["keydown", "pointerdown", "touchend"]) {
     window.addEventListener(type, startAudio, { capture: true, passive: true });
   }
-  term.onBell(() => {
+  function bell() {
     if (!audio) return;
     const tone = audio.context.createOscillator();
     tone.type = "square";
@@ -320,7 +348,7 @@
     tone.connect(level).connect(audio.context.destination);
     tone.start();
     tone.stop(audio.context.currentTime + 0.1);
-  });
+  }
 
   // ---- Touch: a tap is a click where it is, a swipe pages. ----
 
@@ -352,6 +380,7 @@
 
   // The 1-based cell under a point of the window, or null outside the screen.
   function cellAt(x, y) {
+    if (!term) return null;
     const box = term.element.querySelector(".xterm-screen").getBoundingClientRect();
     const column = Math.floor(((x - box.left) / box.width) * COLUMNS) + 1;
     const row = Math.floor(((y - box.top) / box.height) * ROWS) + 1;
@@ -368,7 +397,7 @@
       send(KEY_BYTES[button.dataset.key]);
     });
   }
-  document.getElementById("keyboard").addEventListener("click", () => term.focus());
+  document.getElementById("keyboard").addEventListener("click", () => term && term.focus());
 
   // ---- Which book: ?book=URL of a ZIP on this site, else the sample. ----
 
@@ -390,6 +419,7 @@
       return;
     }
     const name = decodeURIComponent(url.pathname.split("/").pop() || "the book");
+    programStarted();
     try {
       showStatus(`Fetching ${name}…`);
       const response = await fetch(url);
@@ -401,7 +431,17 @@
     }
   }
 
-  fitTerminal();
-  window.quire = { term, current: () => current, send, cellAt };
-  openFirstBook();
+  window.quire = { get term() { return term; }, current: () => current, send, cellAt };
+  // The terminal is built once the first program has started (its first
+  // screen is a blank one for the opening sweep), or when a book is being
+  // fetched first.
+  let programStarted;
+  const firstStart = new Promise((resolve) => { programStarted = resolve; });
+  const pageParsed = document.readyState === "loading"
+    ? new Promise((resolve) => document.addEventListener("DOMContentLoaded", resolve)) : Promise.resolve();
+  Promise.all([firstStart, pageParsed]).then(buildTerminal);
+  compileWasm();
+  openFirstBook()
+    .catch((error) => showStatus(`The book cannot be opened: ${error.message}`, true))
+    .finally(programStarted);
 })();

@@ -196,7 +196,7 @@ async function openPage(query = "") {
   // When the first screen with a menu was drawn, from the start of loading.
   await page.evaluateOnNewDocument(() => {
     const watch = () => {
-      const buffer = window.quire && window.quire.term.buffer.active;
+      const buffer = window.quire && window.quire.term && window.quire.term.buffer.active;
       for (let y = 0; buffer && y < 25; y++) {
         if (buffer.getLine(y).translateToString().includes("QUIT")) {
           window.quireMenuShownMs = performance.now();

@@ -18,7 +18,7 @@ constexpr int kMouseIdleMs = 10;
 constexpr uint64_t kBusyMs = 50;
 // Browser timers fire late; a run of short pauses may catch up this much
 // lateness before the schedule starts afresh.
-constexpr uint64_t kCatchUpMs = 40;
+constexpr uint64_t kCatchUpMs = 100;
 
 // The browser terminal, as the terminal backend would see it: ANSI, 24-bit
 // colour, UTF-8, exactly the screen's size.
