@@ -4,26 +4,23 @@
 // it on a free local port, reads the sample book with the keys of the
 // terminal end-to-end test and compares every screen, cell by cell (glyph,
 // ink, paper, blink), with the native program's screen for the same keys
-// (quire_screen_dump). Then: a print job offered as a download holds the
-// native program's bytes, a book opened by ?book=URL and by the ZIP file
-// picker, a program entry's failure box, a tap and a swipe. Screenshots of
-// the menu, a page, the help screen and a search hit go to OUT/screenshots;
-// the timings are printed, not asserted.
+// (quire_screen_dump). Then the other ways in and out, each compared with
+// the native program too: a print job offered as a download, books opened
+// by ?book=URL, the ZIP and folder pickers and drag and drop, a program
+// entry's failure box, and a touch screen's taps, swipes and row of keys.
+// Screenshots of the menu, a page, the help screen and a search hit go to
+// OUT/screenshots.
 //
 //   node browser_test.mjs --source DIR --out DIR --screens PATH
-import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
-import os from "node:os";
 import path from "node:path";
-import { createRequire } from "node:module";
-import zlib from "node:zlib";
 
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
-for (const need of ["source", "out", "screens"]) {
-  if (!args[need]) throw new Error(`browser_test: --${need} is required`);
-}
+import {
+  PRESS, bookCfg, browserScreen, launchBrowser, makeZip, nativeScreens, openPage, parseArgs, prepare,
+  screenDifferences, screenText, serve, settle, writeTree,
+} from "./harness.mjs";
+
+const args = parseArgs(process.argv.slice(2), ["source", "out", "screens"]);
 const source = path.resolve(args.source);
 const out = path.resolve(args.out);
 const shots = path.join(out, "screenshots");
@@ -37,349 +34,188 @@ function check(ok, what) {
   }
   return ok;
 }
-function fatal(what) {
-  console.error(`FAIL: ${what}`);
-  process.exit(1);
-}
-
-// ---- What is needed: chromium, and the site built. ----
-
-function onPath(name) {
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    const candidate = path.join(dir || ".", name);
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch {}
-  }
-  return null;
-}
-const chromium = onPath("chromium") || onPath("chromium-browser");
-if (!chromium) fatal("chromium is not on PATH (tools/install-deps.sh installs it)");
-
-const built = spawnSync(path.join(source, "tools/build-web.sh"), [out], { stdio: "inherit" });
-if (built.status !== 0) fatal("tools/build-web.sh failed");
-const site = path.join(out, "site");
-
-const require = createRequire(path.join(source, "web/package.json"));
-const puppeteer = require("puppeteer-core");
-
-// ---- The native program's screens. ----
-
-const VGA = [
-  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-];
-
-// Runs quire_screen_dump: the screen before each key, and the last one.
-function nativeScreens(bookDir, keys, env = {}) {
-  const run = spawnSync(args.screens, [bookDir, ...keys], { encoding: "utf8", env: { ...process.env, ...env } });
-  if (run.status !== 0) fatal(`quire_screen_dump failed: ${run.stderr}`);
-  const screens = [];
-  for (const line of run.stdout.split("\n")) {
-    if (line.startsWith("screen ")) screens.push([]);
-    else if (line.startsWith("exit ") || line === "") continue;
-    else screens[screens.length - 1].push(line.split(" ").map((cell) => {
-      const [ch, attr] = cell.split(":");
-      return { ch: parseInt(ch, 16), attr: parseInt(attr, 16) };
-    }));
-  }
-  return screens;
-}
-
-// ---- A small static server for the site and the test's own books. ----
-
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
-                ".zip": "application/zip" };
-const extraFiles = new Map();  // URL path -> bytes
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url, "http://localhost");
-  const name = decodeURIComponent(url.pathname);
-  const send = (bytes, type) => {
-    res.writeHead(200, { "content-type": type || "application/octet-stream", "cache-control": "no-store" });
-    res.end(bytes);
-  };
-  if (extraFiles.has(name)) return send(extraFiles.get(name), "application/zip");
-  const file = path.join(site, path.normalize(name === "/" ? "/index.html" : name));
-  if (!file.startsWith(site)) {
-    res.writeHead(403);
-    return res.end();
-  }
-  fs.readFile(file, (error, bytes) => {
-    if (error) {
-      res.writeHead(404);
-      return res.end();
-    }
-    send(bytes, TYPES[path.extname(file)]);
-  });
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
-
-// ---- A ZIP writer for the test's books. ----
-
-function crc32(bytes) {
-  let c = ~0;
-  for (const b of bytes) {
-    c ^= b;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  }
-  return ~c >>> 0;
-}
-function makeZip(files) {
-  const locals = [];
-  const central = [];
-  let offset = 0;
-  for (const [name, content] of Object.entries(files)) {
-    const data = Buffer.from(content);
-    const packed = zlib.deflateRawSync(data);
-    const nameBytes = Buffer.from(name);
-    const header = Buffer.alloc(30);
-    header.writeUInt32LE(0x04034b50, 0);
-    header.writeUInt16LE(20, 4);
-    header.writeUInt16LE(8, 8);
-    header.writeUInt32LE(crc32(data), 14);
-    header.writeUInt32LE(packed.length, 18);
-    header.writeUInt32LE(data.length, 22);
-    header.writeUInt16LE(nameBytes.length, 26);
-    const entry = Buffer.alloc(46);
-    entry.writeUInt32LE(0x02014b50, 0);
-    entry.writeUInt16LE(20, 4);
-    entry.writeUInt16LE(20, 6);
-    entry.writeUInt16LE(8, 10);
-    entry.writeUInt32LE(crc32(data), 16);
-    entry.writeUInt32LE(packed.length, 20);
-    entry.writeUInt32LE(data.length, 24);
-    entry.writeUInt16LE(nameBytes.length, 28);
-    entry.writeUInt32LE(offset, 42);
-    locals.push(header, nameBytes, packed);
-    central.push(entry, nameBytes);
-    offset += header.length + nameBytes.length + packed.length;
-  }
-  const directory = Buffer.concat(central);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(Object.keys(files).length, 8);
-  end.writeUInt16LE(Object.keys(files).length, 10);
-  end.writeUInt32LE(directory.length, 12);
-  end.writeUInt32LE(offset, 16);
-  return Buffer.concat([...locals, directory, end]);
-}
-
-// A BOOK.CFG: three title lines, sound, centring, 45 entry lines, files.
-function bookCfg(titles, entries) {
-  const lines = [...titles, "no sound", ""];
-  for (let i = 0; i < 45; i++) lines.push(entries[i] ? entries[i][0] : "");
-  for (const [, file] of entries) lines.push(file);
-  return lines.join("\r\n") + "\r\n";
-}
-
-// ---- The browser. ----
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quire-chromium-"));
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  args: [
-    ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
-    "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
-    `--user-data-dir=${profile}`,
-  ],
-});
-
-async function openPage(query = "") {
-  const page = await browser.newPage();
-  page.on("pageerror", (error) => check(false, `page error: ${error.message}`));
-  if (process.env.QUIRE_TEST_TRACE) page.on("console", (m) => console.log(`console: ${m.text()}`));
-  await page.setViewport({ width: 1000, height: 700 });
-  // When the first screen with a menu was drawn, from the start of loading.
-  await page.evaluateOnNewDocument(() => {
-    const watch = () => {
-      const buffer = window.quire && window.quire.term && window.quire.term.buffer.active;
-      for (let y = 0; buffer && y < 25; y++) {
-        if (buffer.getLine(y).translateToString().includes("QUIT")) {
-          window.quireMenuShownMs = performance.now();
-          return;
-        }
-      }
-      requestAnimationFrame(watch);
-    };
-    requestAnimationFrame(watch);
-  });
-  await page.goto(`${origin}/index.html${query}`);
-  return page;
-}
-
-// The program waits for the reader, everything it wrote has been drawn,
-// and it stays so, writing nothing, for a while: a sound cue's pauses are
-// not waits, and after an Esc the program waits a moment for the rest of a
-// key's sequence before it acts.
-async function settle(page) {
-  await page.evaluate(() => { window.quireSettle = { since: null, writes: -1 }; });
-  await page.waitForFunction(() => {
-    const c = window.quire && window.quire.current();
-    if (!c) return false;
-    const h = c.host;
-    const s = window.quireSettle;
-    const idle = h.waiting && h.queue.length === 0 && h.writesPending === 0;
-    if (!idle || h.writes !== s.writes) {
-      s.since = idle ? performance.now() : null;
-      s.writes = h.writes;
-      return false;
-    }
-    return performance.now() - s.since > 80;
-  }, { polling: 5, timeout: 10000 });
-}
-
-// The browser terminal's cells: glyph, ink, paper (as RGB) and blink.
-async function browserScreen(page) {
-  return page.evaluate(() => {
-    const buffer = window.quire.term.buffer.active;
-    const cell = buffer.getNullCell();
-    const rows = [];
-    for (let y = 0; y < 25; y++) {
-      const line = buffer.getLine(buffer.viewportY + y);
-      const row = [];
-      for (let x = 0; x < 80; x++) {
-        line.getCell(x, cell);
-        const chars = cell.getChars();
-        row.push({
-          ch: chars ? chars.codePointAt(0) : 0x20,
-          fg: cell.isFgRGB() ? cell.getFgColor() : cell.isFgDefault() ? "default" : `palette ${cell.getFgColor()}`,
-          bg: cell.isBgRGB() ? cell.getBgColor() : cell.isBgDefault() ? "default" : `palette ${cell.getBgColor()}`,
-          blink: cell.isBlink() !== 0,
-        });
-      }
-      rows.push(row);
-    }
-    return rows;
-  });
-}
-
-function hex(n) {
-  return typeof n === "number" ? `#${n.toString(16).padStart(6, "0")}` : n;
-}
-
-// Compares one screen; reports at most a few differing cells.
-function compareScreens(expected, actual, label) {
-  let differences = 0;
-  for (let y = 0; y < 25; y++) {
-    for (let x = 0; x < 80; x++) {
-      const want = expected[y][x];
-      const got = actual[y][x];
-      const wantCh = want.ch === 0 ? 0x20 : want.ch;
-      const wantFg = VGA[want.attr & 15];
-      const wantBg = VGA[(want.attr >> 4) & 7];
-      const wantBlink = (want.attr & 0x80) !== 0;
-      // A blank shows only its paper: its ink and blink are not seen (and
-      // an erased cell has the terminal's default ink).
-      const blank = wantCh === 0x20 || wantCh === 0xa0;
-      if (got.ch !== wantCh || got.bg !== wantBg || (!blank && (got.fg !== wantFg || got.blink !== wantBlink))) {
-        if (differences++ < 5) {
-          console.error(`  ${label}: row ${y + 1} column ${x + 1}: want ${String.fromCodePoint(wantCh)} ` +
-                        `${hex(wantFg)} on ${hex(wantBg)}${wantBlink ? " blink" : ""}, got ${String.fromCodePoint(got.ch)} ` +
-                        `${hex(got.fg)} on ${hex(got.bg)}${got.blink ? " blink" : ""}`);
-        }
-      }
-    }
-  }
+function sameScreen(expected, actual, label) {
+  const differences = screenDifferences(expected, actual, label);
   return check(differences === 0, `${label}: ${differences} cells differ from the native program's screen`);
 }
 
-function screenText(screen) {
-  return screen.map((row) => row.map((c) => String.fromCodePoint(c.ch || 0x20)).join(""));
+const { chromium, site, puppeteer } = prepare(source, out);
+const server = await serve(site);
+const { browser, close } = await launchBrowser(puppeteer, chromium);
+const open = (query = "", options = {}) =>
+  openPage(browser, `${server.origin}/index.html${query}`, { onError: (what) => check(false, what), ...options });
+
+// Presses the keys one by one, each once the program waits, and compares
+// the screen before each key and after the last with the native program's
+// for the same keys on the same book.
+async function compareSession(page, bookDir, keys, label, { press = null, shotsAt = {}, env = {} } = {}) {
+  const expected = nativeScreens(args.screens, bookDir, keys, env);
+  check(expected.length === keys.length + 1, `${label}: the native program showed a screen for every key`);
+  for (let k = 0; k <= keys.length; k++) {
+    await settle(page).catch((error) => {
+      throw new Error(`${label}: the program did not settle before screen ${k}: ${error.message}`);
+    });
+    const shown = await browserScreen(page);
+    sameScreen(expected[k], shown, `${label}: screen ${k}${k < keys.length ? ` (before ${keys[k]})` : " (the last)"}`);
+    if (shotsAt[k]) await page.screenshot({ path: path.join(shots, `${shotsAt[k]}.png`) });
+    if (k < keys.length) await (press ? press(keys[k], k) : page.keyboard.press(PRESS[keys[k]] || keys[k]));
+  }
 }
 
-// Puppeteer's names for the script's keys.
-const PRESS = { Enter: "Enter", Esc: "Escape", Up: "ArrowUp", Down: "ArrowDown", Left: "ArrowLeft",
-                Right: "ArrowRight", PgUp: "PageUp", PgDn: "PageDown", Home: "Home", End: "End", F1: "F1" };
+async function statusText(page) {
+  return page.$eval("#status", (e) => e.textContent);
+}
 
-const timings = {};
+// ---- A small book of our own: a chapter, a program entry (its program
+// is in the ZIP, but nothing runs in a browser) and a chapter of code page
+// 437 text. ----
+const chapter = Array.from({ length: 60 }, (_, i) => `Line ${i + 1} of the test chapter.`).join("\r\n") + "\r\n";
+const book = {
+  "BOOK.CFG": bookCfg(["A Test Book", "for the web page", "in a ZIP"],
+                      [["First chapter", "FIRST.TXT"], ["A game", "GAME.EXE"], ["Signs", "SIGNS.TXT"]]),
+  "FIRST.TXT": chapter,
+  "SIGNS.TXT": Buffer.from([...Buffer.from("Frames \xc9\xcd\xbb and shades \xb0\xb1\xb2\xdb; caf\x82.\r\n", "latin1")]),
+};
+const nativeBook = writeTree(book);  // without the program, which would run natively
+const zipped = makeZip({ ...Object.fromEntries(Object.entries(book).map(([n, c]) => [`test-book/${n}`, c])),
+                         "test-book/GAME.EXE": Buffer.from("MZ\x90\x00") });
+const zipPath = path.join(out, "test-book.zip");
+fs.writeFileSync(zipPath, zipped);
+server.extraFiles.set("/books/test-book.zip", zipped);
+const bookKeys = ["Enter", "PgDn", "Esc", "Down", "Enter", "x", "Down", "Enter", "Esc"];
+
 try {
   // ---- The sample book, key by key, against the native program. ----
-  const keys = ["Down", "Enter", "PgDn", "s", "w", "h", "a", "l", "e", "Enter", "x", "F1", "x", "Esc", "Esc"];
-  const shotsAt = { 0: "menu", 3: "page", 10: "search-hit", 12: "help" };
-  const expected = nativeScreens(path.join(source, "examples/sample"), keys);
-  check(expected.length === keys.length + 1, "the native program showed a screen for every key");
+  const sample = path.join(source, "examples/sample");
+  const keys = ["Down", "Enter", "PgDn", "s", "w", "h", "a", "l", "e", "Enter", "x", "F1", "x", "Esc"];
+  const page = await open();
+  await compareSession(page, sample, keys, "sample book",
+                       { shotsAt: { 0: "menu", 3: "page", 10: "search-hit", 12: "help" } });
 
-  const page = await openPage();
-  await settle(page);
-  timings.loadToMenuMs = await page.evaluate(() => window.quireMenuShownMs);
-  for (let k = 0; k < keys.length; k++) {
-    await settle(page);
-    const shown = await browserScreen(page);
-    if (process.env.QUIRE_TEST_TRACE) console.log(k, keys[k], JSON.stringify(screenText(shown)[0]), JSON.stringify(screenText(shown)[24]));
-    compareScreens(expected[k], shown, `screen ${k} (before ${keys[k]})`);
-    if (shotsAt[k]) await page.screenshot({ path: path.join(shots, `${shotsAt[k]}.png`) });
-    await page.keyboard.press(PRESS[keys[k]] || keys[k]);
-  }
   // The last Esc ends the program: the page says so and offers the book again.
+  await page.keyboard.press("Escape");
   const closed = await page.waitForFunction(() => window.quire.current().host.finished &&
     window.quire.term.buffer.active.getLine(0).translateToString().startsWith("The book is closed."),
     { timeout: 10000 }).then(() => true, () => false);
   check(closed, "after the last Esc the page says the book is closed");
   await page.keyboard.press("x");
   await page.waitForFunction(() => !window.quire.current().host.finished, { timeout: 10000 });
-  await settle(page);
-  compareScreens(expected[0], await browserScreen(page), "the book opened again");
+  await compareSession(page, sample, [], "the sample book opened again");
 
-  // ---- A key to its page: PgDn in the log, from the key to the frame
-  // that shows the new page. ----
-  for (const key of ["Down", "Enter"]) {
-    await page.keyboard.press(PRESS[key]);
-    await settle(page);
-  }
-  const pageTimes = [];
-  for (let i = 0; i < 10; i++) {
-    await settle(page);
-    await page.evaluate(() => {
-      window.quireKeyToPage = null;
-      const buffer = window.quire.term.buffer.active;
-      const before = buffer.getLine(0).translateToString();
-      let pressed = 0;
-      window.addEventListener("keydown", (e) => { pressed = e.timeStamp; }, { once: true, capture: true });
-      const watch = (now) => {
-        if (pressed && buffer.getLine(0).translateToString() !== before) window.quireKeyToPage = now - pressed;
-        else requestAnimationFrame(watch);
-      };
-      requestAnimationFrame(watch);
-    });
-    await page.keyboard.press("PageDown");
-    pageTimes.push(await (await page.waitForFunction(() => window.quireKeyToPage, { timeout: 5000 })).jsonValue());
+  // ---- Printing: the job is offered as a file, holding exactly the bytes
+  // the native program sends to its printer. ----
+  const printed = path.join(out, "native-print.txt");
+  fs.rmSync(printed, { force: true });
+  const printKeys = ["Down", "Enter", "p", "y"];
+  await compareSession(page, sample, printKeys, "printing", { env: { QUIRE_PRINTER: printed } });
+  const offered = await page.$eval("#status a", (a) => ({ name: a.download, href: a.href })).catch(() => null);
+  if (check(offered, "after printing the page offers the print job as a file")) {
+    check(/^quire-print-\d+\.txt$/.test(offered.name), `the print job's file name: ${offered.name}`);
+    const bytes = Buffer.from(await page.evaluate(async (href) => [...new Uint8Array(await (await fetch(href)).arrayBuffer())],
+                                                  offered.href));
+    check(bytes.equals(fs.readFileSync(printed)), `the print job holds the native program's ${fs.statSync(printed).size} ` +
+          `bytes (it holds ${bytes.length})`);
   }
   await page.close();
-  timings.keyToPageMs = pageTimes;
+
+  // ---- A book by its address on this site: its menu, a chapter, the
+  // program entry's failure box, code page 437 glyphs. ----
+  const linked = await open("?book=books/test-book.zip");
+  await compareSession(linked, nativeBook, bookKeys, "?book=books/test-book.zip");
+  await linked.close();
+
+  // An address elsewhere, or one the site does not have: the sample book,
+  // and the reader is told why.
+  for (const [query, says] of [["?book=http://localhost:9/elsewhere.zip", "only from this site"],
+                               ["?book=books/missing.zip", "missing.zip cannot be fetched: the site answered 404"]]) {
+    const other = await open(query);
+    await compareSession(other, sample, [], query);
+    check((await statusText(other)).includes(says), `${query}: the page says "${says}" (it says "${await statusText(other)}")`);
+    await other.close();
+  }
+
+  // ---- The file pickers: a ZIP, a folder, and a file that is no ZIP. ----
+  const picking = await open();
+  await settle(picking);
+  for (const [button, files, label] of [["#open-zip", [zipPath], "the ZIP picker"],
+                                        ["#open-folder", [nativeBook], "the folder picker"]]) {
+    const [chooser] = await Promise.all([picking.waitForFileChooser(), picking.click(button)]);
+    await chooser.accept(files);
+    await picking.waitForFunction(() => window.quire.term.buffer.active.getLine(2).translateToString().includes("A Test Book"),
+                                  { timeout: 10000 });
+    await compareSession(picking, nativeBook, ["Enter", "Esc"], label);
+  }
+  const notZip = path.join(out, "not-a-book.zip");
+  fs.writeFileSync(notZip, "plain text, not an archive");
+  const [chooser] = await Promise.all([picking.waitForFileChooser(), picking.click("#open-zip")]);
+  await chooser.accept([notZip]);
+  await picking.waitForFunction(() => document.getElementById("status").textContent.includes("not a ZIP archive"),
+                                { timeout: 10000 }).catch(() => {});
+  check((await statusText(picking)).includes("not-a-book.zip: This file is not a ZIP archive."),
+        `a file that is no ZIP is refused with a reason (the page says "${await statusText(picking)}")`);
+  await compareSession(picking, nativeBook, [], "the book read before stays after a refused file");
+  await picking.close();
+
+  // ---- Drag and drop: a ZIP file, and a folder. ----
+  const dropping = await open();
+  await settle(dropping);
+  const cdp = await dropping.createCDPSession();
+  for (const [files, label] of [[[zipPath], "a dropped ZIP"], [[nativeBook], "a dropped folder"]]) {
+    await dropping.evaluate(() => window.quire.term.reset());
+    for (const type of ["dragEnter", "dragOver", "drop"]) {
+      await cdp.send("Input.dispatchDragEvent", { type, x: 500, y: 300, data: { items: [], files, dragOperationsMask: 1 } });
+    }
+    await dropping.waitForFunction(() => window.quire.term.buffer.active.getLine(2).translateToString().includes("A Test Book"),
+                                   { timeout: 10000 }).catch(() => {});
+    await compareSession(dropping, nativeBook, ["Down", "Enter"], label);
+  }
+  await dropping.close();
+
+  // ---- A touch screen: the row of keys, swipes and a tap. ----
+  const phone = await open("", { viewport: { width: 412, height: 915, isMobile: true, hasTouch: true, deviceScaleFactor: 1 } });
+  await settle(phone);
+  const fits = await phone.evaluate(() => {
+    const box = window.quire.term.element.querySelector(".xterm-screen").getBoundingClientRect();
+    const keys = document.getElementById("keys").getBoundingClientRect();
+    return { box: [box.left, box.top, box.right, box.bottom], keys: [keys.top, keys.height], width: innerWidth };
+  });
+  check(fits.box[0] >= 0 && fits.box[2] <= fits.width && fits.keys[1] > 0 && fits.keys[0] >= fits.box[3],
+        `on a phone the 80 x 25 screen fits the width and the row of keys lies under it: ${JSON.stringify(fits)}`);
+  await phone.screenshot({ path: path.join(shots, "phone.png") });
+  const tapKey = async (name) => {
+    const handle = await phone.$(`#keys button[data-key="${name}"]`);
+    const b = await handle.boundingBox();
+    await phone.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
+  };
+  const swipe = async (dy) => {
+    await phone.touchscreen.touchStart(200, 300);
+    for (let step = 1; step <= 4; step++) await phone.touchscreen.touchMove(200, 300 + (dy * step) / 4);
+    await phone.touchscreen.touchEnd();
+  };
+  const tapScreen = async () => {
+    const b = await (await phone.$("#terminal .xterm-screen")).boundingBox();
+    await phone.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
+  };
+  // The last Enter is a tap on the screen: a click, which the menu takes
+  // as Enter on the entry under its bar.
+  const KEY_ROW = { Down: "down", Enter: "enter", Esc: "esc", F1: "f1", End: "end", Home: "home" };
+  const touchKeys = ["Down", "Enter", "PgDn", "PgDn", "PgUp", "End", "Home", "F1", "Esc", "Esc", "Enter"];
+  await compareSession(phone, sample, touchKeys, "touch", {
+    press: async (key, k) => {
+      if (k === touchKeys.length - 1) return tapScreen();
+      if (key === "PgDn") return swipe(-120);  // the page follows the finger: up shows what comes next
+      if (key === "PgUp") return swipe(120);
+      return tapKey(KEY_ROW[key]);
+    },
+  });
+  await phone.close();
 } catch (error) {
   check(false, `the browser run failed: ${error.stack || error}`);
 }
 
-await runExtras();
-
-async function runExtras() {
-  try {
-    await keyToPage();
-    await printJob();
-    await booksFromZip();
-    await touch();
-  } catch (error) {
-    check(false, `the browser run failed: ${error.stack || error}`);
-  }
-}
-
-async function keyToPage() {}
-async function printJob() {}
-async function booksFromZip() {}
-async function touch() {}
-
-await browser.close();
+await close();
 server.close();
-fs.rmSync(profile, { recursive: true, force: true });
-
-const wasmBytes = fs.statSync(path.join(site, "quire.wasm")).size;
-console.log(`web page figures: load to menu ${timings.loadToMenuMs?.toFixed(0)} ms; ` +
-            `quire.wasm ${(wasmBytes / 1024).toFixed(0)} KB; key to page ${JSON.stringify(timings.keyToPageMs)} ms; ` +
-            `10 MB chapter from a ZIP: ${JSON.stringify(timings.bigChapter)}`);
+fs.rmSync(nativeBook, { recursive: true, force: true });
 console.log(`screenshots in ${shots}`);
 if (failures) {
   console.error(`${failures} check(s) failed`);
