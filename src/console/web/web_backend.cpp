@@ -16,8 +16,8 @@ constexpr int kMouseIdleMs = 10;
 // How long the program may run without letting the browser draw and read
 // input.
 constexpr uint64_t kBusyMs = 50;
-// Browser timers fire late; a run of short pauses may catch up this much
-// lateness before the schedule starts afresh.
+// The most a pause's oversleeping is made up for by the pauses after it:
+// enough for the page being built while the opening sweep sounds.
 constexpr uint64_t kCatchUpMs = 100;
 
 // The browser terminal, as the terminal backend would see it: ANSI, 24-bit
@@ -55,6 +55,13 @@ void WebBackend::YieldWhenBusy() {
   last_yield_ms_ = NowMs();
 }
 
+void WebBackend::WaitForInput(int timeout_ms) {
+  web::HostWaitInput(timeout_ms);
+  last_yield_ms_ = NowMs();
+  // Time spent waiting for the reader is no timer's lateness.
+  overslept_ms_ = 0;
+}
+
 bool WebBackend::KeyWaiting() {
   YieldWhenBusy();
   Pump();
@@ -66,22 +73,26 @@ uint8_t WebBackend::TakeKey() {
     Pump();
     input_.ReleasePaste();
     if (input_.HasKey()) return input_.PopKey();
-    web::HostWaitInput(input_.EscWaitMs(NowMs()));
-    last_yield_ms_ = NowMs();
+    WaitForInput(input_.EscWaitMs(NowMs()));
   }
 }
 
 void WebBackend::Sleep(int ms) {
-  const uint64_t now = NowMs();
-  // The deadline runs on from the last pause, so that many short pauses (a
-  // sound cue's steps of a few milliseconds) keep their total length even
-  // though each timer fires late.
-  if (sleep_deadline_ + kCatchUpMs < now) sleep_deadline_ = now;
-  sleep_deadline_ += static_cast<uint64_t>(std::max(ms, 0));
-  if (sleep_deadline_ > now) {
-    emscripten_sleep(static_cast<unsigned>(sleep_deadline_ - now));
-    last_yield_ms_ = NowMs();
+  // Browser timers fire late (by 4 ms at least once nested, far more while
+  // the page is busy). What one pause overslept is taken off the next, so a
+  // sound cue's many short steps keep their total length; time spent
+  // computing between pauses is not.
+  const uint64_t owed = std::min(overslept_ms_, kCatchUpMs);
+  const uint64_t wanted = static_cast<uint64_t>(std::max(ms, 0));
+  if (wanted > owed) {
+    const uint64_t start = NowMs();
+    const uint64_t target = start + wanted - owed;
+    emscripten_sleep(static_cast<unsigned>(target - start));
+    const uint64_t now = NowMs();
+    overslept_ms_ = now > target ? now - target : 0;
+    last_yield_ms_ = now;
   } else {
+    overslept_ms_ = owed - wanted;
     YieldWhenBusy();
   }
   Pump();
@@ -94,8 +105,7 @@ void WebBackend::MouseCall(MouseRegisters& regs) {
     case 3:
       if (!Pump() && !input_.ReleasePaste()) {
         const int esc = input_.EscWaitMs(NowMs());
-        web::HostWaitInput(esc >= 0 ? std::min(esc, kMouseIdleMs) : kMouseIdleMs);
-        last_yield_ms_ = NowMs();
+        WaitForInput(esc >= 0 ? std::min(esc, kMouseIdleMs) : kMouseIdleMs);
         Pump();
       }
       input_.ReleasePaste();

@@ -30,6 +30,8 @@ class WebBackend : public Backend {
 
  private:
   bool Pump();
+  // Suspends until input arrives or timeout_ms pass (-1: no timeout).
+  void WaitForInput(int timeout_ms);
   // Lets the browser draw and take input when the program has run for a
   // while without waiting (a long search, a big chapter loading).
   void YieldWhenBusy();
@@ -37,7 +39,7 @@ class WebBackend : public Backend {
   TerminalOutput output_;
   TerminalInput input_;
   uint64_t last_yield_ms_ = 0;
-  uint64_t sleep_deadline_ = 0;
+  uint64_t overslept_ms_ = 0;  // by the last pause, not made up for yet
 };
 
 }  // namespace quire
