@@ -166,22 +166,48 @@ size_t TextDecoder::Decode(const char* in, size_t size, char* out) {
     std::memcpy(out, in, size);
     return size;
   }
+  const ShownTable& table = Table();
+  const auto byte = [in](size_t i) { return static_cast<uint8_t>(in[i]); };
+  const auto continues = [](uint8_t b) { return (b & 0xC0) == 0x80; };
   char* const start = out;
   size_t i = 0;
   while (i < size) {
+    if (needed_ == 0) {
+      // Plain ASCII between characters is itself, copied up to the next
+      // byte above 127 (the room given holds a block's store past it).
 #if defined(__SSE2__)
-    // Sixteen plain ASCII bytes between characters are themselves.
-    if (needed_ == 0 && i + 16 <= size) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      if (_mm_movemask_epi8(v) == 0) {
+      while (i + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        out += 16;
-        i += 16;
-        continue;
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        const size_t plain = high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
+        i += plain;
+        out += plain;
+        if (plain < 16) break;
+      }
+#endif
+      while (i < size && byte(i) < 0x80) *out++ = in[i++];
+      if (i == size) break;
+      // Whole characters of two and three bytes, the common ones, at once.
+      if (encoding_ == TextEncoding::Utf8) {
+        const uint8_t lead = byte(i);
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && continues(byte(i + 1))) {
+          out += Put(table[static_cast<char32_t>((lead & 0x1F) << 6 | (byte(i + 1) & 0x3F))], out);
+          i += 2;
+          continue;
+        }
+        // E0 and ED limit their second byte; the others take any.
+        const bool plain_three = (lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF;
+        if (plain_three && i + 2 < size && continues(byte(i + 1)) && continues(byte(i + 2))) {
+          out += Put(table[static_cast<char32_t>((lead & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 |
+                                                 (byte(i + 2) & 0x3F))],
+                     out);
+          i += 3;
+          continue;
+        }
       }
     }
-#endif
-    out += Step(static_cast<uint8_t>(in[i]), out);
+    out += Step(byte(i), out);
     ++i;
   }
   return static_cast<size_t>(out - start);

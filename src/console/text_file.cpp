@@ -154,14 +154,27 @@ size_t TextFile::TakeText(char* out, size_t max) {
 }
 
 size_t TextFile::TakeShown(char* out, size_t max) {
-  // A line starts between characters, and its CR ends any it breaks.
+  // A line starts between characters, and its CR ends any it breaks. Its
+  // bytes are decoded a block at a time; what a block shows beyond `max`
+  // is dropped with the rest of the line.
+  constexpr size_t Block = 64;
+  char cells[Block * TextDecoder::MostCellsPerByte + 8];
   TextDecoder decoder(encoding_);
   size_t taken = 0;
-  while (taken < max && !ended_ && Fill()) {
-    const auto byte = static_cast<uint8_t>(buffer_[buffer_pos_]);
-    if (byte == 13 || byte == 26) break;
-    ++buffer_pos_;
-    taken += decoder.Step(byte, out + taken);
+  bool line_ends = false;
+  while (taken < max && !line_ends && !ended_ && Fill()) {
+    const char* start = buffer_.data() + buffer_pos_;
+    size_t n = std::min(Block, buffer_end_ - buffer_pos_);
+    const void* cr = std::memchr(start, 13, n);
+    if (cr) n = static_cast<size_t>(static_cast<const char*>(cr) - start);
+    const void* eot = std::memchr(start, 26, n);
+    if (eot) n = static_cast<size_t>(static_cast<const char*>(eot) - start);
+    line_ends = cr || eot;
+    const size_t shown = decoder.Decode(start, n, cells);
+    buffer_pos_ += n;
+    const size_t kept = std::min(shown, max - taken);
+    std::memcpy(out + taken, cells, kept);
+    taken += kept;
   }
   if (taken < max) taken += decoder.Finish(out + taken);
   return std::min(taken, max);
