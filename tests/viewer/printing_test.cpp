@@ -59,6 +59,18 @@ TEST_F(PrintTest, YesPrintsEachLinesFirst255CharactersAndALineEnd) {
   }
 }
 
+// A decoded chapter prints as it is shown: its first 255 characters, not
+// bytes, each as the screen's code page shows it.
+TEST_F(PrintTest, DecodedChapterPrintsItsCharactersAsShown) {
+  std::string wide;
+  for (int i = 0; i < 300; ++i) wide += "\xC3\xA9";
+  Chapter("caf\xC3\xA9 \xC5\x91 \xE2\x80\xA6\r\n" + wide + "\r\n");
+  ChapterFile.SetEncoding(TextEncoding::Utf8);
+  Press({C('y')});
+  PrintChapter();
+  EXPECT_EQ(Printed(), "caf\x82 o ...\r\n" + std::string(255, '\x82') + "\r\n");
+}
+
 TEST_F(PrintTest, AnyOtherAnswerPrintsNothing) {
   Chapter(NumberedLines(10));
   backend.set_mouse_present(true);

@@ -1,0 +1,116 @@
+// The decoding of UTF-8 and Latin-1 chapters over any bytes. Input: one
+// byte for the encoding, one for where the bytes are cut into pieces and
+// how wide a field a line is read into, then the bytes.
+//
+// Properties: decoded in pieces cut anywhere, the text shows as decoded
+// whole; bytes below 128 show as themselves and no other byte shows as a
+// bell, backspace, line feed or carriage return, so the line ends of the
+// shown text are the file's; at most three cells come of a byte; each line
+// read decoded into a field is the line's bytes decoded on their own, cut
+// to the field; and Auto says UTF-8 only of a text a strict reading finds
+// no fault in (before a 26).
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/bounded_string.h"
+#include "console/chapter_source.h"
+#include "console/text_encoding.h"
+#include "console/text_file.h"
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+
+namespace {
+
+using quire::TextDecoder;
+using quire::TextEncoding;
+
+class MemorySource : public quire::ChapterSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
+    if (offset >= bytes_.size()) return 0;
+    const size_t n = std::min<size_t>(size, bytes_.size() - static_cast<size_t>(offset));
+    std::memcpy(into, bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+size_t CountOf(std::string_view s, char c) { return static_cast<size_t>(std::count(s.begin(), s.end(), c)); }
+
+// Reads every line into a field of width N and holds it against the line's
+// bytes decoded alone.
+template <size_t N>
+void CheckLines(const std::string& bytes, TextEncoding encoding) {
+  quire::TextFile file;
+  file.Open(std::make_unique<MemorySource>(bytes), "");
+  file.SetEncoding(encoding);
+  const size_t end = std::min(bytes.find('\x1a'), bytes.size());
+  size_t pos = 0;
+  while (!file.AtEnd()) {
+    FUZZ_CHECK(pos < end, "a line read past the text's end");
+    size_t cr = bytes.find('\r', pos);
+    if (cr == std::string::npos || cr > end) cr = end;
+    quire::BoundedString<N> line;
+    file.ReadLine(line);
+    const std::string want = quire::DecodeText(std::string_view(bytes).substr(pos, cr - pos), encoding).substr(0, N);
+    FUZZ_CHECK(line.view() == want, "line at %zu reads otherwise than decoded alone", pos);
+    pos = cr;
+    if (pos < end) {
+      ++pos;
+      if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    }
+    FUZZ_CHECK(file.Position() == pos || pos >= end, "the read position is not the next line's start");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  quire::fuzz::Choices choices(data, size);
+  const TextEncoding encoding = choices.Byte() % 2 == 0 ? TextEncoding::Utf8 : TextEncoding::Latin1;
+  const uint8_t shape = choices.Byte();
+  const std::string bytes(choices.Rest());
+
+  const std::string whole = quire::DecodeText(bytes, encoding);
+  FUZZ_CHECK(whole.size() <= TextDecoder::MostCellsPerByte * bytes.size() + 1, "too many cells");
+  for (const char c : {'\x07', '\x08', '\x0a', '\x0d'}) {
+    FUZZ_CHECK(CountOf(whole, c) == CountOf(bytes, c), "byte %d shown otherwise than as itself", c);
+  }
+
+  // The same bytes in pieces of a width the input chooses.
+  const size_t width = 1 + shape % 17;
+  TextDecoder decoder(encoding);
+  std::string pieces(TextDecoder::MostCellsPerByte * bytes.size() + 8, '\0');
+  size_t n = 0;
+  for (size_t at = 0; at < bytes.size(); at += width) {
+    const size_t take = std::min(width, bytes.size() - at);
+    n += decoder.Decode(bytes.data() + at, take, pieces.data() + n);
+  }
+  n += decoder.Finish(pieces.data() + n);
+  FUZZ_CHECK(std::string_view(pieces.data(), n) == whole, "pieces of %zu decode otherwise than the whole", width);
+
+  if (shape & 0x80) {
+    CheckLines<3>(bytes, encoding);
+  } else {
+    CheckLines<79>(bytes, encoding);
+  }
+
+  // Auto's UTF-8 is a text with no fault before its first 26.
+  MemorySource source(bytes);
+  if (quire::DetectEncoding(source) == TextEncoding::Utf8 && bytes.rfind("\xEF\xBB\xBF", 0) != 0) {
+    TextDecoder strict(TextEncoding::Utf8);
+    const std::string_view text = std::string_view(bytes).substr(0, std::min(bytes.find('\x1a'), bytes.size()));
+    std::string out(TextDecoder::MostCellsPerByte * text.size() + 8, '\0');
+    strict.Decode(text.data(), text.size(), out.data());
+    strict.Finish(out.data());
+    FUZZ_CHECK(strict.malformed() == 0, "Auto took a malformed text for UTF-8");
+  }
+  return 0;
+}
