@@ -7,7 +7,8 @@
 // (quire_screen_dump). Then the other ways in and out, each compared with
 // the native program too: a print job offered as a download, books opened
 // by ?book=URL, the ZIP and folder pickers and drag and drop, a program
-// entry's failure box, and a touch screen's taps, swipes and row of keys.
+// entry's failure box, the mouse, and a touch screen's taps, swipes and
+// row of keys.
 // Screenshots of the menu, a page, the help screen and a search hit go to
 // OUT/screenshots.
 //
@@ -117,6 +118,24 @@ try {
           `bytes (it holds ${bytes.length})`);
   }
   await page.close();
+
+  // ---- The mouse, through the browser terminal's mouse reports: moved two
+  // rows down it moves the bar one entry, as Down does; a click is Enter. ----
+  const mousing = await open();
+  await settle(mousing);
+  const screenBox = await (await mousing.$("#terminal .xterm-screen")).boundingBox();
+  const rowHeight = screenBox.height / 25;
+  await compareSession(mousing, sample, ["Down", "Enter"], "the mouse", {
+    press: async (key) => {
+      const x = screenBox.x + screenBox.width / 2;
+      const y = screenBox.y + screenBox.height / 2;
+      if (key === "Enter") return mousing.mouse.click(x, y + 2 * rowHeight);
+      await mousing.mouse.move(x, y);
+      await settle(mousing);
+      await mousing.mouse.move(x, y + 2 * rowHeight, { steps: 4 });
+    },
+  });
+  await mousing.close();
 
   // ---- A book by its address on this site: its menu, a chapter, the
   // program entry's failure box, code page 437 glyphs. ----
