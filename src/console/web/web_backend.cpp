@@ -30,7 +30,7 @@ TerminalOutput BrowserTerminal() {
 
 }  // namespace
 
-WebBackend::WebBackend() : output_(BrowserTerminal()), input_(true) {
+WebBackend::WebBackend() : output_(BrowserTerminal()), input_(true), pauses_(kCatchUpMs) {
   const TerminalCaps& c = output_.caps();
   web::HostWrite(c.rmam + MouseReportsOn + BracketedPasteOn);
   last_yield_ms_ = NowMs();
@@ -58,8 +58,7 @@ void WebBackend::YieldWhenBusy() {
 void WebBackend::WaitForInput(int timeout_ms) {
   web::HostWaitInput(timeout_ms);
   last_yield_ms_ = NowMs();
-  // Time spent waiting for the reader is no timer's lateness.
-  overslept_ms_ = 0;
+  pauses_.Restart();
 }
 
 bool WebBackend::KeyWaiting() {
@@ -78,21 +77,12 @@ uint8_t WebBackend::TakeKey() {
 }
 
 void WebBackend::Sleep(int ms) {
-  // Browser timers fire late (by 4 ms at least once nested, far more while
-  // the page is busy). What one pause overslept is taken off the next, so a
-  // sound cue's many short steps keep their total length; time spent
-  // computing between pauses is not.
-  const uint64_t owed = std::min(overslept_ms_, kCatchUpMs);
-  const uint64_t wanted = static_cast<uint64_t>(std::max(ms, 0));
-  if (wanted > owed) {
+  if (const uint64_t sleep = pauses_.SleepFor(ms); sleep > 0) {
     const uint64_t start = NowMs();
-    const uint64_t target = start + wanted - owed;
-    emscripten_sleep(static_cast<unsigned>(target - start));
-    const uint64_t now = NowMs();
-    overslept_ms_ = now > target ? now - target : 0;
-    last_yield_ms_ = now;
+    emscripten_sleep(static_cast<unsigned>(sleep));
+    last_yield_ms_ = NowMs();
+    pauses_.Slept(sleep, last_yield_ms_ - start);
   } else {
-    overslept_ms_ = owed - wanted;
     YieldWhenBusy();
   }
   Pump();

@@ -10,6 +10,7 @@
 #include "console/backend.h"
 #include "console/terminal_input.h"
 #include "console/terminal_output.h"
+#include "console/web/pause_schedule.h"
 
 namespace quire {
 
@@ -39,7 +40,7 @@ class WebBackend : public Backend {
   TerminalOutput output_;
   TerminalInput input_;
   uint64_t last_yield_ms_ = 0;
-  uint64_t overslept_ms_ = 0;  // by the last pause, not made up for yet
+  PauseSchedule pauses_;
 };
 
 }  // namespace quire

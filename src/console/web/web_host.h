@@ -1,6 +1,6 @@
 // The page around the program: the calls into the browser that the web
 // backend, speaker and printer make. The page provides them as
-// Module.quireHost before the program starts (see web/quire.js).
+// Module.quireHost before the program starts (see web/page.js).
 #pragma once
 
 #include <cstddef>
