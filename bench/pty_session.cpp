@@ -1,19 +1,10 @@
 #include "pty_session.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace quire::bench {
 
@@ -46,82 +37,35 @@ void KillAllSessions() {
   }
 }
 
-PtySession::~PtySession() {
-  Kill();
-  if (master_ >= 0) ::close(master_);
-}
+PtySession::~PtySession() { Kill(); }
 
 bool PtySession::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                        const std::string& cwd, std::string* error) {
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns_);
-  size.ws_row = static_cast<unsigned short>(rows_);
-  // Everything the child needs is built before the fork.
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  std::string program = argv.at(0);
-  if (program.find('/') == std::string::npos) {
-    std::string path;
-    for (const std::string& e : env) {
-      if (e.rfind("PATH=", 0) == 0) path = e.substr(5);
-    }
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-      const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-      if (::access(candidate.c_str(), X_OK) == 0) {
-        program = candidate;
-        break;
-      }
-    }
-  }
-
+  pty_ = std::make_unique<testing::Pty>(columns_, rows_);
+  testing::PtyProgram program;
+  program.argv = argv;
+  program.env = env;
+  program.env_only = true;
+  program.cwd = cwd;
   started_ = Clock::now();
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    if (error) *error = std::string("forkpty: ") + std::strerror(errno);
-    return false;
-  }
-  if (pid == 0) {
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
-    ::execve(program.c_str(), args.data(), envp.data());
-    _exit(127);
-  }
-  pid_ = pid;
-  master_ = master;
-  Track(pid);
-  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  if (!pty_->Start(program, error)) return false;
+  Track(pty_->pid());
   last_byte_ = started_;
   return true;
 }
 
 bool PtySession::ReadSome(int timeout_ms) {
-  if (master_ < 0 || eof_) return false;
-  pollfd fd{master_, POLLIN, 0};
-  const int ready = ::poll(&fd, 1, std::max(timeout_ms, 0));
-  if (ready < 0 && errno == EINTR) return true;
-  if (ready <= 0) return true;
-  char buf[65536];
-  while (true) {
-    const ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n > 0) {
-      last_byte_ = Clock::now();
-      bytes_read_ += static_cast<uint64_t>(n);
-      screen_.Feed(std::string_view(buf, static_cast<size_t>(n)));
-      if (static_cast<size_t>(n) < sizeof buf) return true;
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-    // EIO: every slave descriptor is closed, the program is gone.
-    eof_ = true;
-    return false;
+  if (!pty_ || eof_) return false;
+  std::string bytes;
+  const bool open = pty_->Read(bytes, timeout_ms);
+  if (!bytes.empty()) {
+    last_byte_ = Clock::now();
+    bytes_read_ += bytes.size();
+    screen_.Feed(bytes);
   }
+  // Closed: every terminal-side descriptor is, the program is gone.
+  if (!open) eof_ = true;
+  return open;
 }
 
 bool PtySession::WaitFor(const std::function<bool(const VtScreen&)>& done, double timeout_ms,
@@ -168,16 +112,8 @@ Clock::time_point PtySession::WaitQuiet(double quiet_ms, double max_ms, Clock::t
 
 Clock::time_point PtySession::Send(const std::string& bytes) {
   const Clock::time_point t = Clock::now();
-  size_t done = 0;
-  while (done < bytes.size() && master_ >= 0) {
-    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      ReadSome(1);
-    } else {
-      break;
-    }
+  if (pty_) {
+    pty_->Write(bytes, [&] { return ReadSome(1); });
   }
   return t;
 }
@@ -198,37 +134,30 @@ long ProcKb(const std::string& path, const char* field) {
 }  // namespace
 
 long PtySession::StatusKb(const char* field) const {
-  return pid_ > 0 ? ProcKb("/proc/" + std::to_string(pid_) + "/status", field) : 0;
+  return running() ? ProcKb("/proc/" + std::to_string(pid()) + "/status", field) : 0;
 }
 
 long PtySession::SmapsKb(const char* field) const {
-  return pid_ > 0 ? ProcKb("/proc/" + std::to_string(pid_) + "/smaps_rollup", field) : 0;
+  return running() ? ProcKb("/proc/" + std::to_string(pid()) + "/smaps_rollup", field) : 0;
 }
 
 bool PtySession::Reap(bool block) {
-  if (pid_ <= 0) return true;
-  int status = 0;
-  rusage usage{};
-  const pid_t got = ::wait4(pid_, &status, block ? 0 : WNOHANG, &usage);
-  if (got == pid_ || (got < 0 && errno == ECHILD)) {
-    Untrack(pid_);
-    pid_ = -1;
-    status_ = status;
-    max_rss_kb_ = usage.ru_maxrss;
-    return true;
-  }
-  return false;
+  if (!running()) return true;
+  const pid_t pid = pty_->pid();
+  if (!pty_->Reap(block)) return false;
+  Untrack(pid);
+  return true;
 }
 
 int PtySession::Finish(const std::string& quit, double timeout_ms) {
-  if (pid_ <= 0) return status_;
+  if (!running()) return pty_ ? pty_->status() : 0;
   if (!quit.empty()) Send(quit);
   const Clock::time_point start = Clock::now();
   while (MsBetween(start, Clock::now()) < timeout_ms) {
-    if (Reap(false)) return status_;
+    if (Reap(false)) return pty_->status();
     ReadSome(5);
   }
-  ::kill(pid_, SIGTERM);
+  pty_->Signal(SIGTERM);
   const Clock::time_point term = Clock::now();
   while (MsBetween(term, Clock::now()) < 1000) {
     if (Reap(false)) return -1;
@@ -239,9 +168,9 @@ int PtySession::Finish(const std::string& quit, double timeout_ms) {
 }
 
 void PtySession::Kill() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  Reap(true);
+  if (!running()) return;
+  Untrack(pty_->pid());
+  pty_->Kill();
 }
 
 }  // namespace quire::bench

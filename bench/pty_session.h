@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/pty.h"
 #include "vt_screen.h"
 
 namespace quire::bench {
@@ -58,13 +60,13 @@ class PtySession {
   // Kills without asking.
   void Kill();
 
-  bool running() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool running() const { return pty_ && pty_->running(); }
+  pid_t pid() const { return running() ? pty_->pid() : -1; }
   const VtScreen& screen() const { return screen_; }
   uint64_t bytes_read() const { return bytes_read_; }
   Clock::time_point started() const { return started_; }
   Clock::time_point last_byte() const { return last_byte_; }
-  long max_rss_kb_at_exit() const { return max_rss_kb_; }
+  long max_rss_kb_at_exit() const { return pty_ && !pty_->running() ? pty_->max_rss_kb() : 0; }
   const std::string& failure() const { return failure_; }
 
  private:
@@ -74,13 +76,10 @@ class PtySession {
 
   VtScreen screen_;
   int columns_, rows_;
-  pid_t pid_ = -1;
-  int master_ = -1;
+  std::unique_ptr<testing::Pty> pty_;
   bool eof_ = false;
   uint64_t bytes_read_ = 0;
   Clock::time_point started_{}, last_byte_{};
-  long max_rss_kb_ = 0;
-  int status_ = 0;
   std::string failure_;
 };
 

@@ -1,10 +1,8 @@
-// The terminal backend on a pseudo-terminal: the test holds the master
+// The terminal backend on a pseudo-terminal: the test holds the controlling
 // side, types into it and reads what the backend sends.
 #include "console/terminal_backend.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +22,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "support/pty.h"
 
 namespace quire {
 namespace {
@@ -35,63 +34,38 @@ bool SameModes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-class Pty {
+// A pseudo-terminal whose terminal side the backend uses in this process:
+// the test types on the controlling side and reads what the backend sends.
+class Pty : public quire::testing::Pty {
  public:
-  Pty(int columns = 80, int rows = 25) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    grantpt(master_);
-    unlockpt(master_);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
-    Resize(columns, rows);
-    tcgetattr(slave_, &original_);
+  Pty(int columns = 80, int rows = 25) : quire::testing::Pty(columns, rows) {
+    std::string why;
+    EXPECT_TRUE(ok(&why)) << why;
+    tcgetattr(terminal_fd(), &original_);
   }
-  ~Pty() {
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
-  void Resize(int columns, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-  void Type(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  void Type(const std::string& bytes) { ASSERT_TRUE(Write(bytes, [] { return false; })); }
   // Everything the backend has sent, once it has been quiet for settle_ms.
   std::string Output(int settle_ms = 30) {
     std::string out;
-    pollfd fd{master_, POLLIN, 0};
-    while (poll(&fd, 1, settle_ms) > 0 && (fd.revents & POLLIN)) {
-      char buffer[8192];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<size_t>(n));
-    }
+    size_t before = 0;
+    do {
+      before = out.size();
+    } while (Read(out, settle_ms) && out.size() > before);
     return out;
   }
   // Waits until what was typed can be read on the backend's side.
   void AwaitInput() {
-    pollfd fd{slave_, POLLIN, 0};
+    pollfd fd{terminal_fd(), POLLIN, 0};
     poll(&fd, 1, 1000);
   }
   termios Modes() const {
     termios t;
-    tcgetattr(slave_, &t);
+    tcgetattr(terminal_fd(), &t);
     return t;
   }
-  void CloseMaster() {
-    close(master_);
-    master_ = -1;
-  }
-  int master() const { return master_; }
-  int slave() const { return slave_; }
   const termios& original() const { return original_; }
 
  private:
-  int master_ = -1, slave_ = -1;
   termios original_;
 };
 
@@ -105,7 +79,7 @@ TerminalOptions Xterm(bool mouse = true) {
 
 std::unique_ptr<TerminalBackend> OpenOn(Pty& pty, const TerminalOptions& options = Xterm()) {
   std::string error;
-  auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), options, &error);
+  auto backend = TerminalBackend::OpenOn(pty.terminal_fd(), pty.terminal_fd(), options, &error);
   EXPECT_TRUE(backend) << error;
   return backend;
 }
@@ -163,7 +137,7 @@ TEST(TerminalBackend, TakesTheTerminalOverAndGivesItBackAsFound) {
   EXPECT_TRUE(SameModes(pty.Modes(), pty.original()));
   const std::string left = pty.Output();
   for (const char* off : {"\x1b[?1049l", "\x1b[?1003l", "\x1b[?1006l", "\x1b[?2004l", "\x1b[?25h"}) {
-    EXPECT_NE(left.find(off), std::string::npos) << testing::PrintToString(off);
+    EXPECT_NE(left.find(off), std::string::npos) << ::testing::PrintToString(off);
   }
   backend->Restore();
   backend.reset();
@@ -470,8 +444,8 @@ TEST(TerminalBackend, IdleMouseReadWaitsBrieflyInsteadOfSpinning) {
   EXPECT_LT(quickest, 8ms);
 }
 
-// Runs `body` in a child process holding the pty's slave and returns its
-// wait status; a child still running after two seconds is killed.
+// Runs `body` in a child process holding the pty's terminal side and returns
+// its wait status; a child still running after two seconds is killed.
 int InChild(Pty& pty, const std::function<void(int ready_fd)>& body,
             const std::function<void(pid_t)>& parent = nullptr) {
   int ready[2];
@@ -479,7 +453,7 @@ int InChild(Pty& pty, const std::function<void(int ready_fd)>& body,
   const pid_t pid = fork();
   if (pid == 0) {
     close(ready[0]);
-    close(pty.master());
+    close(pty.controller_fd());
     try {
       body(ready[1]);
     } catch (const ProgramEnd& end) {
@@ -512,7 +486,7 @@ void Ready(int fd) {
 std::function<void(int)> WaitingChild(Pty& pty) {
   return [&pty](int ready_fd) {
     std::string error;
-    auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+    auto backend = TerminalBackend::OpenOn(pty.terminal_fd(), pty.terminal_fd(), Xterm(), &error);
     if (!backend) _exit(2);
     backend->Present(Cells().image());
     Ready(ready_fd);
@@ -564,7 +538,7 @@ TEST(TerminalBackendExit, EveryEndingSignalRestoresAsTerminateDoes) {
   };
   const std::string terminate = bytes_at_end_by(SIGTERM);
   for (const char* off : {"\x1b[?1049l", "\x1b[?1003l", "\x1b[?2004l", "\x1b[?25h"}) {
-    EXPECT_NE(terminate.find(off), std::string::npos) << testing::PrintToString(off);
+    EXPECT_NE(terminate.find(off), std::string::npos) << ::testing::PrintToString(off);
   }
   for (int sig : {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
                   SIGPOLL, SIGPWR, SIGSTKFLT, SIGQUIT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
@@ -584,7 +558,7 @@ TEST(TerminalBackendExit, FileSizeLimitFailsTheWriteInsteadOfEnding) {
       pty,
       [&](int ready_fd) {
         std::string error;
-        auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+        auto backend = TerminalBackend::OpenOn(pty.terminal_fd(), pty.terminal_fd(), Xterm(), &error);
         if (!backend) _exit(2);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -636,7 +610,7 @@ TEST(TerminalBackendExit, CrashesRestoreAndStillCrash) {
     // A sanitizer's own handler would report the crash and exit instead.
     signal(SIGSEGV, SIG_DFL);
     std::string error;
-    auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+    auto backend = TerminalBackend::OpenOn(pty.terminal_fd(), pty.terminal_fd(), Xterm(), &error);
     Ready(ready_fd);
     // A real fault: a write to a page that allows none.
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -649,7 +623,7 @@ TEST(TerminalBackendExit, CrashesRestoreAndStillCrash) {
   Pty pty2;
   status = InChild(pty2, [&](int ready_fd) {
     std::string error;
-    auto backend = TerminalBackend::OpenOn(pty2.slave(), pty2.slave(), Xterm(), &error);
+    auto backend = TerminalBackend::OpenOn(pty2.terminal_fd(), pty2.terminal_fd(), Xterm(), &error);
     Ready(ready_fd);
     std::abort();
   });
@@ -664,7 +638,7 @@ TEST(TerminalBackendExit, BreakKeyWritesCaretCAndEndsWith255) {
       pty,
       [&](int ready_fd) {
         std::string error;
-        auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+        auto backend = TerminalBackend::OpenOn(pty.terminal_fd(), pty.terminal_fd(), Xterm(), &error);
         ActiveBackend = backend.get();
         ConsoleReset();
         PutText("hello");
@@ -693,7 +667,7 @@ TEST(TerminalBackendExit, LostTerminalEndsInsteadOfLooping) {
   // Waiting for a key when the terminal goes away.
   {
     Pty pty;
-    const int status = InChild(pty, WaitingChild(pty), [&](pid_t) { pty.CloseMaster(); });
+    const int status = InChild(pty, WaitingChild(pty), [&](pid_t) { pty.CloseController(); });
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 101);
   }
@@ -706,7 +680,7 @@ TEST(TerminalBackendExit, LostTerminalEndsInsteadOfLooping) {
         pty,
         [&](int ready_fd) {
           std::string error;
-          auto backend = TerminalBackend::OpenOn(pty.slave(), pty.slave(), Xterm(), &error);
+          auto backend = TerminalBackend::OpenOn(pty.terminal_fd(), pty.terminal_fd(), Xterm(), &error);
           signal(SIGHUP, SIG_IGN);
           Ready(ready_fd);
           char byte;
@@ -719,7 +693,7 @@ TEST(TerminalBackendExit, LostTerminalEndsInsteadOfLooping) {
           _exit(3);
         },
         [&](pid_t) {
-          pty.CloseMaster();
+          pty.CloseController();
           Ready(go[1]);
         });
     ASSERT_TRUE(WIFEXITED(status)) << status;

@@ -1,21 +1,15 @@
 #include "e2e/vterm_harness.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "console/cp437.h"
+#include "support/pty.h"
 
 #if __has_include(<vterm.h>)
 #include <vterm.h>
@@ -90,10 +84,7 @@ struct VtermSession::Impl {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
-  int master = -1;
-  pid_t pid = -1;
-  bool ended = false;
-  int status = 0;
+  std::optional<Pty> pty;
   bool cursor_visible = true;
   bool alternate = false;
   int mouse = 0;
@@ -111,23 +102,17 @@ struct VtermSession::Impl {
   // Feeds whatever the program has written to the emulator, waiting up to
   // wait_ms for the first of it; passes the emulator's replies back.
   void Pump(int wait_ms) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, wait_ms) <= 0) return;
-    char buffer[16384];
-    while (true) {
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      output.append(buffer, static_cast<size_t>(n));
-      api->vterm_input_write(vt, buffer, static_cast<size_t>(n));
-    }
-    const size_t reply = api->vterm_output_read(vt, buffer, sizeof buffer);
-    if (reply > 0 && write(master, buffer, reply) < 0) return;
+    std::string bytes;
+    pty->Read(bytes, wait_ms);
+    if (bytes.empty()) return;
+    output += bytes;
+    api->vterm_input_write(vt, bytes.data(), bytes.size());
+    char reply[4096];
+    const size_t n = api->vterm_output_read(vt, reply, sizeof reply);
+    if (n > 0) pty->Write(std::string_view(reply, n), [] { return false; });
   }
 
-  bool Reap() {
-    if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
-    return ended;
-  }
+  bool Reap() { return pty->Reap(false); }
 };
 
 bool VtermSession::Available(std::string* why) { return LoadApi(why) != nullptr; }
@@ -150,88 +135,40 @@ VtermSession::VtermSession(int columns, int rows, const std::vector<std::string>
   s.api->vterm_screen_enable_altscreen(s.screen, 1);
   s.api->vterm_screen_reset(s.screen, 1);
 
-  s.master = posix_openpt(O_RDWR | O_NOCTTY);
-  grantpt(s.master);
-  unlockpt(s.master);
-  const std::string slave_name = ptsname(s.master);
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns);
-  size.ws_row = static_cast<unsigned short>(rows);
-  ioctl(s.master, TIOCSWINSZ, &size);
-
-  // Everything the child needs, made before fork.
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> settings = env;
-
-  s.pid = fork();
-  if (s.pid == 0) {
-    setsid();
-    const int slave = open(slave_name.c_str(), O_RDWR);
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
-    if (slave > 2) close(slave);
-    close(s.master);
-    for (std::string& setting : settings) putenv(setting.data());
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    execv(args[0], args.data());
-    _exit(127);
+  PtyProgram program;
+  program.argv = argv;
+  program.env = env;
+  s.pty.emplace(columns, rows);
+  std::string error;
+  if (!s.pty->Start(program, &error)) {
+    std::fprintf(stderr, "cannot start %s: %s\n", argv.empty() ? "" : argv[0].c_str(), error.c_str());
+    std::abort();
   }
-  fcntl(s.master, F_SETFL, fcntl(s.master, F_GETFL) | O_NONBLOCK);
 }
 
 VtermSession::~VtermSession() {
   Impl& s = *impl_;
-  if (s.pid > 0 && !s.Reap()) {
-    kill(s.pid, SIGKILL);
-    waitpid(s.pid, &s.status, 0);
-  }
-  if (s.master >= 0) close(s.master);
+  s.pty.reset();
   if (s.vt) s.api->vterm_free(s.vt);
 }
 
-namespace {
-
-// Whether the program's main thread sleeps in a call that waits for input.
-// A program that has just drawn a screen may still discard keys typed ahead
-// before it reads; a reader types when the program waits for a key.
-bool WaitsForInput(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
-  if (!f) return false;
-  long call = -1;
-  const bool read = std::fscanf(f, "%ld", &call) == 1;
-  std::fclose(f);
-  // read, poll, select, pselect6, ppoll, epoll_wait, epoll_pwait
-  for (const long waiting : {0L, 7L, 23L, 270L, 271L, 232L, 281L})
-    if (read && call == waiting) return true;
-  return false;
-}
-
-}  // namespace
-
 void VtermSession::Type(std::string_view bytes) {
+  // A program that has just drawn a screen may still discard keys typed
+  // ahead before it reads; a reader types when the program waits for a key.
   // Seen waiting twice, 5 ms apart, with its output read meanwhile: not a
   // short wait for the terminal to take more output.
   int seen = 0;
   WaitUntil([&] {
-    seen = WaitsForInput(impl_->pid) ? seen + 1 : 0;
+    seen = impl_->pty->ProgramWaitsForInput() ? seen + 1 : 0;
     if (seen < 2) impl_->Pump(5);
     return seen >= 2 || impl_->Reap();
   });
   // More than the terminal's input buffer holds goes in as the program
   // reads it, as from a terminal pasting a long text.
-  while (!bytes.empty() && !impl_->Reap()) {
-    const ssize_t n = write(impl_->master, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      break;
-    } else {
-      impl_->Pump(5);
-    }
-  }
+  impl_->pty->Write(bytes, [&] {
+    impl_->Pump(5);
+    return !impl_->Reap();
+  });
 }
 
 void VtermSession::Resize(int columns, int rows) {
@@ -239,10 +176,7 @@ void VtermSession::Resize(int columns, int rows) {
   impl_->api->vterm_set_size(impl_->vt, rows, columns);
   impl_->columns = columns;
   impl_->rows = rows;
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns);
-  size.ws_row = static_cast<unsigned short>(rows);
-  ioctl(impl_->master, TIOCSWINSZ, &size);
+  impl_->pty->Resize(columns, rows);
 }
 
 bool VtermSession::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
@@ -264,12 +198,10 @@ int VtermSession::WaitExit(int timeout_ms) {
   const bool ended = WaitUntil([&] { return s.Reap(); }, timeout_ms);
   s.Pump(20);  // what it wrote last, the terminal's reset among it
   if (!ended) {
-    kill(s.pid, SIGKILL);
-    waitpid(s.pid, &s.status, 0);
-    s.ended = true;
+    s.pty->Kill();
     return -1;
   }
-  return s.status;
+  return s.pty->status();
 }
 
 VtermCell VtermSession::Cell(int column, int row) const {
@@ -325,7 +257,7 @@ bool VtermSession::cursor_visible() const { return impl_->cursor_visible; }
 bool VtermSession::alternate_screen() const { return impl_->alternate; }
 VtermMouse VtermSession::mouse() const { return static_cast<VtermMouse>(impl_->mouse); }
 const std::string& VtermSession::output() const { return impl_->output; }
-pid_t VtermSession::pid() const { return impl_->pid; }
+pid_t VtermSession::pid() const { return impl_->pty->pid(); }
 
 #else  // no libvterm headers: every test that needs the emulator skips
 
