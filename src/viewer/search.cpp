@@ -14,6 +14,7 @@
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
 #include "viewer/status_row.h"
+#include "viewer/viewer.h"
 #include "viewer/walks.h"
 
 namespace quire {
@@ -174,6 +175,7 @@ void ShowSearchingOn(int entry) {
 // The window of the entry's chapter loaded from its start, nothing drawn.
 bool LoadEntry(int entry) {
   if (!OpenBookEntry(entry)) return false;
+  ReadChapterInItsEncoding();
   ViewedEntry = entry;
   const uint8_t show = ShowWhileLoading;
   ShowWhileLoading = 0;

@@ -199,10 +199,14 @@ void EndWalk() {
   ShowStatusLine();
 }
 
-void ViewChapter() {
+void ReadChapterInItsEncoding() {
   if (ChapterSource* source = ChapterFile.source()) {
     ChapterFile.SetEncoding(ChosenEncoding(Preferences.encoding.value_or(DefaultEncoding), *source));
   }
+}
+
+void ViewChapter() {
+  ReadChapterInItsEncoding();
   LoadFromStart();
   BottomLine = LastLine > PageLines - 1 ? PageLines : LastLine;
   if (OpenAtTopLine > 1) WalkToPage(OpenAtTopLine);

@@ -17,6 +17,10 @@ extern EncodingChoice DefaultEncoding;
 // After: ChapterFile closed, CurrentKey NoKey (Esc) or 81 (Q).
 void ViewChapter();
 
+// The encoding the reader chose (or, on auto, the one the chapter's start
+// shows) set on ChapterFile freshly opened on a chapter.
+void ReadChapterInItsEncoding();
+
 // Called after every pass of the key loop when set; for tests that check the
 // window between commands.
 extern void (*ViewerPassHook)();

@@ -110,5 +110,18 @@ TEST_F(BookSearchTest, RoundTheBookOnceFromTheChapterItBeganIn) {
   ExpectStatusLine();
 }
 
+// Each chapter the search goes on to is read in the encoding the reader
+// chose, as the viewer reads it: the hit line shows its accented letter.
+TEST_F(BookSearchTest, TheChaptersGoneOnToAreReadInTheChosenEncoding) {
+  Preferences.encoding = EncodingChoice::Utf8;
+  Book(WithHits("one", 30, {}), "three\r\nthe caf\xc3\xa9 has a needle\r\n", WithHits("four", 30, {}), 1);
+  Type("needle\r");
+  Press({C('x')});
+  Search();
+  Preferences.encoding.reset();
+  EXPECT_EQ(ViewedEntry, 3);
+  EXPECT_EQ(RowText(2, 1, 21), "the caf\x82 has a needle");
+}
+
 }  // namespace
 }  // namespace quire::testing
