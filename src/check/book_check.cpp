@@ -22,6 +22,7 @@ namespace {
 
 constexpr size_t ReadLineCut = 255;  // characters the viewer and printing read of a line
 constexpr size_t KeptEntries = MaxMenuEntries - 1;
+constexpr size_t FileNameCut = 12;
 
 // What a text's bytes hold that the reader would not show as written.
 struct TextFacts {
@@ -123,9 +124,18 @@ class Checker {
       Add(static_cast<int>(i + 1), entries[i], "more than 44 entries; the menu has no room for this one");
     }
     for (size_t i = 0; i < entries.size() && i < KeptEntries; ++i) {
-      BoundedString<12> name;
-      file.ReadLine(name);
-      CheckEntry(static_cast<int>(i + 1), name.str());
+      file.ReadLine(line);
+      const int entry = static_cast<int>(i + 1);
+      // The book model keeps 12 characters of a name, as a DOS name has.
+      const std::string name = line.str().substr(0, FileNameCut);
+      if (line.length() > FileNameCut) {
+        Add(entry, line.str(), "file name longer than 12 characters, read as " + name);
+      }
+      if (name.empty()) {
+        Add(entry, entries[i], "no file name for this entry");
+        continue;
+      }
+      CheckEntry(entry, name);
     }
   }
 
@@ -152,10 +162,6 @@ class Checker {
   }
 
   void CheckEntry(int entry, const std::string& name) {
-    if (name.empty()) {
-      Add(entry, name, "no file name");
-      return;
-    }
     // The configuration's own name opens nothing, as the author meant.
     if (name == "book.cfg") return;
     const std::optional<Found> found = InBook(name);

@@ -82,6 +82,19 @@ TEST_F(BookCheckTest, EachFaultIsOneFindingWithItsEntry) {
          for (int i = 1; i <= 44; ++i) d.Write("CH" + std::to_string(i) + ".TXT", "Text\r\n");
        },
        {"entry 45 (Chapter 45): more than 44 entries; the menu has no room for this one"}},
+      {"names cut or missing",
+       [](const TempDir& d, const TempDir&) {
+         TestBook b;
+         b.entries = Chapters(3);
+         b.files = {"CH1.TXT", "CHAPTERTWO.TXT"};
+         std::string cfg = BookCfg(b);
+         cfg.resize(cfg.size() - std::string("CH3.TXT\r\n").size());
+         d.Write("BOOK.CFG", cfg);
+         d.Write("CH1.TXT", "One\r\n");
+         d.Write("CHAPTERTWO.T", "Two\r\n");
+       },
+       {"entry 2 (CHAPTERTWO.TXT): file name longer than 12 characters, read as CHAPTERTWO.T",
+        "entry 3 (Chapter 3): no file name for this entry"}},
       {"long lines",
        [](const TempDir& d, const TempDir&) {
          SoundBook(d);
