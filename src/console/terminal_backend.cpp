@@ -18,9 +18,6 @@ namespace quire {
 
 namespace {
 
-// How long a mouse read waits for input when nothing new has come, so the
-// toolkit's polling loop sleeps instead of spinning.
-constexpr int kMouseIdleMs = 10;
 
 // What signal handlers need, prepared while the backend opens. The reset
 // string and saved modes give the terminal back with nothing but write and
@@ -492,24 +489,8 @@ uint64_t TerminalBackend::NowMs() {
 }
 
 void TerminalBackend::MouseCall(MouseRegisters& regs) {
-  switch (regs.ax) {
-    case 3: {
-      if (!Pump() && !input_.ReleasePaste()) {
-        const int esc = EscWaitMs();
-        WaitInput(esc >= 0 ? std::min(esc, kMouseIdleMs) : kMouseIdleMs);
-        Pump();
-      }
-      input_.ReleasePaste();
-      input_.ReadMouse(regs);
-      break;
-    }
-    case 4:
-      Pump();
-      input_.SetMousePosition(regs.cx, regs.dx);
-      break;
-    default:
-      break;  // 2, hide the pointer: it is never shown
-  }
+  input_.MouseCall(
+      regs, [this] { return Pump(); }, [this](int ms) { WaitInput(ms); }, [this] { return NowMs(); });
 }
 
 }  // namespace quire

@@ -4,6 +4,13 @@
 
 namespace quire {
 
+namespace {
+
+// How long a mouse read with nothing new waits for input.
+constexpr int MouseIdleMs = 10;
+
+}  // namespace
+
 void TerminalInput::Append(std::string_view bytes, uint64_t now_ms) {
   if (bytes.empty()) return;
   // Bytes after a long quiet belong to no paste that was left open.
@@ -146,6 +153,27 @@ void TerminalInput::SetMousePosition(uint16_t x, uint16_t y) {
   anchor_pending_ = !pointer_known_;
   anchor_column_ = pointer_column_;
   anchor_row_ = pointer_row_;
+}
+
+void TerminalInput::MouseCall(MouseRegisters& regs, const std::function<bool()>& pump,
+                              const std::function<void(int)>& wait, const std::function<uint64_t()>& now) {
+  switch (regs.ax) {
+    case 3:
+      if (!pump() && !ReleasePaste()) {
+        const int esc = EscWaitMs(now());
+        wait(esc >= 0 ? std::min(esc, MouseIdleMs) : MouseIdleMs);
+        pump();
+      }
+      ReleasePaste();
+      ReadMouse(regs);
+      break;
+    case 4:
+      pump();
+      SetMousePosition(regs.cx, regs.dx);
+      break;
+    default:
+      break;  // 2, hide the pointer: it is never shown
+  }
 }
 
 }  // namespace quire

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,14 @@ class TerminalInput {
   // The driver's set-position service (4). A click that ended before it
   // is dropped: like a key typed ahead of a read, it is not an answer.
   void SetMousePosition(uint16_t x, uint16_t y);
+  // The driver's services for a backend that decodes its input here: pump
+  // reads and decodes what has arrived (true when an event came out), wait
+  // sleeps until input comes or the milliseconds pass, now is the backend's
+  // clock in milliseconds. A read with nothing
+  // new waits a moment, so that the toolkit's polling loop sleeps instead
+  // of spinning; hiding the pointer (2) does nothing, it is never shown.
+  void MouseCall(MouseRegisters& regs, const std::function<bool()>& pump, const std::function<void(int)>& wait,
+                 const std::function<uint64_t()>& now);
 
   // Pasted text kept at most: the longest line the program edits.
   static constexpr size_t PasteKeep = 255;

@@ -10,9 +10,6 @@ namespace quire {
 
 namespace {
 
-// How long a mouse read waits for input when nothing new has come, so the
-// toolkit's polling loop sleeps instead of spinning.
-constexpr int kMouseIdleMs = 10;
 // How long the program may run without letting the browser draw and read
 // input.
 constexpr uint64_t kBusyMs = 50;
@@ -67,7 +64,7 @@ bool WebBackend::KeyWaiting() {
   return input_.HasKey();
 }
 
-uint8_t WebBackend::TakeKey() {
+KeyCode WebBackend::TakeKey() {
   while (true) {
     Pump();
     input_.ReleasePaste();
@@ -91,23 +88,8 @@ void WebBackend::Sleep(int ms) {
 uint64_t WebBackend::NowMs() { return static_cast<uint64_t>(emscripten_get_now()); }
 
 void WebBackend::MouseCall(MouseRegisters& regs) {
-  switch (regs.ax) {
-    case 3:
-      if (!Pump() && !input_.ReleasePaste()) {
-        const int esc = input_.EscWaitMs(NowMs());
-        WaitForInput(esc >= 0 ? std::min(esc, kMouseIdleMs) : kMouseIdleMs);
-        Pump();
-      }
-      input_.ReleasePaste();
-      input_.ReadMouse(regs);
-      break;
-    case 4:
-      Pump();
-      input_.SetMousePosition(regs.cx, regs.dx);
-      break;
-    default:
-      break;  // 2, hide the pointer: it is never shown
-  }
+  input_.MouseCall(
+      regs, [this] { return Pump(); }, [this](int ms) { WaitForInput(ms); }, [this] { return NowMs(); });
 }
 
 }  // namespace quire

@@ -21,7 +21,7 @@ class WebBackend : public Backend {
   void Present(const ScreenImage& image) override;
   void Bell() override;
   bool KeyWaiting() override;
-  uint8_t TakeKey() override;
+  KeyCode TakeKey() override;
   void Sleep(int ms) override;
   uint64_t NowMs() override;
   bool MouseDriverPresent() override { return true; }
