@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,13 +159,10 @@ int main(int argc, char** argv) {
   quire::ActiveSpeaker = speaker.get();
 
   int exit_code = 0;
-  try {
-    quire::RunBook();
-  } catch (const quire::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  } catch (const std::exception& e) {
+  std::string internal_error;
+  if (!quire::RunBookToEnd(&exit_code, &internal_error)) {
     terminal->Restore();
-    std::fprintf(stderr, "quire: internal error: %s\n", e.what());
+    std::fprintf(stderr, "quire: internal error: %s\n", internal_error.c_str());
     return 70;
   }
   if (quire::ActiveSpeaker) quire::ActiveSpeaker->ToneStop();

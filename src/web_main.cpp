@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "console/backend.h"
@@ -28,12 +27,9 @@ int main(int argc, char** argv) {
   quire::ActiveSpeaker = &speaker;
 
   int exit_code = 0;
-  try {
-    quire::RunBook();
-  } catch (const quire::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quire: internal error: %s\n", e.what());
+  std::string internal_error;
+  if (!quire::RunBookToEnd(&exit_code, &internal_error)) {
+    std::fprintf(stderr, "quire: internal error: %s\n", internal_error.c_str());
     exit_code = 70;
   }
   speaker.ToneStop();

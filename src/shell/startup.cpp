@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <cstdlib>
+#include <exception>
 
 #include "console/backend.h"
 #include "console/printer.h"
@@ -45,6 +46,18 @@ void RunBook() {
   }
   CloseSound();
   ShutDown();
+}
+
+bool RunBookToEnd(int* exit_code, std::string* internal_error) {
+  try {
+    RunBook();
+  } catch (const ProgramEnd& end) {
+    *exit_code = end.exit_code;
+  } catch (const std::exception& e) {
+    *internal_error = e.what();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quire

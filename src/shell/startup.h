@@ -2,6 +2,8 @@
 // runs from its menu are program_launch.h's).
 #pragma once
 
+#include <string>
+
 namespace quire {
 
 // Where LPT1 goes when QUIRE_PRINTER is not set: the printer setting, or
@@ -15,5 +17,10 @@ extern const char* PrinterSetting;
 // Start-up in its order, the chapter menu again and again until Esc, the
 // closing sweep and ShutDown. Never returns normally.
 [[noreturn]] void RunBook();
+
+// RunBook for an entry point: false when something the program does not
+// expect was thrown, with what it said in *internal_error; otherwise the
+// program's exit code in *exit_code.
+bool RunBookToEnd(int* exit_code, std::string* internal_error);
 
 }  // namespace quire
