@@ -49,41 +49,34 @@ class MonoEndToEnd : public ::testing::Test {
     return true;
   }
 
-  // Types once the screen has been still a moment: a screen just drawn
-  // drops the keys typed ahead of its first read.
-  static void Key(VtermSession& s, const std::string& bytes) {
-    s.WaitUntil([] { return false; }, 200);
-    s.Type(bytes);
-  }
-
   // Menu, chapter, a search hit and the help screen, each checked by
   // `check` once it shows; then out with exit status 0.
   void Walk(VtermSession& s, const std::function<void(const std::string& screen)>& check) {
     ASSERT_TRUE(s.WaitForText("QUIT")) << s.ScreenText();
     check("menu");
-    Key(s, "\r");
+    s.Type("\r");
     ASSERT_TRUE(s.WaitForText("Line 24")) << s.ScreenText();
     check("page");
-    Key(s, "s");
+    s.Type("s");
     ASSERT_TRUE(s.WaitForText("What are you looking for?")) << s.ScreenText();
     const std::string word = "needle";
     for (size_t i = 0; i < word.size(); ++i) {
-      Key(s, word.substr(i, 1));
+      s.Type(word.substr(i, 1));
       ASSERT_TRUE(s.WaitForText("\u2551 " + word.substr(0, i + 1) + " ")) << s.ScreenText();
     }
-    Key(s, "\r");
+    s.Type("\r");
     ASSERT_TRUE(s.WaitForText("to continue search")) << s.ScreenText();
     check("hit");
-    Key(s, "x");
+    s.Type("x");
     ASSERT_TRUE(s.WaitForText("Press [P]")) << s.ScreenText();
-    Key(s, "\x1bOP");
+    s.Type("\x1bOP");
     ASSERT_TRUE(s.WaitForText("The Following keys do:")) << s.ScreenText();
     check("help");
-    Key(s, "x");
+    s.Type("x");
     ASSERT_TRUE(s.WaitForText("Press [P]")) << s.ScreenText();
-    Key(s, "\x1b");
+    s.Type("\x1b");
     ASSERT_TRUE(s.WaitForText("QUIT"));
-    Key(s, "\x1b");
+    s.Type("\x1b");
     const int status = s.WaitExit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
