@@ -119,6 +119,48 @@ try {
   }
   await page.close();
 
+  // ---- Sound: silent until the reader's first key (no audio is started
+  // before it), then the key's click on the menu is heard: 10 ms of a
+  // 200 Hz square wave. Every sample the program renders is recorded, by
+  // whoever asks for it: the page's audio, or the test pulling a second. ----
+  const hearing = await open();
+  await settle(hearing);
+  const silentBefore = await hearing.evaluate(() => window.quire.current().module._quire_audio_render(1024) === 0);
+  check(silentBefore, "before the reader's first key the program renders no sound");
+  await hearing.keyboard.press("x");  // a key the menu ignores
+  await settle(hearing);
+  await hearing.evaluate(() => {
+    const m = window.quire.current().module;
+    const render = m._quire_audio_render;
+    window.quireHeard = { rate: 0, samples: [] };
+    m._quire_audio_render = (count) => {
+      const at = render(count);
+      if (at) window.quireHeard.samples.push(...m.HEAPF32.subarray(at >> 2, (at >> 2) + count));
+      return at;
+    };
+    window.quireHeard.rate = new (window.AudioContext || window.webkitAudioContext)().sampleRate;
+  });
+  await hearing.keyboard.press("ArrowDown");
+  await settle(hearing);
+  const heard = await hearing.evaluate(() => {
+    const m = window.quire.current().module;
+    const h = window.quireHeard;
+    while (h.samples.length < h.rate) m._quire_audio_render(1024);
+    const sounding = h.samples.map((v, i) => (v !== 0 ? i : -1)).filter((i) => i >= 0);
+    if (!sounding.length) return null;
+    const first = sounding[0];
+    const last = sounding[sounding.length - 1];
+    let flips = 0;
+    for (let i = first + 1; i <= last; i++) if (Math.sign(h.samples[i]) !== Math.sign(h.samples[i - 1])) flips++;
+    return { ms: ((last - first + 1) * 1000) / h.rate, hz: ((flips + 1) / 2) / ((last - first + 1) / h.rate),
+             level: Math.max(...sounding.map((i) => Math.abs(h.samples[i]))) };
+  });
+  if (check(heard, "after the first key the menu's click is heard")) {
+    check(Math.abs(heard.ms - 10) <= 0.5 && Math.abs(heard.hz - 200) <= 10 && heard.level > 0.5,
+          `the click is 10 ms of a 200 Hz square wave: ${JSON.stringify(heard)}`);
+  }
+  await hearing.close();
+
   // ---- The mouse, through the browser terminal's mouse reports: moved two
   // rows down it moves the bar one entry, as Down does; a click is Enter. ----
   const mousing = await open();
