@@ -257,23 +257,24 @@ export function makeZip(files) {
     const packed = zlib.deflateRawSync(data);
     const crc = zlib.crc32 ? zlib.crc32(data) : crc32(data);
     const nameBytes = Buffer.from(name);
+    // What the local header and the directory entry both say, from `at`:
+    // deflated, the CRC-32, both sizes and the name's length.
+    const describe = (buffer, at) => {
+      buffer.writeUInt16LE(8, at - 6);
+      buffer.writeUInt32LE(crc, at);
+      buffer.writeUInt32LE(packed.length, at + 4);
+      buffer.writeUInt32LE(data.length, at + 8);
+      buffer.writeUInt16LE(nameBytes.length, at + 12);
+    };
     const header = Buffer.alloc(30);
     header.writeUInt32LE(0x04034b50, 0);
     header.writeUInt16LE(20, 4);
-    header.writeUInt16LE(8, 8);
-    header.writeUInt32LE(crc, 14);
-    header.writeUInt32LE(packed.length, 18);
-    header.writeUInt32LE(data.length, 22);
-    header.writeUInt16LE(nameBytes.length, 26);
+    describe(header, 14);
     const entry = Buffer.alloc(46);
     entry.writeUInt32LE(0x02014b50, 0);
     entry.writeUInt16LE(20, 4);
     entry.writeUInt16LE(20, 6);
-    entry.writeUInt16LE(8, 10);
-    entry.writeUInt32LE(crc, 16);
-    entry.writeUInt32LE(packed.length, 20);
-    entry.writeUInt32LE(data.length, 24);
-    entry.writeUInt16LE(nameBytes.length, 28);
+    describe(entry, 16);
     entry.writeUInt32LE(offset, 42);
     locals.push(header, nameBytes, packed);
     central.push(entry, nameBytes);
