@@ -131,6 +131,8 @@ try {
   await settle(hearing);
   await hearing.evaluate(() => {
     const m = window.quire.current().module;
+    // The first key's own click, heard (rendered) before the recording.
+    for (let i = 0; i < 50; i++) m._quire_audio_render(1024);
     const render = m._quire_audio_render;
     window.quireHeard = { rate: 0, samples: [] };
     m._quire_audio_render = (count) => {
@@ -153,11 +155,11 @@ try {
     let flips = 0;
     for (let i = first + 1; i <= last; i++) if (Math.sign(h.samples[i]) !== Math.sign(h.samples[i - 1])) flips++;
     return { ms: ((last - first + 1) * 1000) / h.rate, hz: ((flips + 1) / 2) / ((last - first + 1) / h.rate),
-             level: Math.max(...sounding.map((i) => Math.abs(h.samples[i]))) };
+             level: Math.min(...sounding.map((i) => Math.abs(h.samples[i]))), gapless: sounding.length === last - first + 1 };
   });
   if (check(heard, "after the first key the menu's click is heard")) {
-    check(Math.abs(heard.ms - 10) <= 0.5 && Math.abs(heard.hz - 200) <= 10 && heard.level > 0.5,
-          `the click is 10 ms of a 200 Hz square wave: ${JSON.stringify(heard)}`);
+    check(heard.gapless && Math.abs(heard.ms - 10) <= 0.5 && Math.abs(heard.hz - 200) <= 10 && heard.level > 0.5,
+          `the click is one run of 10 ms of a 200 Hz square wave at one level: ${JSON.stringify(heard)}`);
   }
   await hearing.close();
 
