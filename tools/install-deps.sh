@@ -11,7 +11,7 @@ packages=(
   libzip-dev zlib1g-dev zip unzip
   cups-daemon cups-client
   dosbox
-  clang libclang-rt-14-dev clang-format
+  clang clang-tidy libclang-rt-14-dev clang-format
   git dpkg-dev lintian man-db groff-base bash-completion zsh fish
   emscripten chromium
 )

@@ -43,7 +43,8 @@ inline const char* FindNthBefore(const char* data, size_t size, char byte, char 
     }
     if (_mm_movemask_epi8(stops) != 0) break;  // the block holds a stop: go finer
     const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    const auto count = static_cast<uint64_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    const auto count =
+        static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) + static_cast<uint64_t>(_mm_extract_epi16(sums, 4));
     if (found + count >= k) break;
     found += count;
   }

@@ -46,7 +46,7 @@ std::string TerminalCaps::Format(const std::string& pattern, int a, int b) {
 TerminalCaps TerminalCaps::Load(const std::string& term, int fd, bool utf8, bool truecolor) {
   int status = 0;
   if (term.empty() || setupterm(term.c_str(), fd, &status) != OK) return Ansi(utf8, truecolor);
-  const TerminalCaps caps = FromEntry(utf8, truecolor);
+  TerminalCaps caps = FromEntry(utf8, truecolor);
   // Everything is copied out: the entry is not needed any more.
   del_curterm(cur_term);
   return caps;
@@ -55,7 +55,7 @@ TerminalCaps TerminalCaps::Load(const std::string& term, int fd, bool utf8, bool
 TerminalCaps TerminalCaps::FromEntry(bool utf8, bool truecolor) {
   const TerminalCaps ansi = Ansi(utf8, truecolor);
   TerminalCaps c;
-  auto essential = [](std::string value, const std::string& fallback) {
+  auto essential = [](const std::string& value, const std::string& fallback) {
     return value.empty() ? fallback : value;
   };
   c.cup = essential(Terminfo("cup"), ansi.cup);

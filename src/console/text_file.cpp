@@ -30,7 +30,7 @@ std::string Join(const std::string& dir, std::string_view name) {
 // The entry of directory dir ("" for the current one) whose name is piece,
 // exactly or else without regard to case; empty when there is none.
 std::string FindEntry(const std::string& dir, std::string_view piece) {
-  const std::string exact = Join(dir, piece);
+  std::string exact = Join(dir, piece);
   struct stat st;
   if (::lstat(exact.c_str(), &st) == 0) return exact;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());

@@ -137,7 +137,7 @@ EntryKind KindOfEntry(std::string_view name) {
 }
 
 std::string FindProgram(std::string_view name, const char* path_variable, const std::string& book_dir) {
-  const std::string here = ResolveBookPath(name, book_dir);
+  std::string here = ResolveBookPath(name, book_dir);
   if (IsRegularFile(here)) return here;
   return SearchPath(path_variable, [name](const std::string& dir) {
     std::string found = ResolveBookPath(name, dir);

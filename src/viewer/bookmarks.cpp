@@ -53,7 +53,7 @@ void BackToPage() {
 // The page with file line `top` at its top, reached as the reader would.
 void GoTo(int64_t top) {
   LoadFromStart();
-  BottomLine = LastLine > PageLines - 1 ? PageLines : LastLine;
+  BottomLine = static_cast<int16_t>(LastLine > PageLines - 1 ? PageLines : LastLine);
   WalkToPage(top);
 }
 

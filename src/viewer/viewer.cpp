@@ -208,7 +208,7 @@ void ReadChapterInItsEncoding() {
 void ViewChapter() {
   ReadChapterInItsEncoding();
   LoadFromStart();
-  BottomLine = LastLine > PageLines - 1 ? PageLines : LastLine;
+  BottomLine = static_cast<int16_t>(LastLine > PageLines - 1 ? PageLines : LastLine);
   if (OpenAtTopLine > 1) WalkToPage(OpenAtTopLine);
   OpenAtTopLine = 1;
   ViewerLoop();
