@@ -37,7 +37,7 @@ void BlankRow(int row) {
 }
 
 void ScrollRegionUp() {
-  const auto width_bytes = static_cast<size_t>((region.right - region.left + 1) * 2);
+  const auto width_bytes = static_cast<size_t>(region.right - region.left + 1) * 2;
   for (int row = region.top; row < region.bottom; ++row) {
     std::memmove(CellAt(region.left, row), CellAt(region.left, row + 1), width_bytes);
   }
