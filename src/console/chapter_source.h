@@ -41,6 +41,11 @@ class ChapterSource {
 
   // How many bytes the text holds now; the largest value when unknown.
   virtual uint64_t SizeNow() const { return std::numeric_limits<uint64_t>::max(); }
+
+  // True when the bytes are the whole of the file at the text's path, so
+  // that the size of the file there now is the text's size; false for a
+  // member of an archive, whose size is not the archive's.
+  virtual bool IsWholeFile() const { return false; }
 };
 
 // A regular file, or the bytes [begin, begin + length) of one. Reads with
@@ -61,6 +66,7 @@ class FileRangeSource : public ChapterSource {
   bool ConcurrentReads() const override { return true; }
   std::unique_ptr<ChapterSource> Reopened() const override;
   uint64_t SizeNow() const override;
+  bool IsWholeFile() const override { return begin_ == 0 && length_ == ToTheEnd; }
 
  private:
   FileRangeSource(int fd, std::string path, uint64_t begin, uint64_t length)

@@ -47,6 +47,14 @@ FileStamp StampNow() {
   return stamp;
 }
 
+// The text's size now: the size of the file at the path when the chapter is
+// that whole file, else what its source says (a member of an archive holds
+// more or fewer bytes than the archive).
+uint64_t TextSizeNow(const FileStamp& now) {
+  const ChapterSource* source = ChapterFile.source();
+  return source && !source->IsWholeFile() ? source->SizeNow() : now.size;
+}
+
 }  // namespace
 
 bool IndexRewound() {
@@ -73,13 +81,13 @@ void IndexClear() {
 
 bool ChapterEndsBefore(uint64_t offset) {
   const FileStamp now = StampNow();
-  return now.valid && now.size < offset;
+  return now.valid && TextSizeNow(now) < offset;
 }
 
 uint64_t ChapterReadLimit() {
   const FileStamp now = StampNow();
   if (!now.SameFile(indexed_file)) return std::numeric_limits<uint64_t>::max();
-  return now.size;
+  return TextSizeNow(now);
 }
 
 }  // namespace quire

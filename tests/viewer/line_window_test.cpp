@@ -139,6 +139,46 @@ TEST_F(ViewerTest, ChapterLongerThanSixteenBitLineNumbers) {
   EXPECT_EQ(LineBuffer[1].view(), "Line 39001");
 }
 
+// Bytes held in memory, as a member of an archive is: its own size, not
+// that of the file at the chapter's path.
+class BytesSource : public ChapterSource {
+ public:
+  explicit BytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
+    if (offset >= bytes_.size()) return 0;
+    return bytes_.copy(into, size, static_cast<size_t>(offset));
+  }
+  uint64_t SizeNow() const override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+};
+
+// A chapter in an archive far smaller than its text (a deflated member)
+// reads to its own end: slides past the archive's size are no sign of a
+// file cut short, and End walks the whole of it.
+TEST_F(ViewerTest, AChapterLargerThanTheFileAtItsPathReadsToItsEnd) {
+  SoundOn = false;
+  const std::string bytes = NumberedLines(20000);
+  dir.Write("BOOK.ZIP", std::string(1000, 'z'));
+  model = ModelOf(bytes);
+  ChapterFile.Open(std::make_unique<BytesSource>(bytes), dir.path() + "/BOOK.ZIP");
+  LoadFromStart();
+  for (int slides = 0; slides < 5; ++slides) {
+    BottomLine = 376;
+    PageForward();
+    EXPECT_EQ(WindowFault(), "") << "slide " << slides;
+  }
+  EXPECT_EQ(LineBuffer[1].view(), "Line 1501");
+  BottomLine = PageLines;
+  EndWalk();
+  EXPECT_EQ(WindowFault(), "");
+  EXPECT_EQ(BufferEndLine - WindowSlots + BottomLine, 20000);
+  BottomLine = 20;
+  PageBack();
+  EXPECT_EQ(WindowFault(), "");
+}
+
 TEST_F(ViewerTest, ForwardSlideKeepsSlotsAndLowersBottomLine) {
   Chapter(NumberedLines(1000));
   LoadFromStart();
