@@ -30,7 +30,7 @@ constexpr int ProblemLines = 6;
 // read always are.
 bool EscTyped() {
   while (KeyWaiting()) {
-    const uint8_t key = TakeKey();
+    const KeyCode key = TakeKey();
     if (key == 0 && KeyWaiting()) TakeKey();  // an extended key's scan code
     if (key == KeyEsc) return true;
   }

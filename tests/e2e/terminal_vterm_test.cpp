@@ -53,7 +53,7 @@ int ScreenProgram() {
     SetHardwareCursor(19, 9);
     std::string log;
     while (true) {
-      const uint8_t key = TakeKey();
+      const KeyCode key = TakeKey();
       if (key == 'q') break;
       log += std::to_string(key) + " ";
       for (size_t i = 0; i < log.size() && i < 80; ++i) Put(static_cast<int>(i) + 1, 22, log[i], 0x07);

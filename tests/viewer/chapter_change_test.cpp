@@ -31,8 +31,8 @@ class ChangingBackend : public HeadlessBackend {
  public:
   uint64_t at_ms = 0;
   std::function<void()> change;
-  uint8_t TakeKey() override {
-    const uint8_t key = HeadlessBackend::TakeKey();
+  KeyCode TakeKey() override {
+    const KeyCode key = HeadlessBackend::TakeKey();
     if (change && NowMs() == at_ms) {
       change();
       change = nullptr;

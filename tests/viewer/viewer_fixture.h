@@ -84,7 +84,7 @@ struct PassSnapshot {
   int64_t buffer_end;
   uint8_t earlier;
   uint8_t later;
-  uint8_t key;
+  KeyCode key;
   uint64_t now_ms;
   std::vector<std::string> rows;  // rows 1..25 at [0..24]
 };
@@ -95,9 +95,9 @@ class CapturingBackend : public HeadlessBackend {
  public:
   uint64_t capture_at = 0;
   std::vector<uint8_t> cells;
-  uint8_t TakeKey() override {
+  KeyCode TakeKey() override {
     std::vector<uint8_t> before(CellMemory, CellMemory + CellBytes);
-    const uint8_t key = HeadlessBackend::TakeKey();
+    const KeyCode key = HeadlessBackend::TakeKey();
     if (cells.empty() && NowMs() == capture_at) cells = std::move(before);
     return key;
   }
