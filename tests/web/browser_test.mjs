@@ -7,8 +7,8 @@
 // (quire_screen_dump). Then the other ways in and out, each compared with
 // the native program too: a print job offered as a download, books opened
 // by ?book=URL, the ZIP and folder pickers and drag and drop, a program
-// entry's failure box, the mouse, and a touch screen's taps, swipes and
-// row of keys.
+// entry's failure box, the mouse, a touch screen's taps, swipes and row
+// of keys, and pastes.
 // Screenshots of the menu, a page, the help screen and a search hit go to
 // OUT/screenshots.
 //
@@ -272,6 +272,26 @@ try {
     },
   });
   await phone.close();
+
+  // ---- Pastes are one event, never keys: in the viewer a paste does
+  // nothing (its digits start no scroll), in the search box its text is
+  // the answer, as if typed. ----
+  const pasting = await open();
+  const pasteKeys = ["Down", "Enter", "PgDn"];
+  await compareSession(pasting, sample, pasteKeys, "before the pastes");
+  await pasting.evaluate(() => window.quire.term.paste("9999"));
+  await settle(pasting);
+  sameScreen(nativeScreens(args.screens, sample, pasteKeys).at(-1), await browserScreen(pasting),
+             "a paste of digits in the viewer");
+  await pasting.keyboard.press("s");
+  await settle(pasting);
+  await pasting.evaluate(() => window.quire.term.paste("whale"));
+  await settle(pasting);
+  await pasting.keyboard.press("Enter");
+  await settle(pasting);
+  sameScreen(nativeScreens(args.screens, sample, [...pasteKeys, "s", "w", "h", "a", "l", "e", "Enter"]).at(-1),
+             await browserScreen(pasting), "a search for a pasted word");
+  await pasting.close();
 } catch (error) {
   check(false, `the browser run failed: ${error.stack || error}`);
 }
