@@ -69,7 +69,7 @@ class Pty {
   int terminal_fd() const { return terminal_; }  // -1 once a program was started
   pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0 && !ended_; }
-  int status() const { return status_; }            // as waitpid gives it
+  int status() const { return status_; }                // as waitpid gives it
   long max_rss_kb() const { return usage_.ru_maxrss; }  // once reaped
 
  private:
