@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace quire::bench {
 
@@ -51,6 +52,25 @@ void VtScreen::Reset() {
   top_ = 0;
   bottom_ = rows_ - 1;
   state_ = State::Ground;
+}
+
+void VtScreen::Resize(int columns, int rows) {
+  std::vector<char32_t> cells(static_cast<size_t>(columns) * rows, U' ');
+  std::vector<Pen> pens(cells.size());
+  for (int r = 0; r < std::min(rows, rows_); ++r) {
+    for (int c = 0; c < std::min(columns, columns_); ++c) {
+      cells[static_cast<size_t>(r) * columns + c] = CellAt(r, c);
+      pens[static_cast<size_t>(r) * columns + c] = pens_[Index(r, c)];
+    }
+  }
+  columns_ = columns;
+  rows_ = rows;
+  cells_ = std::move(cells);
+  pens_ = std::move(pens);
+  top_ = 0;
+  bottom_ = rows_ - 1;
+  wrap_pending_ = false;
+  Clamp();
 }
 
 std::string VtScreen::Row(int row) const {
@@ -282,6 +302,10 @@ void VtScreen::Sgr(const std::string& params) {
       pen_.blink = true;
     } else if (v == 25) {
       pen_.blink = false;
+    } else if (v == 4) {
+      pen_.underline = true;
+    } else if (v == 24) {
+      pen_.underline = false;
     } else if (v == 7) {
       pen_.reverse = true;
     } else if (v == 27) {

@@ -19,7 +19,7 @@ class VtScreen {
   struct Pen {
     static constexpr int kRgb = 1 << 24;
     int fg = -1, bg = -1;
-    bool bold = false, blink = false, reverse = false;
+    bool bold = false, blink = false, reverse = false, underline = false;
     bool operator==(const Pen&) const = default;
   };
   // A character drawn from the line-drawing set is its ASCII byte with this
@@ -30,6 +30,10 @@ class VtScreen {
 
   void Feed(std::string_view bytes);
   void Reset();
+  // The window resized, as xterm does it: the cells that still fit stay
+  // where they are, the scroll region is the whole screen again, and the
+  // cursor is kept inside.
+  void Resize(int columns, int rows);
 
   int columns() const { return columns_; }
   int rows() const { return rows_; }
