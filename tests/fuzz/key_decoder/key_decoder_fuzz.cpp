@@ -5,13 +5,18 @@
 // Properties: once input is quiet every byte is used; a decoding step
 // always makes progress; decoding the reads as they arrive gives the same
 // events and state as decoding the whole stream at once; pasted text never
-// yields a control key other than Tab and Enter.
+// yields a control key other than Tab and Enter. The same again for the
+// terminal's input as the backend keeps it, on a clock: reads coming
+// closer together than the Esc timeout give the keys and the mouse that
+// the stream gives at once, and once the input falls quiet everything is
+// settled after a bounded wait (an unended paste included).
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/terminal_input.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -74,6 +79,54 @@ void ExpectSame(const Outcome& a, const Outcome& b, const char* how) {
   FUZZ_CHECK(a.state.in_paste == b.state.in_paste, "%s: paste state differs", how);
 }
 
+// What the program gets from the terminal's input: the key codes and the
+// mouse driver's last reading.
+struct Received {
+  std::vector<quire::KeyCode> keys;
+  quire::MouseRegisters mouse;
+};
+
+void TakeKeys(quire::TerminalInput& input, Received& out) {
+  while (input.HasKey()) out.keys.push_back(input.PopKey());
+}
+
+// Feeds the reads `gaps_ms` apart (the first at time 1000), then waits as
+// the backend does, as long as the input asks, until nothing is left.
+Received FeedOnAClock(std::string_view stream, const std::vector<size_t>& reads, const std::vector<int>& gaps_ms,
+                      bool utf8, bool in_paste) {
+  quire::TerminalInput input(utf8);
+  Received out;
+  uint64_t now = 1000;
+  if (in_paste) input.Append("\x1b[200~", now);
+  size_t at = 0;
+  for (size_t i = 0; i < reads.size(); ++i) {
+    now += static_cast<uint64_t>(gaps_ms[i]);
+    input.Append(stream.substr(at, reads[i]), now);
+    at += reads[i];
+    input.Decode(now);
+    TakeKeys(input, out);
+  }
+  // Each wait settles one thing: a sequence left unfinished, then a paste
+  // left open.
+  int waits = 0;
+  for (int wait = input.EscWaitMs(now); wait >= 0; wait = input.EscWaitMs(now)) {
+    FUZZ_CHECK(++waits <= 3, "input still not settled after %d waits, %d ms more asked", waits - 1, wait);
+    FUZZ_CHECK(wait <= quire::TerminalInput::PasteQuietMs + 1, "a wait of %d ms asked", wait);
+    now += static_cast<uint64_t>(wait);
+    input.Decode(now);
+    TakeKeys(input, out);
+  }
+  input.ReadMouse(out.mouse);
+  return out;
+}
+
+void ExpectSame(const Received& a, const Received& b, const char* how) {
+  FUZZ_CHECK(a.keys == b.keys, "%s: %zu key codes, at once %zu", how, a.keys.size(), b.keys.size());
+  FUZZ_CHECK(a.mouse.bx == b.mouse.bx && a.mouse.cx == b.mouse.cx && a.mouse.dx == b.mouse.dx,
+             "%s: mouse %u at %u,%u, at once %u at %u,%u", how, a.mouse.bx, a.mouse.cx, a.mouse.dx, b.mouse.bx,
+             b.mouse.cx, b.mouse.dx);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -111,5 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     left -= n;
   }
   ExpectSame(DecodeInReads(stream, reads, start, utf8), whole, "in reads");
+
+  std::vector<int> gaps;
+  for (size_t i = 0; i < reads.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    gaps.push_back(static_cast<int>((seed >> 16) % quire::EscTimeoutMs));
+  }
+  const Received at_once = FeedOnAClock(stream, {stream.size()}, {0}, utf8, start.in_paste);
+  ExpectSame(FeedOnAClock(stream, reads, gaps, utf8, start.in_paste), at_once, "reads on a clock");
   return 0;
 }
