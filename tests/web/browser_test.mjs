@@ -259,16 +259,19 @@ try {
     const b = await (await phone.$("#terminal .xterm-screen")).boundingBox();
     await phone.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
   };
-  // The last Enter is a tap on the screen: a click, which the menu takes
-  // as Enter on the entry under its bar.
-  const KEY_ROW = { Down: "down", Enter: "enter", Esc: "esc", F1: "f1", End: "end", Home: "home" };
-  const touchKeys = ["Down", "Enter", "PgDn", "PgDn", "PgUp", "End", "Home", "F1", "Esc", "Esc", "Enter"];
-  await compareSession(phone, sample, touchKeys, "touch", {
+  // Every key of the row, swipes for PgDn and PgUp, and a tap on the
+  // screen: a click, which the menu takes as Enter on the entry under its
+  // bar.
+  const touchSteps = [["Down", "key"], ["Enter", "key"], ["PgDn", "swipe"], ["PgDn", "key"], ["PgUp", "swipe"],
+                      ["PgUp", "key"], ["End", "key"], ["Home", "key"], ["Down", "key"], ["Up", "key"],
+                      ["Right", "key"], ["Left", "key"], ["p", "key"], ["Esc", "key"], ["F1", "key"], ["Esc", "key"],
+                      ["Esc", "key"], ["Enter", "tap"], ["s", "key"]];
+  await compareSession(phone, sample, touchSteps.map(([key]) => key), "touch", {
     press: async (key, k) => {
-      if (k === touchKeys.length - 1) return tapScreen();
-      if (key === "PgDn") return swipe(-120);  // the page follows the finger: up shows what comes next
-      if (key === "PgUp") return swipe(120);
-      return tapKey(KEY_ROW[key]);
+      const how = touchSteps[k][1];
+      if (how === "tap") return tapScreen();
+      if (how === "swipe") return swipe(key === "PgDn" ? -120 : 120);  // the page follows the finger
+      return tapKey(key.toLowerCase());
     },
   });
   await phone.close();
