@@ -1,9 +1,9 @@
-// A program on a pseudo-terminal whose output drives a real terminal
-// emulator (libvterm), so a test reads the screen as a person would see it:
-// glyphs, colours, cursor, alternate screen and mouse mode.
+// A program on a pseudo-terminal (support/pty.h) whose output drives a real
+// terminal emulator (libvterm), so a test reads the screen as a person
+// would see it: glyphs, colours, cursor, alternate screen and mouse mode.
 //
 // The emulator library is loaded at run time; where it is missing,
-// Available() says so and the tests that need it skip.
+// Available() says why and the tests that need it fail with that reason.
 #pragma once
 
 #include <sys/types.h>
