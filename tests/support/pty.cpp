@@ -146,6 +146,9 @@ bool Pty::Read(std::string& out, int wait_ms) {
     const ssize_t n = read(controller_, buffer, sizeof buffer);
     if (n > 0) {
       out.append(buffer, static_cast<size_t>(n));
+      // A short read took all there was; a program that writes without
+      // pause does not keep the caller here.
+      if (static_cast<size_t>(n) < sizeof buffer) return true;
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
