@@ -1,5 +1,8 @@
 #include "console/wav_speaker.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -19,9 +22,20 @@ void StoreLe(uint8_t* at, uint32_t value, int bytes) {
 
 WavSpeaker::WavSpeaker(const std::string& path, std::function<uint64_t()> now_ms)
     : now_ms_(std::move(now_ms)) {
+  // Opened without waiting: a FIFO that nobody reads would hold the open
+  // for ever, and fails it with ENXIO instead. Writes wait as usual.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    Fail();
+    return;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   errno = 0;
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = ::fdopen(fd, "wb");
   if (!file_) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
     Fail();
     return;
   }

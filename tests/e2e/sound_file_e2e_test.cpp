@@ -1,6 +1,7 @@
 // A sound file that cannot be written, seen from outside: the reader goes
 // on, and once the terminal is given back it names the file and the
 // system's reason on standard error and ends with status 1.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ TEST(SoundFileEndToEnd, AFailedWriteIsReportedAfterTheTerminalIsGivenBack) {
   dir.Write("BOOK.CFG", cfg);
   dir.Write("ONE.TXT", "one\r\n");
   const std::string limited = dir.path() + "/cues.wav";
+  const std::string fifo = dir.path() + "/cues.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* what;
     std::vector<std::string> argv;
@@ -29,6 +32,8 @@ TEST(SoundFileEndToEnd, AFailedWriteIsReportedAfterTheTerminalIsGivenBack) {
   } cases[] = {
       // Fails as the file's header is written, before the menu shows.
       {"a full device", {QUIRE_BINARY, dir.path()}, "/dev/full", "quire: /dev/full: No space left on device"},
+      // Refused at once rather than waited on for ever.
+      {"a FIFO that nobody reads", {QUIRE_BINARY, dir.path()}, fifo, "quire: " + fifo + ": No such device or address"},
       // Fails part way through the opening sweep; the reader goes on.
       {"a file size limit", {"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\" \"$1\"", QUIRE_BINARY, dir.path()},
        limited, "quire: " + limited + ": File too large"},
