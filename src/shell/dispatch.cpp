@@ -24,11 +24,15 @@ int16_t ChapterIndex = 1;
 
 namespace {
 
+// ChapterFile on the text chapter a menu entry names: for the viewer, and
+// for a search going on through the book.
+bool OpenChapterFile(std::string_view name) { return ChapterFile.Open(name); }
+
 // For a search that goes on through the book: ChapterFile on the text
 // chapter of another entry, which becomes the entry viewed.
 bool OpenForBookSearch(int entry) {
   const std::string_view name = ChapterFiles[entry].view();
-  if (name == "book.cfg" || KindOfEntry(name) != EntryKind::Chapter || !ChapterFile.Open(name)) return false;
+  if (name == "book.cfg" || KindOfEntry(name) != EntryKind::Chapter || !OpenChapterFile(name)) return false;
   ChapterIndex = static_cast<int16_t>(entry);
   MenuChoice = ChapterIndex;
   BookmarkChapter = ChapterFiles[entry].str();
@@ -47,7 +51,7 @@ void OpenChapter() {
     LaunchProgram(name);
     return;
   }
-  if (!ChapterFile.Open(name)) {
+  if (!OpenChapterFile(name)) {
     OpenSound();
     ShowCannotRead();
     return;
