@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "console/bounded_string.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,12 +14,10 @@ namespace quire {
 
 namespace {
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // Whether `text` (upper case) stands at p, comparing p folded.
 bool FoldedAt(const char* p, const std::string& text) {
   for (size_t k = 0; k < text.size(); ++k) {
-    if (Fold(p[k]) != text[k]) return false;
+    if (UpperAscii(p[k]) != text[k]) return false;
   }
   return true;
 }
@@ -56,7 +56,7 @@ bool FindFolded(const char* p, size_t size, const std::string& text) {
   }
 #endif
   for (; i <= last_start; ++i) {
-    if (Fold(p[i]) == text.front() && FoldedAt(p + i, text)) return true;
+    if (UpperAscii(p[i]) == text.front() && FoldedAt(p + i, text)) return true;
   }
   return false;
 }
