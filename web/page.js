@@ -227,24 +227,28 @@
 
   // ---- Opening a reader's own book. ----
 
+  // Each returns whether the book was opened; if not, the reader has been
+  // told why and the book shown before stays.
   async function openFiles(files, name) {
     const book = QuireZip.findBook(files);
     if (!book) {
       showStatus(`${name} holds no BOOK.CFG: it is not a book.`, true);
-      return;
+      return false;
     }
     await Promise.all(book.files.map(async (f) => { if (!f.bytes) f.bytes = new Uint8Array(await f.file.arrayBuffer()); }));
     showStatus(`Reading ${name}`);
     pendingRestart = null;
     await startBook(book.files.map(({ path, bytes }) => ({ path, bytes })), name);
+    return true;
   }
 
   async function openZip(buffer, name) {
     showStatus(`Unpacking ${name}…`);
     try {
-      await openFiles(await QuireZip.unpack(buffer), name);
+      return await openFiles(await QuireZip.unpack(buffer), name);
     } catch (error) {
       showStatus(`${name}: ${error.message}`, true);
+      return false;
     }
   }
 
@@ -424,11 +428,13 @@
       showStatus(`Fetching ${name}…`);
       const response = await fetch(url);
       if (!response.ok) throw new Error(`the site answered ${response.status} ${response.statusText}`);
-      await openZip(await response.arrayBuffer(), name);
+      if (await openZip(await response.arrayBuffer(), name)) return;
+      // The reader has been told why; the sample book is shown instead.
+      statusLine.append(" The sample book is shown.");
     } catch (error) {
       showStatus(`${name} cannot be fetched: ${error.message}; the sample book is shown.`, true);
-      await startBook(null, "the sample book");
     }
+    await startBook(null, "the sample book");
   }
 
   window.quire = { get term() { return term; }, current: () => current, send, cellAt };

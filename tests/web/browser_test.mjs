@@ -189,8 +189,12 @@ try {
 
   // An address elsewhere, or one the site does not have: the sample book,
   // and the reader is told why.
+  server.extraFiles.set("/books/no-book.zip", makeZip({ "README.TXT": "No book here.\r\n" }));
+  server.extraFiles.set("/books/damaged.zip", zipped.subarray(0, zipped.length - 30));
   for (const [query, says] of [["?book=http://localhost:9/elsewhere.zip", "only from this site"],
-                               ["?book=books/missing.zip", "missing.zip cannot be fetched: the site answered 404"]]) {
+                               ["?book=books/missing.zip", "missing.zip cannot be fetched: the site answered 404"],
+                               ["?book=books/no-book.zip", "no-book.zip holds no BOOK.CFG: it is not a book. The sample book is shown."],
+                               ["?book=books/damaged.zip", "damaged.zip: This file is not a ZIP archive. The sample book is shown."]]) {
     const other = await open(query);
     await compareSession(other, sample, [], query);
     check((await statusText(other)).includes(says), `${query}: the page says "${says}" (it says "${await statusText(other)}")`);
