@@ -84,9 +84,9 @@ char32_t Cp437ToUnicode(uint8_t byte) { return kUnicode[byte]; }
 
 char Cp437ToAscii(uint8_t byte) { return kAscii[byte]; }
 
-int UnicodeToCp437(char32_t code_point) {
+std::span<const CodePointGlyph> GlyphsByCodePoint() {
   static const auto sorted = [] {
-    std::array<std::pair<char32_t, uint8_t>, 255 + std::size(kAliases)> table{};
+    std::array<CodePointGlyph, 255 + std::size(kAliases)> table{};
     size_t n = 0;
     // Byte 0 shares the blank with byte 32; the blank means 32.
     for (int b = 1; b < 256; ++b) table[n++] = {kUnicode[b], static_cast<uint8_t>(b)};
@@ -94,8 +94,12 @@ int UnicodeToCp437(char32_t code_point) {
     std::sort(table.begin(), table.end());
     return table;
   }();
-  const auto it = std::lower_bound(sorted.begin(), sorted.end(),
-                                   std::pair<char32_t, uint8_t>{code_point, 0});
+  return sorted;
+}
+
+int UnicodeToCp437(char32_t code_point) {
+  const std::span<const CodePointGlyph> sorted = GlyphsByCodePoint();
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), CodePointGlyph{code_point, 0});
   if (it == sorted.end() || it->first != code_point) return -1;
   return it->second;
 }

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <string_view>
 
 namespace quire {
@@ -12,6 +14,11 @@ namespace quire {
 // The Unicode code point of a cell byte's glyph. Bytes 1..31 and 127 are
 // their pictures (smileys, arrows, the house); 0 shows as a blank.
 char32_t Cp437ToUnicode(uint8_t byte);
+
+// Every code point that has a cell byte, with that byte, in code point
+// order: each byte's glyph and the look-alikes UnicodeToCp437 knows.
+using CodePointGlyph = std::pair<char32_t, uint8_t>;
+std::span<const CodePointGlyph> GlyphsByCodePoint();
 
 // The cell byte whose glyph is this code point, or -1 when there is none.
 // ASCII code points 32..126 give themselves; a few look-alikes (Greek beta

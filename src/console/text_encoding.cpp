@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -42,6 +41,7 @@ bool ActsOnScreen(int byte) { return byte == 7 || byte == 8 || byte == 10 || byt
 class ShownTable {
  public:
   ShownTable() : page_of_(Pages, 0) {
+    pages_.reserve(128);  // the pages the table needs, with room: built without moving
     pages_.emplace_back();
     pages_[0].fill(Unknown);
     for (const FoldEntry& fold : kFolds) {
@@ -52,10 +52,9 @@ class ShownTable {
       }
       Set(fold.code_point, cells);
     }
-    // A glyph of its own wins over a fold. Only the first pages hold any.
-    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
-      const int byte = UnicodeToCp437(cp);
-      if (byte > 0 && !ActsOnScreen(byte)) Set(cp, ShownCells{1, {static_cast<char>(byte), 0, 0}});
+    // A glyph of its own wins over a fold.
+    for (const auto& [cp, byte] : GlyphsByCodePoint()) {
+      if (cp >= 0x80 && !ActsOnScreen(byte)) Set(cp, ShownCells{1, {static_cast<char>(byte), 0, 0}});
     }
     for (char32_t cp = 0; cp < 0x80; ++cp) Set(cp, ShownCells{1, {static_cast<char>(cp), 0, 0}});
   }
@@ -199,9 +198,9 @@ size_t TextDecoder::Decode(const char* in, size_t size, char* out) {
         // E0 and ED limit their second byte; the others take any.
         const bool plain_three = (lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF;
         if (plain_three && i + 2 < size && continues(byte(i + 1)) && continues(byte(i + 2))) {
-          out += Put(table[static_cast<char32_t>((lead & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 |
-                                                 (byte(i + 2) & 0x3F))],
-                     out);
+          out +=
+              Put(table[static_cast<char32_t>((lead & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F))],
+                  out);
           i += 3;
           continue;
         }
@@ -223,7 +222,7 @@ size_t TextDecoder::Finish(char* out) {
 
 TextEncoding DetectEncoding(ChapterSource& source) {
   constexpr uint64_t Examined = uint64_t{1} << 20;
-  constexpr size_t Piece = size_t{1} << 16;
+  constexpr size_t Piece = size_t{1} << 14;  // read and decoded in the processor's cache
   std::vector<char> buffer(Piece);
   std::vector<char> cells(Piece * TextDecoder::MostCellsPerByte + 3);
   TextDecoder decoder(TextEncoding::Utf8);
