@@ -38,8 +38,11 @@ TEST(TextEncodingTest, DecodingTable) {
       {"\x07\x08\x09\x0A\x7F", TextEncoding::Utf8, "\x07\x08\x09\x0A\x7F"},
       // Malformed: one '?' a broken sequence, the breaking byte anew.
       {"a\xC3(b", TextEncoding::Utf8, "a?(b"},
-      {"\xE2\x82" "A\xE2\x82\xAC", TextEncoding::Utf8, "?AEUR"},
-      {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xFF", TextEncoding::Utf8, "?? ??? ???? ?"},  // overlong, surrogate, too high
+      {"\xE2\x82"
+       "A\xE2\x82\xAC",
+       TextEncoding::Utf8, "?AEUR"},
+      {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xFF", TextEncoding::Utf8,
+       "?? ??? ???? ?"},  // overlong, surrogate, too high
       {"\x80\xBF\xC3\xA9", TextEncoding::Utf8, "??\x82"},
       {"end\xE2\x82", TextEncoding::Utf8, "end?"},
       // Latin-1: each byte is its code point.
@@ -95,7 +98,9 @@ TEST(TextEncodingTest, AutoDecidesFromTheFirstMebibyte) {
     TextEncoding want;
   } cases[] = {
       // Box drawing and accented letters of the code page itself.
-      {"code page 437", "\xC9\xCD\xCD\xBB caf\x82 \x81" "ber \xA4 \x9C\r\n\xBA \x84\x94\x81 \xBA\r\n\xC8\xCD\xCD\xBC\r\n",
+      {"code page 437",
+       "\xC9\xCD\xCD\xBB caf\x82 \x81"
+       "ber \xA4 \x9C\r\n\xBA \x84\x94\x81 \xBA\r\n\xC8\xCD\xCD\xBC\r\n",
        TextEncoding::Cp437},
       {"code page 437 lines", "\xDA\xC4\xC4\xBF\r\n\xB3\x82\xB3\r\n\xC0\xC4\xC4\xD9\r\n", TextEncoding::Cp437},
       {"plain ASCII", "just ascii\r\n", TextEncoding::Cp437},
@@ -126,7 +131,10 @@ TEST(TextEncodingTest, LinesReadDecodedCutShownCharactersAndKeepFileOffsets) {
   TempDir dir;
   std::string long_line;
   for (int i = 0; i < 100; ++i) long_line += "\xC3\xA9";  // 100 of é, 200 bytes
-  const std::string bytes = "\xEF\xBB\xBF" "caf\xC3\xA9\r\n" + long_line + "\r\n\xE2\x80\xA6\r\nend";
+  const std::string bytes =
+      "\xEF\xBB\xBF"
+      "caf\xC3\xA9\r\n" +
+      long_line + "\r\n\xE2\x80\xA6\r\nend";
   dir.Write("c.txt", bytes);
   TextFile f;
   ASSERT_TRUE(f.Open("c.txt"));
@@ -151,7 +159,9 @@ TEST(TextEncodingTest, LinesReadDecodedCutShownCharactersAndKeepFileOffsets) {
   EXPECT_EQ(line.str(), "caf\x82");
   ASSERT_TRUE(f.Open("c.txt"));
   f.ReadLine(line);
-  EXPECT_EQ(line.str(), "\xEF\xBB\xBF" "caf\xC3\xA9");
+  EXPECT_EQ(line.str(),
+            "\xEF\xBB\xBF"
+            "caf\xC3\xA9");
 }
 
 }  // namespace

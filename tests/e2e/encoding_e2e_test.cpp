@@ -22,9 +22,15 @@ const std::string Utf8Line1 =
     "Caf\xC3\xA9 cr\xC3\xA8me, na\xC3\xAFve \xE2\x80\x94 \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\xA6 "
     "\xC5\x90s \xC5\x91 \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 \xC2\xBD \xC2\xA3 \xCE\xB1\xCE\x93";
 const std::string Utf8Line2 = "No glyph: \xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93 \xF0\x9F\x98\x80 end";
-const std::string Utf8Line3 = "The town of \xC5\x81" "eba.";
-const std::string Latin1Line = "Caf\xE9 cr\xE8me, \xBFqu\xE9? \xA3" "5 \xA9 \xD8re";
-const std::string Cp437Line = "\xC9\xCD\xCD\xBB caf\x82 \x81" "ber \xA4 \x9C";
+const std::string Utf8Line3 =
+    "The town of \xC5\x81"
+    "eba.";
+const std::string Latin1Line =
+    "Caf\xE9 cr\xE8me, \xBFqu\xE9? \xA3"
+    "5 \xA9 \xD8re";
+const std::string Cp437Line =
+    "\xC9\xCD\xCD\xBB caf\x82 \x81"
+    "ber \xA4 \x9C";
 
 class EncodingEndToEnd : public ::testing::Test {
  protected:

@@ -27,8 +27,7 @@ TEST_F(DecodedViewTest, FirstPageAsTheChoiceAsks) {
     std::string shown;
   } cases[] = {
       {"a book's UTF-8 chapter, as today", std::nullopt, EncodingChoice::Cp437, utf8, utf8},
-      {"a book's UTF-8 chapter, auto", EncodingChoice::Auto, EncodingChoice::Cp437, utf8,
-       "\xDA\xC4\xBF caf\x82 o EUR"},
+      {"a book's UTF-8 chapter, auto", EncodingChoice::Auto, EncodingChoice::Cp437, utf8, "\xDA\xC4\xBF caf\x82 o EUR"},
       {"a book's code page 437 chapter, auto", EncodingChoice::Auto, EncodingChoice::Cp437, cp437, cp437},
       {"a text file, auto by default", std::nullopt, EncodingChoice::Auto, utf8, "\xDA\xC4\xBF caf\x82 o EUR"},
       {"a text file read as code page 437", EncodingChoice::Cp437, EncodingChoice::Auto, utf8, utf8},
