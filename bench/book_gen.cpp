@@ -43,7 +43,7 @@ class Random {
 // A vocabulary of pronounceable words built from syllables. Every 'h' in
 // them comes before a vowel, so the "hr" of the rare word can never turn
 // up by chance.
-std::vector<std::string> MakeWords(uint64_t seed) {
+std::vector<std::string> MakeWords(uint64_t seed, bool utf8) {
   static const char* const onsets[] = {"b", "c", "d", "f", "g", "h", "l", "m", "n", "p", "r",
                                        "s", "t", "v", "w", "br", "ch", "st", "th", "tr", "sh",
                                        "gr", "pl", "k", ""};
@@ -60,6 +60,14 @@ std::vector<std::string> MakeWords(uint64_t seed) {
       w += codas[rng.Below(sizeof codas / sizeof *codas)];
     }
     if (w.size() > 12) w.resize(12);
+    // One word in four with an accented vowel: e acute and u diaeresis have
+    // glyphs, o and u with double acute and o with stroke are shown as
+    // their plain letters.
+    static const char* const accented[] = {"\xC3\xA9", "\xC3\xBC", "\xC5\x91", "\xC5\xB1", "\xC3\xB8"};
+    if (utf8 && rng.Below(4) == 0) {
+      const size_t at = w.find_first_of("aeiou");
+      if (at != std::string::npos) w.replace(at, 1, accented[rng.Below(sizeof accented / sizeof *accented)]);
+    }
     words.push_back(w);
   }
   return words;
@@ -102,7 +110,7 @@ bool WriteInfo(const std::string& dir, const ChapterInfo& info, std::string* err
   std::ofstream inf(InfoPath(dir), std::ios::trunc);
   inf << "version " << GeneratorVersion << "\nrequested " << info.requested << "\nseed " << info.seed
       << "\nbytes " << info.bytes << "\nlines " << info.lines << "\nrare_line " << info.rare_line
-      << "\nrare_offset " << info.rare_offset << "\n";
+      << "\nrare_offset " << info.rare_offset << "\nutf8 " << (info.utf8 ? 1 : 0) << "\n";
   if (!inf) {
     if (error) *error = "cannot write " + InfoPath(dir);
     return false;
@@ -145,7 +153,7 @@ std::string SizeLabel(uint64_t bytes) {
 }
 
 bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info,
-                  std::string* error) {
+                  std::string* error, bool utf8) {
   if (!WriteConfig(dir, SizeLabel(size), error)) return false;
 
   const std::string path = dir + "/" + ChapterName;
@@ -154,12 +162,13 @@ bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterI
     if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  const std::vector<std::string> words = MakeWords(seed);
+  const std::vector<std::string> words = MakeWords(seed, utf8);
   Random rng(seed);
   const uint64_t rare_at = size / 10 * 9;
   ChapterInfo out{};
   out.requested = size;
   out.seed = seed;
+  out.utf8 = utf8;
   std::string buffer;
   buffer.reserve(1 << 21);
   std::string line;
@@ -180,7 +189,8 @@ bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterI
     bool sentence_start = true;
     while (static_cast<int>(line.size()) < target) {
       std::string w = words[rng.Below(static_cast<uint32_t>(words.size()))];
-      if (sentence_start && rng.Below(4) == 0) w[0] = static_cast<char>(w[0] - 32);
+      // Only a plain letter is capitalised: an accented one stays whole.
+      if (sentence_start && rng.Below(4) == 0 && w[0] >= 'a' && w[0] <= 'z') w[0] = static_cast<char>(w[0] - 32);
       sentence_start = false;
       const uint32_t mark = rng.Below(16);
       if (mark == 0) {
@@ -188,12 +198,16 @@ bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterI
         sentence_start = true;
       } else if (mark == 1) {
         w += ',';
+      } else if (mark == 2 && utf8) {
+        w += " \xE2\x80\x94";  // an em dash
       }
       line += ' ';
       line += w;
     }
     if (static_cast<int>(line.size()) > MaxLine) {
       line.resize(MaxLine);
+      // No character is cut in two: a last one of several bytes goes whole.
+      while (utf8 && static_cast<unsigned char>(line.back()) >= 0x80) line.pop_back();
       while (line.back() == ' ') line.pop_back();
     }
     line += "\r\n";
@@ -263,7 +277,7 @@ bool GenerateManyLinesBook(const std::string& dir, uint64_t empty_lines, Chapter
   return true;
 }
 
-bool ReadBookInfo(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info) {
+bool ReadBookInfo(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info, bool utf8) {
   std::ifstream in(InfoPath(dir));
   if (!in) return false;
   ChapterInfo got{};
@@ -278,8 +292,9 @@ bool ReadBookInfo(const std::string& dir, uint64_t size, uint64_t seed, ChapterI
     else if (key == "lines") got.lines = value;
     else if (key == "rare_line") got.rare_line = value;
     else if (key == "rare_offset") got.rare_offset = value;
+    else if (key == "utf8") got.utf8 = value == 1;
   }
-  if (version != GeneratorVersion || got.requested != size || got.seed != seed) return false;
+  if (version != GeneratorVersion || got.requested != size || got.seed != seed || got.utf8 != utf8) return false;
   struct stat st;
   if (::stat((dir + "/" + ChapterName).c_str(), &st) != 0) return false;
   if (static_cast<uint64_t>(st.st_size) != got.bytes) return false;
@@ -289,13 +304,13 @@ bool ReadBookInfo(const std::string& dir, uint64_t size, uint64_t seed, ChapterI
 }
 
 bool EnsureBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info,
-                std::string* error, bool* reused) {
-  if (ReadBookInfo(dir, size, seed, info)) {
+                std::string* error, bool* reused, bool utf8) {
+  if (ReadBookInfo(dir, size, seed, info, utf8)) {
     if (reused) *reused = true;
     return true;
   }
   if (reused) *reused = false;
-  return GenerateBook(dir, size, seed, info, error);
+  return GenerateBook(dir, size, seed, info, error, utf8);
 }
 
 long long LeadingLineNumber(const std::string& row) {

@@ -3,7 +3,7 @@
 // walk and the search scan on a headless console, and the terminal
 // display's change detection.
 //
-//   micro_bench [--chapter-size 32M] [--chapter-dir DIR] [benchmark flags]
+//   micro_bench [--chapter-size 32M] [--chapter-dir DIR] [--utf8] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "console/screen.h"
 #include "console/terminal_caps.h"
 #include "console/terminal_output.h"
+#include "console/text_encoding.h"
 #include "console/text_file.h"
 #include "support/headless_backend.h"
 #include "toolkit/preferences.h"
@@ -37,6 +39,7 @@ namespace {
 std::string g_dir;
 std::string g_chapter;
 qb::ChapterInfo g_info;
+bool g_utf8 = false;  // a UTF-8 chapter, read decoded
 
 // A headless console with the program's start-up colours; sound off.
 struct Console {
@@ -57,6 +60,7 @@ struct Console {
 struct OpenChapter {
   OpenChapter() {
     if (!quire::ChapterFile.Open(g_chapter)) std::abort();
+    if (g_utf8) quire::ChapterFile.SetEncoding(quire::TextEncoding::Utf8);
     quire::ReserveLineBuffer();
     quire::ShowWhileLoading = 1;
   }
@@ -232,6 +236,7 @@ void SearchForNothing(benchmark::State& state, int chapters) {
   for (auto _ : state) {
     state.PauseTiming();
     if (!quire::ChapterFile.Open(g_chapter)) std::abort();
+    if (g_utf8) quire::ChapterFile.SetEncoding(quire::TextEncoding::Utf8);
     quire::ViewedEntry = 1;
     quire::LoadFromStart();
     quire::InputText.Assign("QQXJQQ");
@@ -327,6 +332,7 @@ int main(int argc, char** argv) {
     if (a.rfind("--chapter-size=", 0) == 0) size_text = a.substr(15);
     else if (a.rfind("--chapter-dir=", 0) == 0) dir = a.substr(14);
     else if (a == "--keep-chapter") keep = true;
+    else if (a == "--utf8") g_utf8 = true;
     else rest.push_back(argv[i]);
   }
   const uint64_t size = qb::ParseSize(size_text);
@@ -336,12 +342,20 @@ int main(int argc, char** argv) {
   }
   if (dir.empty()) dir = "/tmp/quire-micro-" + std::to_string(::getpid());
   std::string error;
-  if (!qb::EnsureBook(dir, size, qb::DefaultSeed, &g_info, &error)) {
+  if (!qb::EnsureBook(dir, size, qb::DefaultSeed, &g_info, &error, nullptr, g_utf8)) {
     std::fprintf(stderr, "micro_bench: %s\n", error.c_str());
     return 1;
   }
   g_dir = dir;
   g_chapter = dir + "/" + qb::ChapterName;
+  if (g_utf8) {
+    // The figures are of decoding only if the chapter is what Auto decodes.
+    const std::unique_ptr<quire::FileRangeSource> source = quire::FileRangeSource::Open(g_chapter);
+    if (!source || quire::DetectEncoding(*source) != quire::TextEncoding::Utf8) {
+      std::fprintf(stderr, "micro_bench: %s is not a UTF-8 chapter\n", g_chapter.c_str());
+      return 1;
+    }
+  }
   std::fprintf(stderr, "micro_bench: chapter %s, %llu bytes, %llu lines\n", g_chapter.c_str(),
                static_cast<unsigned long long>(g_info.bytes), static_cast<unsigned long long>(g_info.lines));
   int count = static_cast<int>(rest.size());

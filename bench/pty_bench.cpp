@@ -57,6 +57,7 @@ struct Options {
   double long_ms = 900000;  // timeout of End, search and start on big files
   bool run_less = true;
   bool many_lines = false;  // also the chapter of more than 2^31 lines
+  bool utf8 = false;        // UTF-8 chapters, read with --encoding auto
   uint64_t empty_lines = 2200000000ull;
   bool keep = false;       // keep the generated books
   bool markdown = false;
@@ -300,7 +301,9 @@ class QuireRun {
   bool OpenChapter(bool measure) {
     std::string error;
     const std::string binary = std::filesystem::absolute(o_.quire).string();
-    if (!s_.Start({binary, book_}, BaseEnvironment(Home(o_), settings_), "", &error)) {
+    std::vector<std::string> argv = {binary, book_};
+    if (o_.utf8) argv.insert(argv.begin() + 1, {"--encoding", "auto"});
+    if (!s_.Start(argv, BaseEnvironment(Home(o_), settings_), "", &error)) {
       return Fail("start: " + error);
     }
     Clock::time_point t;
@@ -322,6 +325,9 @@ class QuireRun {
       return Fail("key help after the first load: " + s_.failure());
     }
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    // A UTF-8 chapter shown byte for byte would show its e acute and u
+    // diaeresis as a box piece and a letter: the figures are of decoding.
+    if (o_.utf8 && s_.screen().AnyRowContains("\u251C", 1, 24)) return Fail("the UTF-8 chapter is not decoded");
     return true;
   }
 
@@ -467,6 +473,9 @@ class LessRun {
     }
     if (measure) f_.first_screen_ms = MsBetween(s_.started(), t);
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    // A UTF-8 chapter shown byte for byte would show its e acute and u
+    // diaeresis as a box piece and a letter: the figures are of decoding.
+    if (o_.utf8 && s_.screen().AnyRowContains("\u251C", 1, 24)) return Fail("the UTF-8 chapter is not decoded");
     return true;
   }
 
@@ -782,12 +791,13 @@ void PrintRows(const std::vector<Row>& rows, bool markdown) {
                "usage: pty_bench [--sizes 1M,100M,1G] [--dir DIR] [--quire PATH] [--less PATH]\n"
                "                 [--keys N] [--pgups N] [--reps N] [--runs N] [--less-runs N]\n"
                "                 [--quiet-ms MS] [--timeout S]\n"
-               "                 [--seed N] [--no-less] [--keep] [--markdown] [--verbose]\n"
+               "                 [--seed N] [--no-less] [--utf8] [--keep] [--markdown] [--verbose]\n"
                "                 [--many-lines [--empty-lines N]]\n"
                "Generates a book per size under DIR (default /tmp/quire-bench), runs the reader\n"
                "and less on 80x25 pseudo-terminals and prints the figures with their targets.\n"
                "The generated books are deleted at the end unless --keep is given.\n"
-               "--many-lines adds a chapter of N (2,200,000,000) empty lines between numbered ones.\n");
+               "--many-lines adds a chapter of N (2,200,000,000) empty lines between numbered ones.\n"
+               "--utf8 writes UTF-8 chapters with accented letters and reads them with --encoding auto.\n");
   std::exit(code);
 }
 
@@ -828,6 +838,7 @@ Options Parse(int argc, char** argv) {
     else if (a == "--timeout") o.long_ms = std::max(1.0, std::atof(value().c_str())) * 1000;
     else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--no-less") o.run_less = false;
+    else if (a == "--utf8") o.utf8 = true;
     else if (a == "--many-lines") o.many_lines = true;
     else if (a == "--empty-lines") o.empty_lines = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--keep") o.keep = true;
@@ -921,16 +932,17 @@ int Main(int argc, char** argv) {
   std::filesystem::create_directories(Home(o), made);
   Tally tally;
   for (const uint64_t size : o.sizes) {
-    const std::string dir = o.dir + "/" + SizeLabel(size).erase(SizeLabel(size).find(' '), 1);
+    const std::string dir =
+        o.dir + "/" + (o.utf8 ? "utf8-" : "") + SizeLabel(size).erase(SizeLabel(size).find(' '), 1);
     ChapterInfo info;
     std::string error;
     bool reused = false;
     std::fprintf(stderr, "== %s: preparing %s\n", SizeLabel(size).c_str(), dir.c_str());
-    if (!EnsureBook(dir, size, o.seed, &info, &error, &reused)) {
+    if (!EnsureBook(dir, size, o.seed, &info, &error, &reused, o.utf8)) {
       std::fprintf(stderr, "pty_bench: %s\n", error.c_str());
       return 1;
     }
-    BenchChapter(o, dir, info, SizeLabel(size) + (reused ? " (reused)" : ""), o, tally);
+    BenchChapter(o, dir, info, SizeLabel(size) + (o.utf8 ? " UTF-8" : "") + (reused ? " (reused)" : ""), o, tally);
   }
   if (o.many_lines) {
     const std::string dir = o.dir + "/many-lines";
