@@ -13,9 +13,6 @@ namespace quire {
 
 namespace {
 
-int16_t TwoColumnRows = 0;    // rows of the two-column menu showing
-int16_t ThreeColumnRows = 0;  // rows of the three-column menu showing
-
 bool IsMovement(KeyCode key) {
   return key == NavDown || key == NavUp || key == NavRight || key == NavLeft;
 }
@@ -145,14 +142,14 @@ void LayoutColumns(int columns, int column, int row) {
   HideCursor();
 }
 
-void LayoutTwoColumns(int column, int row) {
-  LayoutColumns(2, column, row);
-  TwoColumnRows = static_cast<int16_t>(MessageCount / 2);
-}
-
-void LayoutThreeColumns(int column, int row) {
-  LayoutColumns(3, column, row);
-  ThreeColumnRows = static_cast<int16_t>(MessageCount / 3);
+// A menu of two or three columns; `mode` tells the rest of the toolkit
+// which of them runs.
+void MenuInColumns(int columns, bool& mode, int column, int row) {
+  mode = true;
+  LayoutColumns(columns, column, row);
+  RunColumnMenu(columns, MessageCount / columns);
+  mode = false;
+  PopScreen();
 }
 
 }  // namespace
@@ -174,20 +171,8 @@ void MenuOneColumn(int column, int row) {
   PopScreen();
 }
 
-void MenuTwoColumns(int column, int row) {
-  TwoColumnMode = true;
-  LayoutTwoColumns(column, row);
-  RunColumnMenu(2, TwoColumnRows);
-  TwoColumnMode = false;
-  PopScreen();
-}
+void MenuTwoColumns(int column, int row) { MenuInColumns(2, TwoColumnMode, column, row); }
 
-void MenuThreeColumns(int column, int row) {
-  ThreeColumnMode = true;
-  LayoutThreeColumns(column, row);
-  RunColumnMenu(3, ThreeColumnRows);
-  ThreeColumnMode = false;
-  PopScreen();
-}
+void MenuThreeColumns(int column, int row) { MenuInColumns(3, ThreeColumnMode, column, row); }
 
 }  // namespace quire
