@@ -1,8 +1,8 @@
 // The chapter line window over any chapter, held against a small model of
 // its slides. Input: two bytes for the chapter's length (the rest of the
 // input tiled up to it, so a short input makes a long chapter), one byte
-// for how many operations of two bytes follow, the operations, then the
-// bytes that are tiled into the chapter.
+// for how many operations of two bytes follow and the chapter's encoding,
+// the operations, then the bytes that are tiled into the chapter.
 //
 // The model knows only the chapter's line count and the rules of the
 // window: a load fills up to 400 lines, a forward slide keeps 100 and reads
@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
+#include "console/text_encoding.h"
 #include "console/text_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -95,9 +97,13 @@ struct Fixture {
 
 class Check {
  public:
-  Check(const fuzz::LineModel& lines, const WindowModel& model) : lines_(lines), model_(model) {}
+  Check(const fuzz::LineModel& lines, TextEncoding encoding, const WindowModel& model)
+      : lines_(lines), model_(model) {
+    for (const std::string& line : lines.lines) shown_.push_back(DecodeText(line, encoding).substr(0, LineCut));
+  }
 
-  std::string Line(int64_t n) const { return lines_.lines[static_cast<size_t>(n - 1)].substr(0, LineCut); }
+  // File line n as a slot shows it.
+  const std::string& Line(int64_t n) const { return shown_[static_cast<size_t>(n - 1)]; }
 
   void Window(const char* after) const {
     FUZZ_CHECK(HasEarlierText == model_.earlier && HasLaterText == model_.later && LastLine == model_.last &&
@@ -119,6 +125,7 @@ class Check {
 
  private:
   const fuzz::LineModel& lines_;
+  std::vector<std::string> shown_;
   const WindowModel& model_;
 };
 
@@ -160,7 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture fixture;
   fuzz::Choices in(data, size);
   const size_t length = in.Word() % 40000;
-  const std::string_view script = in.Take(2 * (in.Byte() % 24));
+  const uint8_t script_choice = in.Byte();
+  const std::string_view script = in.Take(2 * (script_choice % 24));
+  constexpr TextEncoding kEncodings[] = {TextEncoding::Cp437, TextEncoding::Utf8, TextEncoding::Latin1};
+  const TextEncoding encoding = kEncodings[script_choice / 24 % 3];
   fuzz::Choices ops(reinterpret_cast<const uint8_t*>(script.data()), script.size());
   const std::string bytes = fuzz::Tiled(in.Rest(), length);
   const std::string path = fuzz::WriteScratch("CHAPTER.TXT", bytes);
@@ -168,8 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   WindowModel model;
   model.lines = static_cast<int64_t>(lines.count());
-  const Check check(lines, model);
+  const Check check(lines, encoding, model);
   FUZZ_CHECK(ChapterFile.Open(path), "cannot open %s", path.c_str());
+  ChapterFile.SetEncoding(encoding);
   ReserveLineBuffer();
   ShowWhileLoading = 1;
 
@@ -217,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // bytes of the input (mostly not there), or nothing.
         std::string text;
         if (op & 0x40 && lines.count() > 0) {
-          const std::string& line = lines.lines[(arg * 131u) % lines.count()];
+          const std::string& line = check.Line(static_cast<int64_t>((arg * 131u) % lines.count()) + 1);
           text = line.substr(std::min<size_t>(line.size(), arg % 7), 1 + (op >> 3) % 5);
         } else if (op & 0x20) {
           text = std::string{static_cast<char>(arg), static_cast<char>(op)};
