@@ -1,6 +1,7 @@
 // Helpers the fuzz targets share: reading choices off the front of the
-// input, a book file written for each input, and a chapter's lines worked
-// out by the reading rule on their own, to hold the readers against.
+// input, a book file written for each input or a text held in memory, and
+// a chapter's lines worked out by the reading rule on their own, to hold
+// the readers against.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,9 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/chapter_source.h"
 
 namespace quire::fuzz {
 
@@ -79,6 +83,23 @@ inline std::string WriteScratch(const std::string& name, std::string_view bytes)
   if (!out) std::abort();
   return path;
 }
+
+// A text read from memory: no file at all.
+class MemorySource : public ChapterSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
+    if (offset >= bytes_.size()) return 0;
+    const size_t n = std::min<size_t>(size, bytes_.size() - static_cast<size_t>(offset));
+    std::memcpy(into, bytes_.data() + offset, n);
+    return n;
+  }
+  std::unique_ptr<ChapterSource> Reopened() const override { return std::make_unique<MemorySource>(bytes_); }
+  uint64_t SizeNow() const override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+};
 
 // The text's lines by the reading rule: a line ends at CR, one LF right
 // after it belongs to the line end, a 26 or the end of the bytes ends the

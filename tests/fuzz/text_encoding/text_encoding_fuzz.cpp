@@ -27,20 +27,7 @@ namespace {
 
 using quire::TextDecoder;
 using quire::TextEncoding;
-
-class MemorySource : public quire::ChapterSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
-    if (offset >= bytes_.size()) return 0;
-    const size_t n = std::min<size_t>(size, bytes_.size() - static_cast<size_t>(offset));
-    std::memcpy(into, bytes_.data() + offset, n);
-    return n;
-  }
-
- private:
-  std::string bytes_;
-};
+using quire::fuzz::MemorySource;
 
 size_t CountOf(std::string_view s, char c) { return static_cast<size_t>(std::count(s.begin(), s.end(), c)); }
 

@@ -25,25 +25,8 @@
 
 namespace {
 
-using quire::ChapterSource;
 using quire::TextFile;
-
-// The text in memory: no file at all.
-class MemorySource : public ChapterSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
-    if (offset >= bytes_.size()) return 0;
-    const size_t n = std::min<size_t>(size, bytes_.size() - static_cast<size_t>(offset));
-    std::memcpy(into, bytes_.data() + offset, n);
-    return n;
-  }
-  std::unique_ptr<ChapterSource> Reopened() const override { return std::make_unique<MemorySource>(bytes_); }
-  uint64_t SizeNow() const override { return bytes_.size(); }
-
- private:
-  std::string bytes_;
-};
+using quire::fuzz::MemorySource;
 
 // Opens `file` on the text, from where `how` says.
 void OpenText(TextFile& file, const std::string& bytes, uint8_t how) {
