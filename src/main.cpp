@@ -20,6 +20,7 @@
 #include "console/wav_speaker.h"
 #include "shell/build_info.h"
 #include "shell/install_paths.h"
+#include "shell/open_path.h"
 #include "shell/startup.h"
 #include "state/reading_state.h"
 #include "toolkit/preferences.h"
@@ -112,8 +113,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!book.empty() && ::chdir(book.c_str()) != 0) {
-    std::fprintf(stderr, "quire: cannot open the book directory %s: %s\n", book.c_str(), std::strerror(errno));
+  // A directory (a book or a shelf of books), a ZIP archive or a text file.
+  std::optional<quire::Reading> reading = quire::PrepareReading(book, &error);
+  if (!reading) {
+    std::fprintf(stderr, "quire: %s\n", error.c_str());
     return 2;
   }
 
@@ -134,7 +137,7 @@ int main(int argc, char** argv) {
     std::string warning;
     state->Load(&warning);
     if (!warning.empty()) std::fprintf(stderr, "quire: %s\n", warning.c_str());
-    quire::BookKey = quire::BookKeyOf(".");
+    quire::BookKey = reading->key;
     quire::ReadingState = state.get();
   }
 
@@ -160,7 +163,7 @@ int main(int argc, char** argv) {
 
   int exit_code = 0;
   std::string internal_error;
-  if (!quire::RunBookToEnd(&exit_code, &internal_error)) {
+  if (!quire::RunBookToEnd(&exit_code, &internal_error, [&] { quire::RunReading(*reading); })) {
     terminal->Restore();
     std::fprintf(stderr, "quire: internal error: %s\n", internal_error.c_str());
     return 70;

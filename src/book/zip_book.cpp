@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -129,10 +131,45 @@ std::optional<zip_uint64_t> ZipBook::Find(std::string_view name) const {
   return it->second;
 }
 
-std::unique_ptr<ChapterSource> ZipBook::OpenText(std::string_view name) const {
+std::unique_ptr<ChapterSource> ZipBook::OpenMember(std::string_view name) const {
   const std::optional<zip_uint64_t> index = Find(name);
   if (!index) return nullptr;
-  return OpenMember(archive_, *index);
+  return quire::OpenMember(archive_, *index);
+}
+
+bool ZipBook::OpenText(std::string_view name, TextFile& file) const {
+  std::unique_ptr<ChapterSource> member = OpenMember(name);
+  if (!member) {
+    file.Close();
+    return false;
+  }
+  file.Open(std::move(member), path_);
+  return true;
+}
+
+bool ZipBook::WithFilesOnDisk(const std::function<void()>& run) const {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/quire-book-XXXXXX";
+  if (!::mkdtemp(folder.data())) return false;
+  // Whatever happens in the run, the folder goes and the current directory
+  // comes back.
+  struct Cleanup {
+    const std::string& folder;
+    int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ~Cleanup() {
+      if (here >= 0) {
+        if (::fchdir(here) != 0) {
+          // Nothing more to do: the folder is still removed below.
+        }
+        ::close(here);
+      }
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  } cleanup{folder};
+  if (cleanup.here < 0 || !UnpackTo(folder) || ::chdir(folder.c_str()) != 0) return false;
+  run();
+  return true;
 }
 
 bool ZipBook::UnpackTo(const std::string& dir) const {
@@ -146,7 +183,7 @@ bool ZipBook::UnpackTo(const std::string& dir) const {
       complete = false;
       continue;
     }
-    std::unique_ptr<ChapterSource> member = OpenMember(archive_, index);
+    std::unique_ptr<ChapterSource> member = quire::OpenMember(archive_, index);
     const std::string target = dir + "/" + *relative;
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           OwnerMode(archive_.get(), index));

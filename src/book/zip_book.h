@@ -12,11 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "book/book.h"
 #include "console/chapter_source.h"
 
 namespace quire {
 
-class ZipBook {
+class ZipBook final : public Book {
  public:
   // Opens the archive; null, with the reason, when it is no readable ZIP
   // archive (a truncated one included).
@@ -31,7 +32,12 @@ class ZipBook {
   std::optional<zip_uint64_t> Find(std::string_view name) const;
   // A reader over a named member; null when there is none or it cannot be
   // read at all.
-  std::unique_ptr<ChapterSource> OpenText(std::string_view name) const;
+  std::unique_ptr<ChapterSource> OpenMember(std::string_view name) const;
+
+  bool OpenText(std::string_view name, TextFile& file) const override;
+  // The book's tree unpacked into a private temporary folder (mode 0700)
+  // for the run, and removed afterwards.
+  bool WithFilesOnDisk(const std::function<void()>& run) const override;
 
   // Writes the book's tree (the files under its folder) below `dir`,
   // keeping the owner's run bits. Names that would leave `dir` are skipped.

@@ -1,5 +1,6 @@
 #include "shell/book_config.h"
 
+#include "book/book.h"
 #include "console/text_file.h"
 #include "shell/startup.h"
 #include "toolkit/boxes.h"
@@ -28,22 +29,32 @@ void PadTitles() {
   }
 }
 
-// Opens BOOK.CFG in ChapterFile; a book without one cannot be shown, so
-// its absence ends the program after a box.
-void OpenConfiguration() {
-  if (ChapterFile.Open("book.cfg")) return;
+// A book without a readable BOOK.CFG cannot be shown: a box, then the end.
+[[noreturn]] void ConfigurationMissing() {
   MessageLines[1].Assign("Cannot find BOOK.CFG, an essential file.");
   MessageLines[2].Assign("Press any key to return to DOS...");
   MessageAndWait(-1, 1);
   ShutDown();
 }
 
+void ReadConfiguration();
+
 }  // namespace
 
 void LoadBookConfig() {
   CurrentKey = NoKey;
-  OpenConfiguration();
+  if (!OpenBookText("book.cfg", ChapterFile)) ConfigurationMissing();
+  try {
+    ReadConfiguration();
+  } catch (const UnreadableText&) {
+    ChapterFile.Close();  // a damaged one in an archive
+    ConfigurationMissing();
+  }
+}
 
+namespace {
+
+void ReadConfiguration() {
   for (int i = 1; i <= 3; ++i) ChapterFile.ReadLine(Titles[i]);
   PadTitles();
 
@@ -70,5 +81,7 @@ void LoadBookConfig() {
   MenuEntries[EntryCount].Assign("QUIT");
   ChapterFiles[EntryCount].Clear();
 }
+
+}  // namespace
 
 }  // namespace quire

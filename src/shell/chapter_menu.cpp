@@ -11,22 +11,17 @@
 
 namespace quire {
 
-namespace {
-
-// The menu form and place that the number of entries selects.
-void RunEntryMenu() {
-  if (EntryCount <= 14) {
+void RunEntryMenu(int entries) {
+  if (entries <= 14) {
     MenuOneColumn(38 - MessageWidth / 2, 9);
-  } else if (EntryCount <= 26) {
+  } else if (entries <= 26) {
     MenuTwoColumns(37 - MessageWidth, 9);
-  } else if (EntryCount <= 39) {
+  } else if (entries <= 39) {
     MenuThreeColumns(35 - (3 * MessageWidth) / 2, 9);
   } else {
     MenuThreeColumns(35 - (3 * MessageWidth) / 2, 8);
   }
 }
-
-}  // namespace
 
 void ChapterMenu() {
   ClearFullScreen();
@@ -40,7 +35,7 @@ void ChapterMenu() {
     EmptyMessageLines();
     for (int i = 1; i <= EntryCount; ++i) MessageLines[i] = MenuEntries[i];
     MeasureMessage();
-    RunEntryMenu();
+    RunEntryMenu(EntryCount);
   } while (CurrentKey != KeyEnter && CurrentKey != KeyEsc);
 
   if (CurrentKey == KeyEsc) return;

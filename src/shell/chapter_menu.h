@@ -7,4 +7,8 @@ namespace quire {
 // or run or a blank cell was chosen; ends the program on QUIT.
 void ChapterMenu();
 
+// The menu of MessageLines 1..entries in the form and place that the number
+// of entries selects (one, two or three columns below a title box).
+void RunEntryMenu(int entries);
+
 }  // namespace quire

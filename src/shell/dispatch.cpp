@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "book/book.h"
+#include "console/chapter_source.h"
 #include "console/screen.h"
 #include "console/text_file.h"
 #include "shell/book_config.h"
@@ -10,6 +12,7 @@
 #include "shell/startup.h"
 #include "toolkit/boxes.h"
 #include "toolkit/input.h"
+#include "toolkit/screen_stack.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/bookmarks.h"
@@ -26,7 +29,7 @@ namespace {
 
 // ChapterFile on the text chapter a menu entry names: for the viewer, and
 // for a search going on through the book.
-bool OpenChapterFile(std::string_view name) { return ChapterFile.Open(name); }
+bool OpenChapterFile(std::string_view name) { return OpenBookText(name, ChapterFile); }
 
 // For a search that goes on through the book: ChapterFile on the text
 // chapter of another entry, which becomes the entry viewed.
@@ -39,6 +42,25 @@ bool OpenForBookSearch(int entry) {
   return true;
 }
 
+// Shows the text open in ChapterFile in the viewer; false when its bytes
+// turned out damaged on the way, in which case the view is taken down (the
+// file closed, its boxes gone) instead of showing a shorter text.
+bool ViewOpenChapter() {
+  ReserveLineBuffer();
+  ShowWhileLoading = 1;
+  const int16_t depth = ScreenDepth;
+  bool whole = true;
+  try {
+    ViewChapter();
+  } catch (const UnreadableText&) {
+    ChapterFile.Close();
+    while (ScreenDepth > depth) PopScreen();
+    whole = false;
+  }
+  ReleaseLineBuffer();
+  return whole;
+}
+
 }  // namespace
 
 void OpenChapter() {
@@ -48,7 +70,12 @@ void OpenChapter() {
   // entry opens nothing and the menu comes back.
   if (name == "book.cfg") return;
   if (KindOfEntry(name) != EntryKind::Chapter) {
-    LaunchProgram(name);
+    // A book in an archive lends its programs a copy of its files on disk.
+    if (!WithBookFilesOnDisk([name] { LaunchProgram(name); })) {
+      ClearRegion();
+      OpenSound();
+      ShowCannotRead();
+    }
     return;
   }
   if (!OpenChapterFile(name)) {
@@ -56,16 +83,34 @@ void OpenChapter() {
     ShowCannotRead();
     return;
   }
-  ReserveLineBuffer();
-  ShowWhileLoading = 1;
   OpenAtTopLine = ResumeTopLine(ChapterIndex);
   BookmarkChapter = ChapterFiles[ChapterIndex].str();
   BookEntryCount = EntryCount;
   ViewedEntry = ChapterIndex;
   OpenBookEntry = OpenForBookSearch;
-  ViewChapter();
+  if (!ViewOpenChapter()) {
+    OpenSound();
+    ShowCannotRead();
+    return;
+  }
   RememberPlace(ChapterIndex, PageTopLine());
-  ReleaseLineBuffer();
+}
+
+void ViewTextFile(const std::string& path) {
+  std::unique_ptr<FileRangeSource> source = FileRangeSource::Open(path);
+  if (!source) return;
+  ChapterFile.Open(std::move(source), path);
+  BarPaper = StartScheme().bar_paper;
+  BarInk = StartScheme().bar_ink;
+  OpenAtTopLine = 1;
+  BookmarkChapter = path.substr(path.rfind('/') + 1);
+  // Most text files people hold today are UTF-8 or Latin-1; unless the
+  // reader says otherwise each is read as what its bytes show it to be.
+  DefaultEncoding = EncodingChoice::Auto;
+  // A book of one chapter: a search has no other chapter to go on to.
+  BookEntryCount = 0;
+  OpenBookEntry = nullptr;
+  ViewOpenChapter();
 }
 
 void ShowCannotRead() {

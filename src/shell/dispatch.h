@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace quire {
 
 extern int16_t ChapterIndex;  // the menu entry being opened
 
 void OpenChapter();
+// A text file given by its path, shown in the viewer as a chapter of its own.
+void ViewTextFile(const std::string& path);
 // The failure box for ChapterFiles[ChapterIndex]; waits for one key.
 void ShowCannotRead();
 

@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "shell/book_config.h"
 #include "shell/chapter_menu.h"
+#include "shell/dispatch.h"
 #include "shell/resume.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
@@ -26,7 +27,7 @@ void ShutDown() {
   throw ProgramEnd{0};
 }
 
-void RunBook() {
+void StartUp() {
   ConsoleReset();
   const char* printer = std::getenv("QUIRE_PRINTER");
   PrinterChannel.Open(printer ? printer : PrinterSetting);
@@ -35,6 +36,9 @@ void RunBook() {
   TextPaper = StartScheme().text_paper;
   MenuChoice = 1;
   CurrentKey = NoKey;
+}
+
+void ReadBook() {
   LoadBookConfig();
   ResumeAtStart();
   OpenSound();
@@ -45,12 +49,25 @@ void RunBook() {
     ChapterMenu();
   }
   CloseSound();
+}
+
+void RunBook() {
+  StartUp();
+  ReadBook();
   ShutDown();
 }
 
-bool RunBookToEnd(int* exit_code, std::string* internal_error) {
+void RunTextFile(const std::string& path) {
+  StartUp();
+  // The first page sounds the opening sweep, and leaving the viewer the
+  // closing one, as for any chapter.
+  ViewTextFile(path);
+  ShutDown();
+}
+
+bool RunBookToEnd(int* exit_code, std::string* internal_error, const std::function<void()>& run) {
   try {
-    RunBook();
+    run();
   } catch (const ProgramEnd& end) {
     *exit_code = end.exit_code;
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // runs from its menu are program_launch.h's).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quire {
@@ -18,9 +19,20 @@ extern const char* PrinterSetting;
 // closing sweep and ShutDown. Never returns normally.
 [[noreturn]] void RunBook();
 
-// RunBook for an entry point: false when something the program does not
+// The console, printer and toolkit brought up, with the entry's first values.
+void StartUp();
+// The book in ActiveBook (or the current directory): BOOK.CFG read, the
+// opening sweep, the chapter menu until Esc, the closing sweep.
+void ReadBook();
+
+// A single text file as a book of one chapter: start-up, straight into the
+// viewer, and the program ends when the viewer is left.
+[[noreturn]] void RunTextFile(const std::string& path);
+
+// RunBook (or `run`, another way through the program that ends in
+// ShutDown) for an entry point: false when something the program does not
 // expect was thrown, with what it said in *internal_error; otherwise the
 // program's exit code in *exit_code.
-bool RunBookToEnd(int* exit_code, std::string* internal_error);
+bool RunBookToEnd(int* exit_code, std::string* internal_error, const std::function<void()>& run = RunBook);
 
 }  // namespace quire

@@ -44,7 +44,7 @@ class ZipBookTest : public ::testing::Test {
     return book;
   }
   std::unique_ptr<ChapterSource> Member(const ZipBook& book, const std::string& name) {
-    return book.OpenText(name);
+    return book.OpenMember(name);
   }
   TempDir dir;
   std::string path = dir.path() + "/book.zip";
@@ -83,9 +83,9 @@ TEST_F(ZipBookTest, NamesMatchWithoutRegardToCaseButTheExactSpellingWins) {
   EXPECT_EQ(ReadAll(*Member(*book, "NOTES.TXT")), "upper");
   EXPECT_EQ(ReadAll(*Member(*book, "Notes.txt")), "mixed");
   EXPECT_EQ(ReadAll(*Member(*book, "/.\\X.TXT")), "x");
-  EXPECT_FALSE(book->OpenText("..\\x.txt"));
-  EXPECT_FALSE(book->OpenText("missing.txt"));
-  EXPECT_FALSE(book->OpenText(""));
+  EXPECT_FALSE(book->OpenMember("..\\x.txt"));
+  EXPECT_FALSE(book->OpenMember("missing.txt"));
+  EXPECT_FALSE(book->OpenMember(""));
 }
 
 TEST_F(ZipBookTest, StoredAndDeflatedMembersReadTheSameBytesAtEveryPlace) {
@@ -155,7 +155,7 @@ TEST_F(ZipBookTest, AChapterInAnArchiveReadsThroughTextFile) {
   const std::string text = "first\r\nsecond\r\n" + Lines(200000) + "\x1a" "after the end";
   auto book = Open({{"top/BOOK.CFG", "cfg"}, {"top/CH1.TXT", text}});
   TextFile file;
-  file.Open(book->OpenText("ch1.txt"), path);
+  file.Open(book->OpenMember("ch1.txt"), path);
   ASSERT_TRUE(file.is_open());
   BoundedString<80> line;
   file.ReadLine(line);

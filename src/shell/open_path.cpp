@@ -1,0 +1,86 @@
+#include "shell/open_path.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/book.h"
+#include "console/chapter_source.h"
+#include "console/text_file.h"
+#include "shell/startup.h"
+#include "shell/shelf_menu.h"
+#include "state/reading_state.h"
+
+namespace quire {
+
+namespace {
+
+std::string LastPiece(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<Reading> PrepareReading(const std::string& path, std::string* error) {
+  Reading reading;
+  reading.path = path;
+  reading.key = BookKeyOf(path.empty() ? "." : path);
+  const PathKind kind = path.empty() ? PathKind::Directory : KindOfPath(path);
+  switch (kind) {
+    case PathKind::Missing:
+      *error = "cannot open the book " + path + ": " + std::strerror(errno ? errno : ENOENT);
+      return std::nullopt;
+    case PathKind::Directory:
+      if (!path.empty() && ::chdir(path.c_str()) != 0) {
+        *error = "cannot open the book directory " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+      }
+      // A directory without a BOOK.CFG of its own may hold books; with
+      // neither, the book's missing BOOK.CFG is reported as ever.
+      if (ResolveBookPath("book.cfg").empty()) {
+        reading.shelf = FindShelfBooks(".");
+        if (!reading.shelf.empty()) {
+          reading.kind = Reading::Kind::Shelf;
+          reading.shelf_name = LastPiece(reading.key);
+          for (ShelfBook& book : reading.shelf) book.path = reading.key + book.path.substr(1);
+        }
+      }
+      return reading;
+    case PathKind::Archive:
+      reading.kind = Reading::Kind::Archive;
+      reading.archive = ZipBook::Open(path, error);
+      if (!reading.archive) {
+        *error = "cannot read the archive " + path + ": " + *error;
+        return std::nullopt;
+      }
+      return reading;
+    case PathKind::TextFile:
+      reading.kind = Reading::Kind::TextFile;
+      if (!FileRangeSource::Open(path)) {
+        *error = "cannot read the file " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+      }
+      return reading;
+  }
+  return std::nullopt;
+}
+
+void RunReading(const Reading& reading) {
+  switch (reading.kind) {
+    case Reading::Kind::Book:
+      break;
+    case Reading::Kind::Shelf:
+      RunShelf(reading.shelf_name, reading.shelf);
+    case Reading::Kind::Archive:
+      ActiveBook = reading.archive.get();
+      break;
+    case Reading::Kind::TextFile:
+      RunTextFile(reading.path);
+  }
+  RunBook();
+}
+
+}  // namespace quire

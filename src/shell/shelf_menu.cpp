@@ -1,0 +1,127 @@
+#include "shell/shelf_menu.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "book/book.h"
+#include "book/zip_book.h"
+#include "shell/chapter_menu.h"
+#include "shell/dispatch.h"
+#include "shell/startup.h"
+#include "state/reading_state.h"
+#include "toolkit/boxes.h"
+#include "toolkit/menus.h"
+#include "toolkit/screen_stack.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+
+namespace quire {
+
+namespace {
+
+// One page of the shelf's menu: which books it shows and what else it holds.
+struct ShelfPage {
+  size_t first = 0;     // index of its first book
+  size_t shown = 0;     // books on it
+  bool more = false;    // a "MORE BOOKS" entry after them
+  int entries() const { return static_cast<int>(shown) + (more ? 1 : 0) + 1; }
+};
+
+ShelfPage PageAt(size_t first, size_t total) {
+  const bool paged = total > ShelfPageBooks;
+  const size_t per_page = paged ? ShelfPageBooks - 1 : ShelfPageBooks;
+  ShelfPage page;
+  page.first = first;
+  page.shown = std::min(per_page, total - first);
+  page.more = paged;
+  return page;
+}
+
+std::string BooksText(size_t count) { return std::to_string(count) + (count == 1 ? " book" : " books"); }
+
+// Reads one book of the shelf as if it had been opened by itself, then puts
+// back what the shelf had: the current directory, the sound switch.
+void ReadShelfBook(const ShelfBook& book) {
+  const int shelf_dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::unique_ptr<ZipBook> archive;
+  bool opened = false;
+  if (book.archive) {
+    archive = ZipBook::Open(book.path, nullptr);
+    opened = archive != nullptr;
+    ActiveBook = archive.get();
+  } else {
+    opened = ::chdir(book.path.c_str()) == 0;
+  }
+  const bool sound = SoundOn;
+  if (opened) {
+    const std::string shelf_key = BookKey;
+    BookKey = BookKeyOf(book.path);
+    MenuChoice = 1;
+    CurrentKey = NoKey;
+    ReadBook();
+    BookKey = shelf_key;
+  }
+  ActiveBook = nullptr;
+  if (shelf_dir >= 0) {
+    if (::fchdir(shelf_dir) != 0) {
+      // The shelf's directory is gone; its books are opened by full path.
+    }
+    ::close(shelf_dir);
+  }
+  SoundOn = sound;
+  CurrentKey = NoKey;
+}
+
+}  // namespace
+
+void RunShelf(const std::string& name, const std::vector<ShelfBook>& books) {
+  StartUp();
+  OpenSound();
+  ShelfPage page = PageAt(0, books.size());
+  int16_t choice = 1;
+  for (;;) {
+    BarPaper = StartScheme().bar_paper;
+    BarInk = StartScheme().bar_ink;
+    ClearFullScreen();
+    MessageLines[1].Assign(name);
+    MessageLines[2].Assign(BooksText(books.size()));
+    CenterMessages = true;
+    MeasureMessage();
+    ShowMessage(38 - MessageWidth / 2, 2);
+
+    const int entries = page.entries();
+    MenuChoice = choice;
+    do {
+      CenterMessages = false;
+      EmptyMessageLines();
+      for (size_t i = 0; i < page.shown; ++i) MessageLines[i + 1].Assign(books[page.first + i].title);
+      if (page.more) MessageLines[entries - 1].Assign("MORE BOOKS");
+      MessageLines[entries].Assign("QUIT");
+      MeasureMessage();
+      RunEntryMenu(entries);
+    } while (CurrentKey != KeyEnter && CurrentKey != KeyEsc);
+
+    if (CurrentKey == KeyEsc) break;
+    if (MenuChoice == entries) {
+      CloseSound();
+      ShutDown();
+    }
+    choice = MenuChoice;
+    PopScreen();
+    if (MenuChoice > entries) continue;  // a blank cell
+    if (page.more && MenuChoice == entries - 1) {
+      const size_t next = page.first + page.shown;
+      page = PageAt(next < books.size() ? next : 0, books.size());
+      choice = 1;
+      continue;
+    }
+    ReadShelfBook(books[page.first + static_cast<size_t>(MenuChoice) - 1]);
+  }
+  CloseSound();
+  ShutDown();
+}
+
+}  // namespace quire

@@ -1,0 +1,258 @@
+// Books as readers hold them: in ZIP archives, on a shelf of books, or as a
+// single text file.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "book/book.h"
+#include "book/shelf.h"
+#include "book/zip_book.h"
+#include "book/zip_fixture.h"
+#include "book_fixture.h"
+#include "shell/dispatch.h"
+#include "shell/startup.h"
+#include "shell/shelf_menu.h"
+#include "test_support.h"
+
+namespace quire::testing {
+namespace {
+
+// Every row of a frame, one after the other.
+std::string FrameText(const HeadlessBackend::Frame& frame) {
+  std::string s;
+  for (int row = 1; row <= 25; ++row) s += FrameRow(frame, row) + "\n";
+  return s;
+}
+
+std::string ChapterText(int n, int lines) {
+  std::string s;
+  for (int i = 1; i <= lines; ++i) s += "Chapter " + std::to_string(n) + ", line " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+class BooksTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    backend.record_frames(true);
+  }
+  void TearDown() override {
+    ActiveBook = nullptr;
+    ConsoleTest::TearDown();
+  }
+  // A book of two chapters, a long and a short one, in folder `at`.
+  void WriteBook(const std::string& at, const std::string& title) {
+    std::filesystem::create_directories(at);
+    TestBook b;
+    b.title1 = title;
+    b.sound = "no sound";
+    b.entries = {"The long one", "The short one"};
+    std::ofstream(at + "/BOOK.CFG", std::ios::binary) << BookCfg(b);
+    std::ofstream(at + "/CH1.TXT", std::ios::binary) << ChapterText(1, 2000);
+    std::ofstream(at + "/CH2.TXT", std::ios::binary) << ChapterText(2, 10);
+  }
+  // Runs the program's book loop with the keys typed so far.
+  void Run(const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 0);
+    }
+  }
+  // Into the long chapter, to its end, a page back, out, into the short
+  // one, out, and Esc in the menu.
+  void TypeTour() {
+    backend.Type(13);
+    backend.TypeExtended(79);
+    backend.TypeExtended(73);
+    backend.Type(27);
+    backend.TypeExtended(80);
+    backend.Type(13);
+    backend.Type(27);
+    backend.Type(27);
+  }
+  TempDir dir;
+};
+
+TEST_F(BooksTest, AZippedBookShowsTheSameScreensAsTheUnpackedOne) {
+  WriteBook(dir.path() + "/book", "Zipped or not");
+  std::filesystem::current_path(dir.path() + "/book");
+  TypeTour();
+  Run(RunBook);
+  const std::vector<HeadlessBackend::Frame> unpacked = backend.frames_at_keys();
+  ASSERT_GT(unpacked.size(), 8u);
+
+  struct Case {
+    const char* prefix;
+    bool deflate;
+  } cases[] = {{"", false}, {"", true}, {"Book/", false}, {"Book/", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prefix) + (c.deflate ? " deflated" : " stored"));
+    const std::string zip = dir.path() + "/book.zip";
+    WriteZip(zip, TreeMembers(dir.path() + "/book", c.prefix, c.deflate));
+    std::filesystem::current_path(dir.path());  // nothing of the book here
+    std::string error;
+    std::unique_ptr<ZipBook> book = ZipBook::Open(zip, &error);
+    ASSERT_TRUE(book) << error;
+    ActiveBook = book.get();
+    backend = HeadlessBackend();
+    backend.record_frames(true);
+    TypeTour();
+    Run(RunBook);
+    ASSERT_EQ(backend.frames_at_keys().size(), unpacked.size());
+    for (size_t i = 0; i < unpacked.size(); ++i) {
+      EXPECT_TRUE(backend.frames_at_keys()[i] == unpacked[i]) << "frame " << i << "\n" << FrameRow(backend.frames_at_keys()[i], 1);
+    }
+    ActiveBook = nullptr;
+  }
+}
+
+TEST_F(BooksTest, ADamagedChapterIsTheCannotReadBoxNeverAShortChapter) {
+  WriteBook(dir.path() + "/book", "Damaged");
+  const std::string zip = dir.path() + "/book.zip";
+  for (bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
+    std::vector<ZipMember> members = TreeMembers(dir.path() + "/book", "", deflate);
+    // The short chapter first, so its bytes are easy to find and spoil.
+    std::stable_partition(members.begin(), members.end(), [](const ZipMember& m) { return m.name == "CH2.TXT"; });
+    WriteZip(zip, members);
+    std::string bytes = ReadWhole(zip);
+    auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8); };
+    const size_t data = 30 + u16(26) + u16(28);  // past the local header, its name and extra
+    bytes[data + 20] = static_cast<char>(bytes[data + 20] ^ 0x21);
+    WriteWhole(zip, bytes);
+    std::string error;
+    std::unique_ptr<ZipBook> book = ZipBook::Open(zip, &error);
+    ASSERT_TRUE(book) << error;
+    ActiveBook = book.get();
+    backend = HeadlessBackend();
+    backend.record_frames(true);
+    backend.TypeExtended(80);
+    backend.Type(13);
+    backend.Type(' ');
+    backend.Type(27);
+    Run(RunBook);
+    ActiveBook = nullptr;
+    const auto& frames = backend.frames_at_keys();
+    ASSERT_GE(frames.size(), 3u);
+    // Whatever the damage looks like inside, the reader is told, and no page
+    // of the chapter is shown.
+    bool told = false;
+    for (const auto& f : frames) {
+      told = told || FrameRow(f, 11, 21, 59) == "\xba CANNOT READ FILE: CH2.TXT           \xba";
+      EXPECT_EQ(FrameText(f).find("Chapter 2"), std::string::npos);
+    }
+    EXPECT_TRUE(told);
+    EXPECT_EQ(FrameRow(frames.back(), 11, 34, 46), "The short one");
+  }
+}
+
+TEST_F(BooksTest, AProgramOfAZippedBookRunsFromAPrivateCopyRemovedAfterwards) {
+  const std::string marker = dir.path() + "/ran";
+  TestBook b;
+  b.sound = "no sound";
+  b.entries = {"Run it"};
+  b.files = {"RUN.EXE"};
+  const std::string script = "#!/bin/sh\n{ pwd; stat -c %a .; cat data/NOTE.TXT; } > " + marker + "\n";
+  WriteZip(dir.path() + "/book.zip", {{"top/BOOK.CFG", BookCfg(b)},
+                                      {"top/RUN.EXE", script, true, 0755},
+                                      {"top/data/NOTE.TXT", "a note", true}});
+  std::string error;
+  std::unique_ptr<ZipBook> book = ZipBook::Open(dir.path() + "/book.zip", &error);
+  ASSERT_TRUE(book) << error;
+  ActiveBook = book.get();
+  backend.Type(13);
+  backend.Type(27);
+  Run(RunBook);
+  std::ifstream in(marker);
+  std::string where, mode, note;
+  std::getline(in, where);
+  std::getline(in, mode);
+  std::getline(in, note);
+  EXPECT_NE(where.find("/quire-book-"), std::string::npos) << where;
+  EXPECT_EQ(mode, "700");
+  EXPECT_EQ(note, "a note");
+  EXPECT_FALSE(std::filesystem::exists(where));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
+}
+
+TEST_F(BooksTest, AShelfListsItsBooksOpensOneAndComesBack) {
+  WriteBook(dir.path() + "/shelf/alpha", "Alpha Book");
+  WriteBook(dir.path() + "/shelf/beta", "   Beta Book  ");
+  WriteBook(dir.path() + "/gamma", "Gamma Book");
+  WriteZip(dir.path() + "/shelf/Gamma.zip", TreeMembers(dir.path() + "/gamma", "gamma/", true));
+  std::filesystem::create_directories(dir.path() + "/shelf/empty");
+  WriteWhole(dir.path() + "/shelf/notes.txt", "not a book");
+  const std::vector<ShelfBook> books = FindShelfBooks(dir.path() + "/shelf");
+  ASSERT_EQ(books.size(), 3u);
+  EXPECT_EQ(books[1].title, "Beta Book");
+  EXPECT_TRUE(books[2].archive);
+
+  std::filesystem::current_path(dir.path() + "/shelf");
+  backend.TypeExtended(80);
+  backend.TypeExtended(80);
+  backend.Type(13);  // Gamma
+  backend.Type(13);  // its long chapter
+  backend.Type(27);
+  backend.Type(27);  // back to the shelf
+  backend.Type(27);
+  Run([&] { RunShelf("shelf", books); });
+  const auto& frames = backend.frames_at_keys();
+  ASSERT_GT(frames.size(), 4u);
+  const auto& shelf = frames[0];
+  EXPECT_EQ(FrameRow(shelf, 2, 35, 45), "\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb");
+  EXPECT_EQ(FrameRow(shelf, 3, 35, 45), "\xba  shelf  \xba");
+  EXPECT_EQ(FrameRow(shelf, 4, 35, 45), "\xba 3 books \xba");
+  EXPECT_EQ(FrameRow(shelf, 10, 33, 44), "\xba Alpha Book");
+  EXPECT_EQ(FrameRow(shelf, 11, 33, 44), "\xba Beta Book ");
+  EXPECT_EQ(FrameRow(shelf, 12, 33, 44), "\xba Gamma Book");
+  EXPECT_EQ(FrameRow(shelf, 13, 33, 44), "\xba QUIT      ");
+  // Gamma's own menu, then its chapter read from the archive.
+  size_t at = 0;
+  while (at < frames.size() && FrameRow(frames[at], 3, 33, 46) != "\xba Gamma Book \xba") ++at;
+  ASSERT_LT(at + 1, frames.size());
+  EXPECT_EQ(FrameRow(frames[at + 1], 1, 1, 21), "Chapter 1, line 1    ");
+  // Back on the shelf with the bar on the book just read.
+  EXPECT_EQ(FrameRow(frames.back(), 3, 35, 45), "\xba  shelf  \xba");
+  EXPECT_EQ(FrameAttr(frames.back(), 37, 12), Attr(0, 7));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path() + "/shelf"));
+}
+
+TEST_F(BooksTest, AShelfOfMoreBooksThanAMenuHoldsTurnsItsPages) {
+  std::vector<ShelfBook> books;
+  for (int i = 1; i <= 50; ++i) books.push_back({"/nowhere", false, "Book " + std::to_string(i)});
+  backend.Type('+');             // not a menu key: the menu stays
+  backend.TypeExtended(72);      // Up from the first entry: the bar on QUIT
+  backend.TypeExtended(72);      // up to MORE BOOKS
+  backend.Type(13);
+  backend.Type(27);
+  Run([&] { RunShelf("many", books); });
+  const auto& frames = backend.frames_at_keys();
+  ASSERT_GE(frames.size(), 2u);
+  // 43 books, MORE BOOKS and QUIT in three columns; then the other seven.
+  const std::string first = FrameText(frames.front());
+  EXPECT_NE(first.find("Book 43"), std::string::npos);
+  EXPECT_EQ(first.find("Book 44"), std::string::npos);
+  EXPECT_NE(first.find("MORE BOOKS \xba"), std::string::npos);
+  const std::string second = FrameText(frames.back());
+  EXPECT_EQ(second.find("Book 43"), std::string::npos);
+  EXPECT_EQ(FrameRow(frames.back(), 10, 33, 44), "\xba Book 44   ");
+  EXPECT_EQ(FrameRow(frames.back(), 17, 33, 44), "\xba MORE BOOKS");
+  EXPECT_NE(FrameRow(frames.back(), 4).find("50 books"), std::string::npos);
+}
+
+TEST_F(BooksTest, ATextFileOpensStraightInTheViewerAndLeavingItEnds) {
+  const std::string path = dir.path() + "/a story.txt";
+  WriteWhole(path, ChapterText(7, 30));
+  backend.Type(27);
+  Run([&] { RunTextFile(path); });
+  const auto& frames = backend.frames_at_keys();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(FrameRow(frames[0], 1, 1, 17), "Chapter 7, line 1");
+  EXPECT_EQ(FrameRow(frames[0], 24, 1, 18), "Chapter 7, line 24");
+  EXPECT_EQ(ScreenText()[0], std::string(80, ' '));  // ShutDown's cleared screen
+}
+
+}  // namespace
+}  // namespace quire::testing
