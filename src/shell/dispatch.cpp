@@ -3,6 +3,7 @@
 #include <string>
 
 #include "book/book.h"
+#include "book/line_feed_text.h"
 #include "console/chapter_source.h"
 #include "console/screen.h"
 #include "console/text_file.h"
@@ -99,7 +100,7 @@ void OpenChapter() {
 void ViewTextFile(const std::string& path) {
   std::unique_ptr<FileRangeSource> source = FileRangeSource::Open(path);
   if (!source) return;
-  ChapterFile.Open(std::move(source), path);
+  ChapterFile.Open(LineFeedText(std::move(source)), path);
   BarPaper = StartScheme().bar_paper;
   BarInk = StartScheme().bar_ink;
   OpenAtTopLine = 1;
