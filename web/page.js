@@ -89,17 +89,7 @@
   }
   // ---- The program: one instance per book opened. ----
 
-  let wasmModule = null;  // compiled once, instantiated for every book
-  let current = null;     // {module, host}
-
-  function compileWasm() {
-    if (!wasmModule) {
-      wasmModule = window.quireWasm || (WebAssembly.compileStreaming
-        ? WebAssembly.compileStreaming(fetch("quire.wasm"))
-        : fetch("quire.wasm").then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
-    }
-    return wasmModule;
-  }
+  let current = null;  // {module, host}
 
   // What the program calls: see src/console/web/web_host.h.
   function makeHost(onEnded) {
@@ -165,7 +155,7 @@
     const started = performance.now();
     if (current) current.host.alive = false;
     const host = makeHost((code) => bookClosed(code, files, name));
-    const compiled = await compileWasm();
+    const compiled = await window.quireWasm;  // compiled once (index.html), instantiated for every book
     const module = await createQuire({
       quireHost: host,
       noInitialRun: true,
@@ -446,7 +436,6 @@
   const pageParsed = document.readyState === "loading"
     ? new Promise((resolve) => document.addEventListener("DOMContentLoaded", resolve)) : Promise.resolve();
   Promise.all([firstStart, pageParsed]).then(buildTerminal);
-  compileWasm();
   openFirstBook()
     .catch((error) => showStatus(`The book cannot be opened: ${error.message}`, true))
     .finally(programStarted);

@@ -103,6 +103,13 @@ try {
   await page.waitForFunction(() => !window.quire.current().host.finished, { timeout: 10000 });
   await compareSession(page, sample, [], "the sample book opened again");
 
+  // ---- From a server that does not call the program application/wasm. ----
+  const plainServer = await serve(site, { ".wasm": "application/octet-stream" });
+  const plain = await openPage(browser, `${plainServer.origin}/index.html`, { onError: (what) => check(false, what) });
+  await compareSession(plain, sample, [], "served as application/octet-stream");
+  await plain.close();
+  plainServer.close();
+
   // ---- Printing: the job is offered as a file, holding exactly the bytes
   // the native program sends to its printer. ----
   const printed = path.join(out, "native-print.txt");

@@ -54,15 +54,17 @@ export function prepare(source, out) {
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
                 ".zip": "application/zip" };
 
-export async function serve(site) {
+// types: content types by file ending, over the usual ones.
+export async function serve(site, types = {}) {
   const extraFiles = new Map();  // URL path -> bytes
+  const typeOf = (name) => ({ ...TYPES, ...types })[path.extname(name)];
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
     const send = (bytes, type) => {
       res.writeHead(200, { "content-type": type || "application/octet-stream", "cache-control": "no-store" });
       res.end(bytes);
     };
-    if (extraFiles.has(name)) return send(extraFiles.get(name), TYPES[path.extname(name)]);
+    if (extraFiles.has(name)) return send(extraFiles.get(name), typeOf(name));
     const file = path.join(site, path.normalize(name === "/" ? "/index.html" : name));
     if (!file.startsWith(site)) {
       res.writeHead(403);
@@ -73,7 +75,7 @@ export async function serve(site) {
         res.writeHead(404);
         return res.end();
       }
-      send(bytes, TYPES[path.extname(file)]);
+      send(bytes, typeOf(file));
     });
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
