@@ -1,6 +1,8 @@
 // The chapter line window over any chapter, held against a small model of
 // its slides. Input: two bytes for the chapter's length (the rest of the
-// input tiled up to it, so a short input makes a long chapter), one byte
+// input tiled up to it, so a short input makes a long chapter; the top
+// values make one of several MiB, long enough for walks to pass slides in
+// bulk from chunks scanned ahead), one byte
 // for how many operations of two bytes follow and the chapter's encoding,
 // the operations, then the bytes that are tiled into the chapter.
 //
@@ -166,7 +168,9 @@ void SearchWalk(WindowModel& model, const Check& check, const std::string& upper
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture fixture;
   fuzz::Choices in(data, size);
-  const size_t length = in.Word() % 40000;
+  const uint16_t length_choice = in.Word();
+  const size_t length =
+      length_choice >= 0xFF00 ? (size_t{5} << 20) + (length_choice & 0xFF) * 4099 : length_choice % 40000;
   const uint8_t script_choice = in.Byte();
   const std::string_view script = in.Take(2 * (script_choice % 24));
   constexpr TextEncoding kEncodings[] = {TextEncoding::Cp437, TextEncoding::Utf8, TextEncoding::Latin1};
