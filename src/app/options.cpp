@@ -165,8 +165,15 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 std::string HelpText() {
   std::string text = UsageLine;
   text +=
-      "Reads the book in PATH (default: the current directory): a BOOK.CFG and\n"
-      "the chapter files it names.\n\nOptions:\n";
+      "Reads PATH (default: the current directory):\n"
+      "  a book directory    a BOOK.CFG and the chapter files it names;\n"
+      "  a ZIP archive       a book zipped, BOOK.CFG at its root or in its one\n"
+      "                      top folder, read in place;\n"
+      "  a shelf             a directory of book directories and ZIP archives:\n"
+      "                      a menu of their titles; Esc in a book's menu comes\n"
+      "                      back to it;\n"
+      "  a text file         shown in the viewer as a book of one chapter;\n"
+      "                      leaving it ends the program.\n\nOptions:\n";
   for (const Option& option : Table) {
     std::string left = option.short_name ? std::string("-") + option.short_name + ", " : "    ";
     if (option.kind == OptionKind::Switch) {
