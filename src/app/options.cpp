@@ -17,7 +17,7 @@ constexpr std::array<Option, 14> Table{{
     {"sound", '\0', OptionKind::Choice, {"auto", "off", "wav:PATH"}, "auto", "sound", "QUIRE_SOUND",
      "the sound cues: the sound card, off, or a WAV file"},
     {"printer", '\0', OptionKind::Text, {"PRINTER"}, "", "printer", "QUIRE_PRINTER",
-     "|COMMAND to print through, or a file or device"},
+     "|COMMAND, a file or a device; unset: |lp -o raw"},
     {"mouse", '\0', OptionKind::Switch, {"on", "off"}, "on", "mouse", "QUIRE_MOUSE", "use the mouse"},
     {"resume", '\0', OptionKind::Switch, {"on", "off"}, "off", "resume", nullptr,
      "open each book at the chapter and page last read"},
@@ -28,7 +28,7 @@ constexpr std::array<Option, 14> Table{{
     {"cursor", '\0', OptionKind::Choice, {"hidden", "follow"}, "hidden", "cursor", nullptr,
      "follow: park the hidden cursor for braille"},
     {"alternate-screen", '\0', OptionKind::Switch, {"on", "off"}, "on", "alternate-screen", nullptr,
-     "off: draw in the terminal's scroll-back"},
+     "draw on a screen of its own, not the scroll-back"},
     {"colour", '\0', OptionKind::Choice, {"auto", "mono"}, "auto", "colour", nullptr,
      "mono: no colour (so does NO_COLOR)"},
     {"encoding", '\0', OptionKind::Choice, {"cp437", "utf-8", "latin1", "auto"}, "", "encoding", nullptr,
@@ -192,14 +192,16 @@ std::string HelpText() {
       "here wins over both:\n";
   for (const Option& option : Table) {
     if (!option.setting) continue;
+    // Without a default the option's own help says what unset means.
+    std::string right;
+    if (*option.default_value) right = "default " + std::string(option.default_value);
+    if (option.environment) right += (right.empty() ? "" : ", ") + std::string(option.environment) + " wins";
     std::string left = std::string(option.setting) + " = " + ValuesText(option);
-    if (left.size() < 30) left.resize(30, ' ');
-    else left += "  ";
-    text += "  " + left;
-    if (*option.default_value) text += "default " + std::string(option.default_value);
-    else text += "default none";
-    if (option.environment) text += std::string(", ") + option.environment + " wins";
-    text += "\n";
+    if (!right.empty()) {
+      if (left.size() < 30) left.resize(30, ' ');
+      else left += "  ";
+    }
+    text += "  " + left + right + "\n";
   }
   return text;
 }

@@ -75,9 +75,9 @@ std::string ManualSettings(std::span<const app::Option> options) {
     if (!option.setting) continue;
     text += ".TP\n" + Bold(std::string(option.setting) + " = ") + ValuesRoff(option) + "\n";
     text += Sentence(option.help) + "\n";
-    text += "Default: ";
-    text += option.default_value && *option.default_value ? Bold(option.default_value) : std::string("none");
-    text += "; option " + Bold(std::string("--") + option.name);
+    if (option.default_value && *option.default_value) text += "Default: " + Bold(option.default_value) + "; option ";
+    else text += "Option ";
+    text += Bold(std::string("--") + option.name);
     if (option.environment) text += "; variable " + Bold(option.environment);
     text += ".\n";
   }

@@ -89,11 +89,17 @@ TEST(OptionTableTest, HelpListsEveryOptionAndSetting) {
     if (option.setting) {
       EXPECT_NE(help.find(std::string("\n  ") + option.setting + " = "), std::string::npos);
     }
+    // A setting without a default must say what leaving it unset does.
+    if (option.setting && !*option.default_value) {
+      EXPECT_NE(std::string_view(option.help).find("unset: "), std::string_view::npos) << option.name;
+    }
   }
+  EXPECT_EQ(help.find("default none"), std::string::npos);
   size_t start = 0;
   while (start < help.size()) {
     const size_t end = help.find('\n', start);
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    EXPECT_NE(help[end - 1], ' ') << help.substr(start, end - start);
     start = end + 1;
   }
 }
