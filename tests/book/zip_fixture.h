@@ -58,4 +58,16 @@ inline void WriteWhole(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// Spoils the byte `at` bytes into the data of the archive's first member,
+// past its local header, its name and its extra field.
+inline void SpoilFirstMember(const std::string& path, size_t at) {
+  std::string bytes = ReadWhole(path);
+  auto u16 = [&](size_t i) {
+    return static_cast<size_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+  };
+  const size_t data = 30 + u16(26) + u16(28);
+  bytes[data + at] = static_cast<char>(bytes[data + at] ^ 0x21);
+  WriteWhole(path, bytes);
+}
+
 }  // namespace quire::testing

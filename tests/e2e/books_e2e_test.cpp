@@ -116,10 +116,7 @@ TEST(BooksEndToEnd, ABrokenArchiveIsTold) {
   std::vector<ZipMember> members = TreeMembers(sample, "", true);
   std::stable_partition(members.begin(), members.end(), [](const ZipMember& m) { return m.name == "WELCOME.TXT"; });
   WriteZip(dir.path() + "/spoilt.zip", members);
-  std::string bytes = ReadWhole(dir.path() + "/spoilt.zip");
-  const size_t data = 30 + static_cast<uint8_t>(bytes[26]) + static_cast<uint8_t>(bytes[28]);
-  bytes[data + 40] = static_cast<char>(bytes[data + 40] ^ 0x55);
-  WriteWhole(dir.path() + "/spoilt.zip", bytes);
+  SpoilFirstMember(dir.path() + "/spoilt.zip", 40);
   TmuxSession tmux(dir.path(), Quiet, 80, 25, "spoilt.zip");
   ASSERT_TRUE(tmux.WaitFor("QUIT"));
   KeyBrings(tmux, "Enter", "CANNOT READ FILE: WELCOME.TXT");

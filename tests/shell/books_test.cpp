@@ -60,6 +60,17 @@ class BooksTest : public ConsoleTest {
       EXPECT_EQ(end.exit_code, 0);
     }
   }
+  // The book in `zip` as the book being read, with a fresh screen to run
+  // it on; null when the archive does not open.
+  std::unique_ptr<ZipBook> ReadFrom(const std::string& zip) {
+    std::string error;
+    std::unique_ptr<ZipBook> book = ZipBook::Open(zip, &error);
+    EXPECT_TRUE(book) << error;
+    ActiveBook = book.get();
+    backend = HeadlessBackend();
+    backend.record_frames(true);
+    return book;
+  }
   // Into the long chapter, to its end, a page back, out, into the short
   // one, out, and Esc in the menu.
   void TypeTour() {
@@ -92,12 +103,8 @@ TEST_F(BooksTest, AZippedBookShowsTheSameScreensAsTheUnpackedOne) {
     const std::string zip = dir.path() + "/book.zip";
     WriteZip(zip, TreeMembers(dir.path() + "/book", c.prefix, c.deflate));
     std::filesystem::current_path(dir.path());  // nothing of the book here
-    std::string error;
-    std::unique_ptr<ZipBook> book = ZipBook::Open(zip, &error);
-    ASSERT_TRUE(book) << error;
-    ActiveBook = book.get();
-    backend = HeadlessBackend();
-    backend.record_frames(true);
+    std::unique_ptr<ZipBook> book = ReadFrom(zip);
+    ASSERT_TRUE(book);
     TypeTour();
     Run(RunBook);
     ASSERT_EQ(backend.frames_at_keys().size(), unpacked.size());
@@ -117,17 +124,9 @@ TEST_F(BooksTest, ADamagedChapterIsTheCannotReadBoxNeverAShortChapter) {
     // The short chapter first, so its bytes are easy to find and spoil.
     std::stable_partition(members.begin(), members.end(), [](const ZipMember& m) { return m.name == "CH2.TXT"; });
     WriteZip(zip, members);
-    std::string bytes = ReadWhole(zip);
-    auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8); };
-    const size_t data = 30 + u16(26) + u16(28);  // past the local header, its name and extra
-    bytes[data + 20] = static_cast<char>(bytes[data + 20] ^ 0x21);
-    WriteWhole(zip, bytes);
-    std::string error;
-    std::unique_ptr<ZipBook> book = ZipBook::Open(zip, &error);
-    ASSERT_TRUE(book) << error;
-    ActiveBook = book.get();
-    backend = HeadlessBackend();
-    backend.record_frames(true);
+    SpoilFirstMember(zip, 20);
+    std::unique_ptr<ZipBook> book = ReadFrom(zip);
+    ASSERT_TRUE(book);
     backend.TypeExtended(80);
     backend.Type(13);
     backend.Type(' ');
@@ -158,10 +157,8 @@ TEST_F(BooksTest, AProgramOfAZippedBookRunsFromAPrivateCopyRemovedAfterwards) {
   WriteZip(dir.path() + "/book.zip", {{"top/BOOK.CFG", BookCfg(b)},
                                       {"top/RUN.EXE", script, true, 0755},
                                       {"top/data/NOTE.TXT", "a note", true}});
-  std::string error;
-  std::unique_ptr<ZipBook> book = ZipBook::Open(dir.path() + "/book.zip", &error);
-  ASSERT_TRUE(book) << error;
-  ActiveBook = book.get();
+  std::unique_ptr<ZipBook> book = ReadFrom(dir.path() + "/book.zip");
+  ASSERT_TRUE(book);
   backend.Type(13);
   backend.Type(27);
   Run(RunBook);
