@@ -1,5 +1,6 @@
 #include "shell/open_path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,9 +31,14 @@ std::optional<Reading> PrepareReading(const std::string& path, std::string* erro
   reading.key = BookKeyOf(path.empty() ? "." : path);
   const PathKind kind = path.empty() ? PathKind::Directory : KindOfPath(path);
   switch (kind) {
-    case PathKind::Missing:
-      *error = "cannot open the book " + path + ": " + std::strerror(errno ? errno : ENOENT);
+    case PathKind::Missing: {
+      // There, but no directory or file to read (a device, a pipe), or not there.
+      struct stat st;
+      const bool there = ::stat(path.c_str(), &st) == 0;
+      *error = "cannot open the book " + path + ": " +
+               (there ? std::string("neither a directory nor a file") : std::strerror(errno));
       return std::nullopt;
+    }
     case PathKind::Directory:
       if (!path.empty() && ::chdir(path.c_str()) != 0) {
         *error = "cannot open the book directory " + path + ": " + std::strerror(errno);

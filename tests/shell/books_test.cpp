@@ -11,6 +11,7 @@
 #include "book/zip_fixture.h"
 #include "book_fixture.h"
 #include "shell/dispatch.h"
+#include "shell/open_path.h"
 #include "shell/startup.h"
 #include "shell/shelf_menu.h"
 #include "test_support.h"
@@ -249,6 +250,46 @@ TEST_F(BooksTest, ATextFileOpensStraightInTheViewerAndLeavingItEnds) {
   EXPECT_EQ(FrameRow(frames[0], 1, 1, 17), "Chapter 7, line 1");
   EXPECT_EQ(FrameRow(frames[0], 24, 1, 18), "Chapter 7, line 24");
   EXPECT_EQ(ScreenText()[0], std::string(80, ' '));  // ShutDown's cleared screen
+}
+
+TEST_F(BooksTest, APathIsOpenedAsWhatItHolds) {
+  WriteBook(dir.path() + "/book", "A book");
+  WriteBook(dir.path() + "/shelf/inner", "On a shelf");
+  std::filesystem::create_directories(dir.path() + "/bare");
+  WriteZip(dir.path() + "/book.zip", TreeMembers(dir.path() + "/book", "", true));
+  WriteWhole(dir.path() + "/cut.zip", ReadWhole(dir.path() + "/book.zip").substr(0, 200));
+  WriteWhole(dir.path() + "/story.txt", "Once upon a time\n");
+  struct Case {
+    std::string path;
+    std::optional<Reading::Kind> kind;  // nothing: refused, with the reason
+    const char* reason;
+  } cases[] = {
+      {dir.path() + "/book", Reading::Kind::Book, ""},
+      {dir.path() + "/shelf", Reading::Kind::Shelf, ""},
+      {dir.path() + "/bare", Reading::Kind::Book, ""},  // whose BOOK.CFG is missing, as ever
+      {dir.path() + "/book.zip", Reading::Kind::Archive, ""},
+      {dir.path() + "/story.txt", Reading::Kind::TextFile, ""},
+      {dir.path() + "/cut.zip", std::nullopt, "cannot read the archive "},
+      {dir.path() + "/missing", std::nullopt, "No such file or directory"},
+      {"/dev/null", std::nullopt, "neither a directory nor a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::filesystem::current_path(dir.path());
+    std::string error;
+    const std::optional<Reading> reading = PrepareReading(c.path, &error);
+    ASSERT_EQ(reading.has_value(), c.kind.has_value()) << error;
+    if (!reading) {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(reading->kind, *c.kind);
+    if (reading->kind == Reading::Kind::Shelf) {
+      ASSERT_EQ(reading->shelf.size(), 1u);
+      EXPECT_EQ(reading->shelf_name, "shelf");
+      EXPECT_EQ(reading->shelf[0].title, "On a shelf");
+    }
+  }
 }
 
 }  // namespace
