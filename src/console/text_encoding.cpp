@@ -75,6 +75,64 @@ class ShownTable {
   std::vector<std::array<ShownCells, PageSize>> pages_;
 };
 
+// What a lead byte asks of the bytes after it: how many continue its
+// character (none for a byte that cannot lead), and the range the next one
+// must lie in so that no character is written longer than it needs, nor as
+// a surrogate, nor past the last code point.
+struct Lead {
+  uint8_t needed;
+  uint8_t low;
+  uint8_t high;
+};
+
+constexpr Lead LeadOf(uint8_t byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return {1, 0x80, 0xBF};
+  if (byte == 0xE0) return {2, 0xA0, 0xBF};
+  if (byte == 0xED) return {2, 0x80, 0x9F};
+  if (byte >= 0xE1 && byte <= 0xEF) return {2, 0x80, 0xBF};
+  if (byte == 0xF0) return {3, 0x90, 0xBF};
+  if (byte == 0xF4) return {3, 0x80, 0x8F};
+  if (byte >= 0xF1 && byte <= 0xF3) return {3, 0x80, 0xBF};
+  return {0, 0, 0};
+}
+
+// How many bytes of `text` are well-formed UTF-8, stopping before the first
+// malformed byte or before a character the text cuts off (*cut then says
+// so); sets *multi_byte when a character of more than one byte is met.
+size_t WellFormedUtf8(const char* text, size_t size, bool* multi_byte, bool* cut) {
+  const auto byte = [text](size_t i) { return static_cast<uint8_t>(text[i]); };
+  size_t i = 0;
+  while (i < size) {
+#if defined(__SSE2__)
+    while (i + 16 <= size) {
+      const auto high = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i))));
+      if (high != 0) {
+        i += static_cast<size_t>(__builtin_ctz(high));
+        break;
+      }
+      i += 16;
+    }
+#endif
+    while (i < size && byte(i) < 0x80) ++i;
+    if (i == size) break;
+    const Lead lead = LeadOf(byte(i));
+    if (lead.needed == 0) return i;
+    for (size_t k = 1; k <= lead.needed; ++k) {
+      if (i + k == size) {
+        *cut = true;
+        *multi_byte = true;
+        return i;
+      }
+      const uint8_t next = byte(i + k);
+      if (k == 1 ? next < lead.low || next > lead.high : (next & 0xC0) != 0x80) return i;
+    }
+    *multi_byte = true;
+    i += lead.needed + 1;
+  }
+  return i;
+}
+
 const ShownTable& Table() {
   static const ShownTable table;
   return table;
@@ -134,29 +192,16 @@ size_t TextDecoder::Step(uint8_t byte, char* out) {
     out[0] = static_cast<char>(byte);
     return 1;
   }
-  // Lead bytes, with the range their second byte must lie in so that no
-  // character is written longer than it needs, nor as a surrogate, nor
-  // past the last code point.
-  low_ = 0x80;
-  high_ = 0xBF;
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    needed_ = 1;
-    code_point_ = byte & 0x1F;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    needed_ = 2;
-    code_point_ = byte & 0x0F;
-    if (byte == 0xE0) low_ = 0xA0;
-    if (byte == 0xED) high_ = 0x9F;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    needed_ = 3;
-    code_point_ = byte & 0x07;
-    if (byte == 0xF0) low_ = 0x90;
-    if (byte == 0xF4) high_ = 0x8F;
-  } else {
+  const Lead lead = LeadOf(byte);
+  if (lead.needed == 0) {
     out[0] = '?';  // a continuation byte alone, or a byte UTF-8 never holds
     ++malformed_;
     return 1;
   }
+  needed_ = lead.needed;
+  low_ = lead.low;
+  high_ = lead.high;
+  code_point_ = byte & (0x3F >> lead.needed);
   return 0;
 }
 
@@ -222,28 +267,29 @@ size_t TextDecoder::Finish(char* out) {
 
 TextEncoding DetectEncoding(ChapterSource& source) {
   constexpr uint64_t Examined = uint64_t{1} << 20;
-  constexpr size_t Piece = size_t{1} << 14;  // read and decoded in the processor's cache
-  std::vector<char> buffer(Piece);
-  std::vector<char> cells(Piece * TextDecoder::MostCellsPerByte + 3);
-  TextDecoder decoder(TextEncoding::Utf8);
+  constexpr size_t Piece = size_t{1} << 14;  // read and checked in the processor's cache
+  std::array<char, Piece + 4> buffer;
   bool multi_byte = false;
+  size_t carried = 0;  // the start of a character the last piece cut off
   for (uint64_t offset = 0; offset < Examined;) {
-    const size_t got = source.ReadAt(offset, buffer.data(), Piece);
+    const size_t got = source.ReadAt(offset, buffer.data() + carried, Piece);
     if (offset == 0 && got >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) return TextEncoding::Utf8;
-    const void* eot = std::memchr(buffer.data(), 26, got);
-    const size_t text = eot ? static_cast<size_t>(static_cast<const char*>(eot) - buffer.data()) : got;
-    for (size_t i = 0; i < text && !multi_byte; ++i) multi_byte = static_cast<uint8_t>(buffer[i]) >= 0x80;
-    decoder.Decode(buffer.data(), text, cells.data());
-    if (decoder.malformed()) return TextEncoding::Cp437;
-    // The text ending in the middle of a character is malformed; the
-    // examined MiB ending there is not.
-    if (text < got || got < Piece) {
-      decoder.Finish(cells.data());
-      break;
-    }
+    const void* eot = std::memchr(buffer.data() + carried, 26, got);
+    const size_t text = eot ? static_cast<size_t>(static_cast<const char*>(eot) - buffer.data()) : carried + got;
+    // The text ends here (a 26 or the physical end), or the examined MiB does.
+    const bool text_ends = eot || got < Piece;
     offset += got;
+    bool cut = false;
+    const size_t good = WellFormedUtf8(buffer.data(), text, &multi_byte, &cut);
+    if (good < text && !cut) return TextEncoding::Cp437;
+    // A character cut off by the end of the text is malformed; by the end of
+    // the examined MiB it counts; by the end of a piece it goes on in the next.
+    if (cut && text_ends) return TextEncoding::Cp437;
+    if (text_ends || offset >= Examined) break;
+    carried = text - good;
+    std::memmove(buffer.data(), buffer.data() + good, carried);
   }
-  return multi_byte && !decoder.malformed() ? TextEncoding::Utf8 : TextEncoding::Cp437;
+  return multi_byte ? TextEncoding::Utf8 : TextEncoding::Cp437;
 }
 
 TextEncoding ChosenEncoding(EncodingChoice choice, ChapterSource& source) {

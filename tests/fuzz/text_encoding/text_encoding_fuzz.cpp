@@ -7,8 +7,9 @@
 // bell, backspace, line feed or carriage return, so the line ends of the
 // shown text are the file's; at most three cells come of a byte; each line
 // read decoded into a field is the line's bytes decoded on their own, cut
-// to the field; and Auto says UTF-8 only of a text a strict reading finds
-// no fault in (before a 26).
+// to the field; and Auto says UTF-8 exactly of a text the decoder finds no
+// fault in (before a 26) and that holds a byte above 127, or that starts
+// with a byte order mark.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -89,15 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckLines<79>(bytes, encoding);
   }
 
-  // Auto's UTF-8 is a text with no fault before its first 26.
+  // Auto says UTF-8 of a text exactly when the decoder finds no fault in it
+  // before its first 26 and it holds a byte above 127, or when it starts
+  // with a byte order mark.
   MemorySource source(bytes);
-  if (quire::DetectEncoding(source) == TextEncoding::Utf8 && bytes.rfind("\xEF\xBB\xBF", 0) != 0) {
-    TextDecoder strict(TextEncoding::Utf8);
-    const std::string_view text = std::string_view(bytes).substr(0, std::min(bytes.find('\x1a'), bytes.size()));
-    std::string out(TextDecoder::MostCellsPerByte * text.size() + 8, '\0');
-    strict.Decode(text.data(), text.size(), out.data());
-    strict.Finish(out.data());
-    FUZZ_CHECK(strict.malformed() == 0, "Auto took a malformed text for UTF-8");
-  }
+  const std::string_view text = std::string_view(bytes).substr(0, std::min(bytes.find('\x1a'), bytes.size()));
+  TextDecoder strict(TextEncoding::Utf8);
+  std::string out(TextDecoder::MostCellsPerByte * text.size() + 8, '\0');
+  strict.Decode(text.data(), text.size(), out.data());
+  strict.Finish(out.data());
+  const bool high = std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+  const bool utf8 = bytes.rfind("\xEF\xBB\xBF", 0) == 0 || (strict.malformed() == 0 && high);
+  FUZZ_CHECK((quire::DetectEncoding(source) == TextEncoding::Utf8) == utf8, "Auto and the decoder disagree");
   return 0;
 }
