@@ -55,7 +55,9 @@ class EncodingEndToEnd : public ::testing::Test {
     }
     Settle();
     tmux.SendKeys("Enter");
+    // The status row comes before the page of a short chapter.
     EXPECT_TRUE(tmux.WaitFor("[Esc] to Quit."));
+    Settle();
     std::vector<std::string> screen = tmux.Screen();
     screen.resize(3);
     Settle();
@@ -115,6 +117,36 @@ TEST_F(EncodingEndToEnd, SearchFindsTheWordAsShown) {
   Settle();
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// A single text file opens straight in the viewer and is read as Auto
+// unless the reader asks otherwise.
+TEST(EncodingTextFileEndToEnd, ReadAsAutoUnlessAsked) {
+  TempDir dir;
+  dir.Write("utf8.txt", Utf8Line1 + "\n" + Utf8Line2 + "\n");
+  dir.Write("latin1.txt", Latin1Line + "\n");
+  struct Case {
+    const char* args;
+    std::string first, second;
+  } cases[] = {
+      {"utf8.txt", "Café crème, naïve - \"q\" ... Os o ┌─┐ ½ £ αΓ", "No glyph: ?? ? ? end"},
+      {"--encoding cp437 utf8.txt", Glyphs(Utf8Line1), Glyphs(Utf8Line2)},
+      {"latin1.txt", Glyphs(Latin1Line), ""},
+      {"--encoding latin1 latin1.txt", "Café crème, ¿qué? £5 (C) Ore", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TmuxSession tmux(dir.path(), {"QUIRE_SOUND=off"}, 80, 25, c.args);
+    // The status row comes before the page of a short text.
+    ASSERT_TRUE(tmux.WaitFor("[Esc] to Quit.")) << ::testing::PrintToString(tmux.Screen());
+    Settle();
+    const std::vector<std::string> rows = tmux.Screen();
+    EXPECT_EQ(rows[0], c.first);
+    EXPECT_EQ(rows[1], c.second);
+    Settle();
+    tmux.SendKeys("Escape");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
 }
 
 }  // namespace
