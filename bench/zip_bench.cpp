@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
     const bool is_deflated = c.archive == deflated;
     const bool is_stored = c.archive == stored;
     const double ref = is_deflated ? unzip : is_stored ? unzip_stored : cat;
-    const char* ref_name = is_deflated || is_stored ? "unzip -p | wc -l" : "cat";
+    const char* ref_name = is_deflated || is_stored ? "unzip -p \\| wc -l" : "cat";
     std::printf("| %s | %s | %s %s | %s | %s / %s / %s (%zu) | %.1f MB |\n", c.name, Ms(Median(end)).c_str(), ref_name,
                 Ms(ref).c_str(), Ratio(Median(end), ref).c_str(), Ms(Median(p99)).c_str(),
                 Ms(*std::max_element(max.begin(), max.end())).c_str(), Ms(Median(median)).c_str(), c.runs[0].slides,
