@@ -100,18 +100,30 @@ void OpenChapter() {
 void ViewTextFile(const std::string& path) {
   std::unique_ptr<FileRangeSource> source = FileRangeSource::Open(path);
   if (!source) return;
+  // A book of one chapter, the file's name its title and its entry, so that
+  // a place kept for it and its bookmarks name it as any chapter's do.
+  const std::string name = path.substr(path.rfind('/') + 1);
+  for (BoundedString<76>& title : Titles) title.Clear();
+  Titles[1].Assign(name);
+  MenuEntries[1].Assign(name);
+  ChapterFiles[1].Assign(name);
+  MenuEntries[2].Assign("QUIT");
+  ChapterFiles[2].Clear();
+  EntryCount = 2;
+  ChapterIndex = 1;
+  ResumeAtStart();
   ChapterFile.Open(LineFeedText(std::move(source)), path);
   BarPaper = StartScheme().bar_paper;
   BarInk = StartScheme().bar_ink;
-  OpenAtTopLine = 1;
-  BookmarkChapter = path.substr(path.rfind('/') + 1);
+  OpenAtTopLine = ResumeTopLine(ChapterIndex);
+  BookmarkChapter = ChapterFiles[ChapterIndex].str();
   // Most text files people hold today are UTF-8 or Latin-1; unless the
   // reader says otherwise each is read as what its bytes show it to be.
   DefaultEncoding = EncodingChoice::Auto;
   // A book of one chapter: a search has no other chapter to go on to.
   BookEntryCount = 0;
   OpenBookEntry = nullptr;
-  ViewOpenChapter();
+  if (ViewOpenChapter()) RememberPlace(ChapterIndex, PageTopLine());
 }
 
 void ShowCannotRead() {

@@ -190,6 +190,30 @@ TEST(BooksEndToEnd, ATextFileOpensInTheViewerAndLeavingItEnds) {
   EXPECT_EQ(tmux.PaneFlag("alternate_on"), "0");
 }
 
+// With resume on, a text file opens again on the page where it was left, as
+// a book's chapter does.
+TEST(BooksEndToEnd, ATextFileOpensAgainWhereItWasLeft) {
+  TempDir dir, state;
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "Line " + std::to_string(i) + " of a plain story.\n";
+  dir.Write("a long story name.txt", text);
+  const std::vector<std::string> env = {"QUIRE_SOUND=off", "QUIRE_MOUSE=off", "XDG_STATE_HOME=" + state.path()};
+  {
+    TmuxSession tmux(dir.path(), env, 80, 25, "--resume 'a long story name.txt'");
+    ASSERT_TRUE(tmux.WaitFor("Line 24 of a plain story.")) << ::testing::PrintToString(tmux.Screen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the first page's cue
+    KeyBrings(tmux, "PageDown", "Line 47 of a plain story.");
+    tmux.SendKeys("Escape");
+    ASSERT_EQ(tmux.WaitForExit(), 0);
+  }
+  TmuxSession tmux(dir.path(), env, 80, 25, "--resume 'a long story name.txt'");
+  ASSERT_TRUE(tmux.WaitFor("Line 47 of a plain story.")) << ::testing::PrintToString(tmux.Screen());
+  EXPECT_EQ(tmux.Screen()[0], "Line 24 of a plain story.");
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  tmux.SendKeys("Escape");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 // A directory that holds neither a book nor books keeps the box it always
 // had.
 TEST(BooksEndToEnd, ADirectoryWithNoBookSaysSo) {
