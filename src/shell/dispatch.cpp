@@ -126,9 +126,11 @@ void ViewTextFile(const std::string& path) {
   if (ViewOpenChapter()) RememberPlace(ChapterIndex, PageTopLine());
 }
 
-void ShowCannotRead() {
+void ShowCannotRead() { ShowCannotReadFile(ChapterFiles[ChapterIndex].str()); }
+
+void ShowCannotReadFile(const std::string& name) {
   ClearFullScreen();
-  MessageLines[1].Assign("CANNOT READ FILE: " + ChapterFiles[ChapterIndex].str());
+  MessageLines[1].Assign("CANNOT READ FILE: " + name);
   MessageLines[2].Assign("Perhaps it is missing or misplaced.");
   MessageLines[3].Assign("Press any key to return to menu.");
   MessageAndWait(1, -1);

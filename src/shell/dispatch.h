@@ -14,5 +14,7 @@ void OpenChapter();
 void ViewTextFile(const std::string& path);
 // The failure box for ChapterFiles[ChapterIndex]; waits for one key.
 void ShowCannotRead();
+// The same box for a file given by its name.
+void ShowCannotReadFile(const std::string& name);
 
 }  // namespace quire

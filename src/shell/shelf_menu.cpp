@@ -8,6 +8,7 @@
 
 #include "book/book.h"
 #include "book/zip_book.h"
+#include "console/text_file.h"
 #include "shell/chapter_menu.h"
 #include "shell/dispatch.h"
 #include "shell/startup.h"
@@ -42,6 +43,18 @@ ShelfPage PageAt(size_t first, size_t total) {
 
 std::string BooksText(size_t count) { return std::to_string(count) + (count == 1 ? " book" : " books"); }
 
+// Whether the book's BOOK.CFG opens and reads to its end undamaged.
+bool ConfigReads() {
+  TextFile config;
+  if (!OpenBookText("book.cfg", config)) return false;
+  try {
+    config.SkipLines(~uint64_t{0});
+    return true;
+  } catch (const UnreadableText&) {
+    return false;
+  }
+}
+
 // Reads one book of the shelf as if it had been opened by itself, then puts
 // back what the shelf had: the current directory, the sound switch.
 void ReadShelfBook(const ShelfBook& book) {
@@ -55,6 +68,9 @@ void ReadShelfBook(const ShelfBook& book) {
   } else {
     opened = ::chdir(book.path.c_str()) == 0;
   }
+  // Gone or spoilt since the shelf was read: the reader is told, and the
+  // shelf comes back.
+  opened = opened && ConfigReads();
   const bool sound = SoundOn;
   if (opened) {
     const std::string shelf_key = BookKey;
@@ -63,6 +79,9 @@ void ReadShelfBook(const ShelfBook& book) {
     CurrentKey = NoKey;
     ReadBook();
     BookKey = shelf_key;
+  } else {
+    OpenSound();
+    ShowCannotReadFile(book.path.substr(book.path.rfind('/') + 1));
   }
   ActiveBook = nullptr;
   if (shelf_dir >= 0) {

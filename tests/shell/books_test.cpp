@@ -240,6 +240,29 @@ TEST_F(BooksTest, AShelfOfMoreBooksThanAMenuHoldsTurnsItsPages) {
   EXPECT_NE(FrameRow(frames.back(), 4).find("50 books"), std::string::npos);
 }
 
+TEST_F(BooksTest, AShelfBookGoneSinceTheShelfWasReadIsToldAndTheShelfComesBack) {
+  WriteBook(dir.path() + "/spoilt", "Spoilt");
+  std::vector<ZipMember> members = TreeMembers(dir.path() + "/spoilt", "", true);
+  std::stable_partition(members.begin(), members.end(), [](const ZipMember& m) { return m.name == "BOOK.CFG"; });
+  WriteZip(dir.path() + "/spoilt.zip", members);
+  SpoilFirstMember(dir.path() + "/spoilt.zip", 3);
+  const std::vector<ShelfBook> books = {{dir.path() + "/gone", false, "Gone"},
+                                        {dir.path() + "/spoilt.zip", true, "Spoilt"}};
+  backend.Type(13);
+  backend.Type(' ');
+  backend.TypeExtended(80);
+  backend.Type(13);
+  backend.Type(' ');
+  backend.Type(27);
+  Run([&] { RunShelf("shelf", books); });
+  const auto& frames = backend.frames_at_keys();
+  ASSERT_EQ(frames.size(), 7u);  // Down is read as two codes
+  EXPECT_EQ(FrameRow(frames[1], 11, 21, 59), "\xba CANNOT READ FILE: gone              \xba");
+  EXPECT_EQ(FrameRow(frames[2], 3, 35, 45), "\xba  shelf  \xba");
+  EXPECT_EQ(FrameRow(frames[5], 11, 21, 59), "\xba CANNOT READ FILE: spoilt.zip        \xba");
+  EXPECT_EQ(FrameRow(frames[6], 3, 35, 45), "\xba  shelf  \xba");
+}
+
 TEST_F(BooksTest, ATextFileOpensStraightInTheViewerAndLeavingItEnds) {
   const std::string path = dir.path() + "/a story.txt";
   WriteWhole(path, ChapterText(7, 30));
