@@ -1,7 +1,11 @@
 #include "console/text_encoding.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -36,43 +40,67 @@ constexpr ShownCells Unknown{1, {'?', 0, 0}};
 // line feed, carriage return): no decoded character becomes one of them.
 bool ActsOnScreen(int byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; }
 
-// Every code point's cells, a page of 256 at a time; pages where every
-// character shows as '?' share one.
+// Every code point's cells, a page of 256 at a time, each page built when
+// a character of it is first looked up (a chapter needs a handful); pages
+// that hold no fold nor glyph share one where every character shows as
+// '?'. Several threads may look up at once: a page is built under a lock
+// and published whole.
 class ShownTable {
  public:
-  ShownTable() : page_of_(Pages, 0) {
-    pages_.reserve(128);  // the pages the table needs, with room: built without moving
-    pages_.emplace_back();
-    pages_[0].fill(Unknown);
-    for (const FoldEntry& fold : kFolds) {
+  using Page = std::array<ShownCells, PageSize>;
+
+  ShownTable() {
+    unknown_.fill(Unknown);
+    for (auto& page : pages_) page.store(nullptr, std::memory_order_relaxed);
+  }
+
+  const ShownCells& operator[](char32_t cp) const {
+    const Page* page = pages_[cp >> PageBits].load(std::memory_order_acquire);
+    if (!page) page = Build(cp >> PageBits);
+    return (*page)[cp & (PageSize - 1)];
+  }
+
+ private:
+  const Page* Build(char32_t number) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const Page* done = pages_[number].load(std::memory_order_acquire)) return done;
+    const char32_t first = number << PageBits, end = first + PageSize;
+    auto page = std::make_unique<Page>(unknown_);
+    bool any = false;
+    const auto folds = std::lower_bound(std::begin(kFolds), std::end(kFolds), first,
+                                        [](const FoldEntry& f, char32_t cp) { return f.code_point < cp; });
+    for (auto fold = folds; fold != std::end(kFolds) && fold->code_point < end; ++fold) {
       ShownCells cells{0, {0, 0, 0}};
-      for (uint8_t i = 0; i < fold.count; ++i) {
-        const int byte = UnicodeToCp437(fold.shown[i]);
+      for (uint8_t i = 0; i < fold->count; ++i) {
+        const int byte = UnicodeToCp437(fold->shown[i]);
         cells.bytes[cells.count++] = byte > 0 && !ActsOnScreen(byte) ? static_cast<char>(byte) : '?';
       }
-      Set(fold.code_point, cells);
+      (*page)[fold->code_point - first] = cells;
+      any = true;
     }
     // A glyph of its own wins over a fold.
     for (const auto& [cp, byte] : GlyphsByCodePoint()) {
-      if (cp >= 0x80 && !ActsOnScreen(byte)) Set(cp, ShownCells{1, {static_cast<char>(byte), 0, 0}});
+      if (cp < first || cp >= end || cp < 0x80 || ActsOnScreen(byte)) continue;
+      (*page)[cp - first] = ShownCells{1, {static_cast<char>(byte), 0, 0}};
+      any = true;
     }
-    for (char32_t cp = 0; cp < 0x80; ++cp) Set(cp, ShownCells{1, {static_cast<char>(cp), 0, 0}});
+    if (number == 0) {
+      for (char32_t cp = 0; cp < 0x80; ++cp) (*page)[cp] = ShownCells{1, {static_cast<char>(cp), 0, 0}};
+      any = true;
+    }
+    const Page* built = &unknown_;
+    if (any) {
+      built = page.get();
+      owned_.push_back(std::move(page));
+    }
+    pages_[number].store(built, std::memory_order_release);
+    return built;
   }
 
-  const ShownCells& operator[](char32_t cp) const { return pages_[page_of_[cp >> PageBits]][cp & (PageSize - 1)]; }
-
- private:
-  void Set(char32_t cp, ShownCells cells) {
-    uint16_t& page = page_of_[cp >> PageBits];
-    if (page == 0) {
-      page = static_cast<uint16_t>(pages_.size());
-      pages_.push_back(pages_[0]);
-    }
-    pages_[page][cp & (PageSize - 1)] = cells;
-  }
-
-  std::vector<uint16_t> page_of_;
-  std::vector<std::array<ShownCells, PageSize>> pages_;
+  Page unknown_;
+  mutable std::array<std::atomic<const Page*>, Pages> pages_;
+  mutable std::vector<std::unique_ptr<Page>> owned_;
+  mutable std::mutex mutex_;
 };
 
 // What a lead byte asks of the bytes after it: how many continue its
