@@ -129,12 +129,10 @@ int RunCase(const std::string& path, const std::string& archive, long long lines
   } else {
     std::string error;
     book = quire::ZipBook::Open(archive, &error);
-    std::unique_ptr<quire::ChapterSource> member = book ? book->OpenText(qb::ChapterName) : nullptr;
-    if (!member) {
-      std::fprintf(stderr, "zip_bench: %s: %s\n", archive.c_str(), error.c_str());
+    if (!book || !book->OpenText(qb::ChapterName, quire::ChapterFile)) {
+      std::fprintf(stderr, "zip_bench: %s: %s\n", archive.c_str(), error.empty() ? "no such member" : error.c_str());
       return 2;
     }
-    quire::ChapterFile.Open(std::move(member), archive);
   }
   quire::ReserveLineBuffer();
   quire::ShowWhileLoading = 1;
