@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "book/shelf.h"
 #include "book/zip_book.h"
 #include "console/path_search.h"
 #include "console/text_file.h"
@@ -241,7 +242,18 @@ bool CheckBook(const std::string& path, std::vector<std::string>* findings, std:
     return false;
   }
   if (S_ISDIR(st.st_mode)) {
-    Checker(path, findings).Run();
+    // A shelf opens as a menu of its books: each is checked, and what is
+    // found in it is named by the book.
+    const std::vector<ShelfBook> shelf =
+        ResolveBookPath("book.cfg", path).empty() ? FindShelfBooks(path) : std::vector<ShelfBook>{};
+    for (const ShelfBook& book : shelf) {
+      std::vector<std::string> own;
+      std::string why;
+      if (!CheckBook(book.path, &own, &why)) own.push_back(why);
+      const std::string name = book.path.substr(book.path.rfind('/') + 1);
+      for (const std::string& finding : own) findings->push_back(name + ": " + finding);
+    }
+    if (shelf.empty()) Checker(path, findings).Run();
     return true;
   }
   std::string why;

@@ -10,7 +10,8 @@ namespace quire {
 
 // The findings for the book at `path`: a directory holding BOOK.CFG or a
 // ZIP archive of one. Each is one line without its line end, the menu
-// entry's number first where there is one. False, with the reason in
+// entry's number first where there is one. For a shelf (a directory of
+// books) the findings of each of its books, each after the book's name. False, with the reason in
 // *error, when `path` is neither a directory nor a readable ZIP archive.
 bool CheckBook(const std::string& path, std::vector<std::string>* findings, std::string* error);
 

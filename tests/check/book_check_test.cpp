@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +168,20 @@ TEST_F(BookCheckTest, AZipArchiveIsCheckedAsItsBookDirectoryWouldBe) {
   WriteZip(zips.path() + "/empty.zip", {{"README", "no book here"}});
   EXPECT_EQ(Check(zips.path() + "/empty.zip"),
             std::vector<std::string>{"BOOK.CFG: missing; the book cannot be opened"});
+}
+
+// A shelf opens as a menu of its books, so each of them is checked; what is
+// found is named by the book it is in, and a sound book adds nothing.
+TEST_F(BookCheckTest, AShelfIsCheckedBookByBook) {
+  SoundBook(book);
+  TempDir shelf;
+  WriteZip(shelf.path() + "/sound.zip", TreeMembers(book.path(), "", true));
+  book.Write("CH2.TXT", "One\nTwo\r\n");
+  WriteZip(shelf.path() + "/faulty.zip", TreeMembers(book.path(), "faulty/", true));
+  ASSERT_EQ(::symlink(book.path().c_str(), (shelf.path() + "/Open").c_str()), 0);
+  shelf.Write("notes.txt", "not a book\r\n");
+  const std::string lf = "entry 2 (CH2.TXT): 1 line ended by LF alone, which ends no line here: they show as one line";
+  EXPECT_EQ(Check(shelf.path()), (std::vector<std::string>{"faulty.zip: " + lf, "Open: " + lf}));
 }
 
 TEST_F(BookCheckTest, WhatIsNoBookIsAnErrorNotAFinding) {
