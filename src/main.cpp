@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,21 @@ namespace {
 std::string Resolved(const quire::app::Settings& settings, const char* name, const char* variable) {
   const char* value = std::getenv(variable);
   return value ? value : settings.Get(name);
+}
+
+// A file the reader names is found from the directory quire was started
+// in, not from the book's directory, which the program changes into.
+std::string FromStartDirectory(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? path : (here / path).string();
+}
+
+// A printer value naming a file or device, found as above; "|COMMAND" is
+// left as it is.
+std::string PrinterFromStartDirectory(const std::string& value) {
+  return value.empty() || value[0] == '|' ? value : FromStartDirectory(value);
 }
 
 // The speaker the sound setting asks for; null means silent. A sound file's
@@ -94,13 +110,19 @@ int main(int argc, char** argv) {
   if (!settings_path.empty()) settings.ReadFile(settings_path, stderr);
   settings.Apply(line->settings);
 
-  const std::string sound = Resolved(settings, "sound", "QUIRE_SOUND");
+  std::string sound = Resolved(settings, "sound", "QUIRE_SOUND");
   if (!app::AcceptsValue(*app::FindSetting("sound"), sound)) {
     std::fprintf(stderr, "quire: QUIRE_SOUND must be auto, off or wav:PATH, not %s\n", sound.c_str());
     return 2;
   }
-  const std::string printer = settings.Get("printer");
+  if (sound.rfind("wav:", 0) == 0) sound = "wav:" + FromStartDirectory(sound.substr(4));
+  const std::string printer = PrinterFromStartDirectory(settings.Get("printer"));
   if (!printer.empty()) quire::PrinterSetting = printer.c_str();
+  // The variable is read again when the printer opens, after the change
+  // into the book's directory.
+  if (const char* variable = std::getenv("QUIRE_PRINTER")) {
+    ::setenv("QUIRE_PRINTER", PrinterFromStartDirectory(variable).c_str(), 1);
+  }
   quire::TerminalOptions terminal_options = quire::TerminalOptions::FromEnvironment();
   if (!std::getenv("QUIRE_MOUSE")) terminal_options.mouse = settings.On("mouse");
 

@@ -106,6 +106,38 @@ TEST_F(SettingsEndToEnd, PrinterSettingTakesThePrintUnlessTheVariableNamesAnothe
   EXPECT_EQ(ReadWhole(by_setting), "One\r\n");
 }
 
+// quire changes into the book's directory; a sound file or printer file
+// named without a leading / is still found from where it was started, and
+// nothing is written into the book.
+TEST_F(SettingsEndToEnd, RelativeFilesAreFoundFromWhereQuireWasStarted) {
+  struct Case {
+    std::vector<std::string> env;
+    std::string args;
+  };
+  for (const Case& c : {Case{{"QUIRE_PRINTER=printed.txt"}, "--sound=wav:cues.wav"},
+                        Case{{"QUIRE_SOUND=wav:cues.wav"}, "--printer=printed.txt"}}) {
+    SCOPED_TRACE(c.args);
+    TempDir start;
+    std::vector<std::string> env = c.env;
+    env.push_back(Config());
+    {
+      TmuxSession tmux(start.path(), env, 80, 25, c.args + " " + book.path());
+      ASSERT_TRUE(tmux.WaitFor("QUIT"));
+      KeyBrings(tmux, "Enter", "One");
+      KeyBrings(tmux, "p", "Do you want a paper copy?");
+      KeyBrings(tmux, "y", "Press [P] for print");
+      KeyBrings(tmux, "Escape", "QUIT");
+      tmux.SendKeys("Escape");
+      EXPECT_EQ(tmux.WaitForExit(), 0);
+    }
+    EXPECT_EQ(ReadWhole(start.path() + "/printed.txt"), "One\r\n");
+    EXPECT_EQ(ReadWhole(start.path() + "/cues.wav").substr(0, 4), "RIFF");
+    struct stat info;
+    EXPECT_NE(::stat((book.path() + "/printed.txt").c_str(), &info), 0);
+    EXPECT_NE(::stat((book.path() + "/cues.wav").c_str(), &info), 0);
+  }
+}
+
 TEST_F(SettingsEndToEnd, VersionNamesTheSettingsAndStateFilesInUse) {
   auto version = [](const std::string& env) {
     const std::string command = "env -u XDG_CONFIG_HOME -u XDG_STATE_HOME " + env + " " + QUIRE_BINARY + " --version";
