@@ -75,6 +75,9 @@ void Settings::ReadFile(const std::string& path, std::FILE* warnings) {
   for (int number = 1; (length = ::getline(&text, &capacity, in.get())) >= 0; ++number) {
     std::string raw(text, static_cast<size_t>(length));
     if (!raw.empty() && raw.back() == '\n') raw.pop_back();
+    // Editors that save UTF-8 with a byte order mark put it before the
+    // first name.
+    if (number == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
     const std::string line = Trim(WithoutComment(raw));
     if (line.empty()) continue;
     const size_t eq = line.find('=');

@@ -45,6 +45,15 @@ TEST_F(SettingsFileTest, ReadsNameValueLinesWithComments) {
   EXPECT_EQ(Warnings(), "");
 }
 
+TEST_F(SettingsFileTest, AByteOrderMarkAndWindowsLineEndsAreNoPartOfTheSettings) {
+  Write("\xEF\xBB\xBFresume = on\r\nbookmarks = on\r\n");
+  Settings settings;
+  settings.ReadFile(path_, warnings_);
+  EXPECT_TRUE(settings.On("resume"));
+  EXPECT_TRUE(settings.On("bookmarks"));
+  EXPECT_EQ(Warnings(), "");
+}
+
 TEST_F(SettingsFileTest, BadLinesWarnWithFileLineAndSettingAndKeepTheDefault) {
   Write("sound = loud\ncolour\nfrobnicate = yes\nmouse = off\nmouse = sometimes\n");
   Settings settings;
