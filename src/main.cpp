@@ -16,6 +16,7 @@
 #include "check/book_check.h"
 #include "console/backend.h"
 #include "console/on_demand_speaker.h"
+#include "console/printer.h"
 #include "console/sound_card_speaker.h"
 #include "console/terminal_backend.h"
 #include "console/wav_speaker.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
   if (const char* variable = std::getenv("QUIRE_PRINTER")) {
     ::setenv("QUIRE_PRINTER", PrinterFromStartDirectory(variable).c_str(), 1);
   }
+  std::error_code no_directory;
+  quire::PrinterChannel.RunCommandsIn(std::filesystem::current_path(no_directory).string());
   quire::TerminalOptions terminal_options = quire::TerminalOptions::FromEnvironment();
   if (!std::getenv("QUIRE_MOUSE")) terminal_options.mouse = settings.On("mouse");
 

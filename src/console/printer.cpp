@@ -133,6 +133,7 @@ bool PrinterDevice::BeginJob(CancelCheck cancelled) {
       ::dup2(null_fd, 2);
     }
     for (int sig : {SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
+    if (!command_directory_.empty() && ::chdir(command_directory_.c_str()) != 0) ::_exit(127);
     ::execl("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -23,6 +23,10 @@ class PrinterDevice {
   // ready, and problem() says so when a job is begun.
   void Open(const char* setting);
   bool available() const { return !command_.empty() || fd_ >= 0; }
+  // The directory a '|' setting's command runs in: where the reader
+  // started the program, not the book's directory it changed into. Empty:
+  // the current one.
+  void RunCommandsIn(std::string directory) { command_directory_ = std::move(directory); }
 
   // Asked whenever a job waits for the printer or its command; true
   // cancels the job: its command's process group is ended.
@@ -42,6 +46,7 @@ class PrinterDevice {
   void Fail(std::string problem);
 
   std::string command_;  // for a '|' setting
+  std::string command_directory_;
   int fd_ = -1;          // the open file or device, or the job's pipe
   int child_ = -1;       // the job's command, leading its own process group
   CancelCheck cancelled_;

@@ -107,15 +107,16 @@ TEST_F(SettingsEndToEnd, PrinterSettingTakesThePrintUnlessTheVariableNamesAnothe
 }
 
 // quire changes into the book's directory; a sound file or printer file
-// named without a leading / is still found from where it was started, and
-// nothing is written into the book.
+// named without a leading /, and a print command, still work from where it
+// was started, and nothing is written into the book.
 TEST_F(SettingsEndToEnd, RelativeFilesAreFoundFromWhereQuireWasStarted) {
   struct Case {
     std::vector<std::string> env;
     std::string args;
   };
   for (const Case& c : {Case{{"QUIRE_PRINTER=printed.txt"}, "--sound=wav:cues.wav"},
-                        Case{{"QUIRE_SOUND=wav:cues.wav"}, "--printer=printed.txt"}}) {
+                        Case{{"QUIRE_SOUND=wav:cues.wav"}, "--printer=printed.txt"},
+                        Case{{"QUIRE_SOUND=wav:cues.wav"}, "'--printer=|cat >>printed.txt'"}}) {
     SCOPED_TRACE(c.args);
     TempDir start;
     std::vector<std::string> env = c.env;
