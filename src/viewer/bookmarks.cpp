@@ -67,6 +67,17 @@ std::string EntryText(const Bookmark& mark) {
 
 void MarkPage() {
   const int64_t top = PageTopLine();
+  // A mark the menu cannot show could be neither reached nor deleted; a
+  // page marked already may still be named anew.
+  const std::vector<Bookmark> marks = ChapterMarks();
+  const bool marked = std::any_of(marks.begin(), marks.end(), [top](const Bookmark& m) { return m.top_line == top; });
+  if (marks.size() >= MenuMarks && !marked) {
+    MessageLines[1].Assign("The list of this chapter's bookmarks is full.");
+    MessageLines[2].Assign("Press B, then D on one, to make room.");
+    MessageAndWait(-1, -1);
+    BackToPage();
+    return;
+  }
   MessageLines[1].Assign(NameQuestion);
   InputBox(-1, 1);
   BackToPage();

@@ -47,6 +47,26 @@ class BookmarksTest : public ViewerTest {
   std::unique_ptr<StateStore> store;
 };
 
+// The menu of marks holds 20: a 21st page is not marked (it could be
+// neither reached nor deleted), while a page marked already is named anew.
+TEST_F(BookmarksTest, AFullListOfMarksRefusesANewPageAndSaysHowToMakeRoom) {
+  ASSERT_TRUE(store->Update(
+      [](StateRecords& records) {
+        for (int i = 0; i < 20; ++i) records.bookmarks.push_back({"/books/one", "CHAP.TXT", 1 + 23 * i, ""});
+      },
+      nullptr));
+  Chapter(NumberedLines(1000));
+  Press({C('m'), C(KeyEnter)});
+  for (int i = 0; i < 20; ++i) Press({X(ScanPgDn)});
+  Press({C('m'), C(KeyEnter), C(KeyEsc)});
+  // The first M names page 1's mark anew (with no name); the second is
+  // refused with a box that Enter takes away.
+  View();
+  EXPECT_EQ(Marks().size(), 20u);
+  const auto& full = FrameWith("The list of this chapter's bookmarks is full.");
+  EXPECT_NE(FrameRow(full, 1).find("Line 461"), std::string::npos);
+}
+
 TEST_F(BookmarksTest, MarkNamesThePageAndTheMenuGoesBackToIt) {
   Chapter(NumberedLines(1000));
   // Pages on to line 47 at the top, marks it as "storm"; Home; B, Enter.
