@@ -29,6 +29,19 @@ class SettingsEndToEnd : public ::testing::Test {
   void Settings(const std::string& text) { std::ofstream(home.path() + "/quire/quire.conf") << text; }
   std::string Config() { return "XDG_CONFIG_HOME=" + home.path(); }
 
+  // A session started in `dir` that prints the first chapter and leaves.
+  static void PrintChapterOne(const std::string& dir, const std::vector<std::string>& env,
+                              const std::string& args = "") {
+    TmuxSession tmux(dir, env, 80, 25, args);
+    ASSERT_TRUE(tmux.WaitFor("QUIT"));
+    KeyBrings(tmux, "Enter", "One");
+    KeyBrings(tmux, "p", "Do you want a paper copy?");
+    KeyBrings(tmux, "y", "Press [P] for print");
+    KeyBrings(tmux, "Escape", "QUIT");
+    tmux.SendKeys("Escape");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+  }
+
   // The mouse reporting the terminal is asked for while the menu shows.
   std::string MouseFlag(const std::vector<std::string>& env, const std::string& args = "") {
     TmuxSession tmux(book.path(), env, 80, 25, args);
@@ -89,19 +102,9 @@ std::string ReadWhole(const std::string& path) {
 TEST_F(SettingsEndToEnd, PrinterSettingTakesThePrintUnlessTheVariableNamesAnother) {
   const std::string by_setting = home.path() + "/by-setting.txt", by_variable = home.path() + "/by-variable.txt";
   Settings("printer = " + by_setting + "\n");
-  auto print = [&](const std::vector<std::string>& env) {
-    TmuxSession tmux(book.path(), env);
-    ASSERT_TRUE(tmux.WaitFor("QUIT"));
-    KeyBrings(tmux, "Enter", "One");
-    KeyBrings(tmux, "p", "Do you want a paper copy?");
-    KeyBrings(tmux, "y", "Press [P] for print");
-    KeyBrings(tmux, "Escape", "QUIT");
-    tmux.SendKeys("Escape");
-    EXPECT_EQ(tmux.WaitForExit(), 0);
-  };
-  print({"QUIRE_SOUND=off", Config()});
+  PrintChapterOne(book.path(), {"QUIRE_SOUND=off", Config()});
   EXPECT_EQ(ReadWhole(by_setting), "One\r\n");
-  print({"QUIRE_SOUND=off", Config(), "QUIRE_PRINTER=" + by_variable});
+  PrintChapterOne(book.path(), {"QUIRE_SOUND=off", Config(), "QUIRE_PRINTER=" + by_variable});
   EXPECT_EQ(ReadWhole(by_variable), "One\r\n");
   EXPECT_EQ(ReadWhole(by_setting), "One\r\n");
 }
@@ -121,16 +124,7 @@ TEST_F(SettingsEndToEnd, RelativeFilesAreFoundFromWhereQuireWasStarted) {
     TempDir start;
     std::vector<std::string> env = c.env;
     env.push_back(Config());
-    {
-      TmuxSession tmux(start.path(), env, 80, 25, c.args + " " + book.path());
-      ASSERT_TRUE(tmux.WaitFor("QUIT"));
-      KeyBrings(tmux, "Enter", "One");
-      KeyBrings(tmux, "p", "Do you want a paper copy?");
-      KeyBrings(tmux, "y", "Press [P] for print");
-      KeyBrings(tmux, "Escape", "QUIT");
-      tmux.SendKeys("Escape");
-      EXPECT_EQ(tmux.WaitForExit(), 0);
-    }
+    PrintChapterOne(start.path(), env, c.args + " " + book.path());
     EXPECT_EQ(ReadWhole(start.path() + "/printed.txt"), "One\r\n");
     EXPECT_EQ(ReadWhole(start.path() + "/cues.wav").substr(0, 4), "RIFF");
     struct stat info;
