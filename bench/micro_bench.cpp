@@ -1,12 +1,13 @@
 // micro_bench: Google Benchmark figures for the pieces under the viewer:
 // line reading through TextFile, the window's loads and slides, the End
-// walk and the search scan on a headless console, and the terminal
-// display's change detection.
+// walk, the walk to a page read before and the search scan on a headless
+// console, and the terminal display's change detection.
 //
 //   micro_bench [--chapter-size 32M] [--chapter-dir DIR] [--utf8] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
 #include "viewer/page.h"
+#include "viewer/page_place.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
 #include "viewer/walks.h"
@@ -201,6 +203,27 @@ void BM_Window_EndWalk(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_info.bytes));
 }
 BENCHMARK(BM_Window_EndWalk)->Unit(benchmark::kMillisecond);
+
+// Opening the chapter on a page read before, as resume and bookmarks do:
+// the walk from a window loaded from the start to the page whose top line
+// lies at the given per mille of the chapter.
+void BM_Window_WalkToPage(benchmark::State& state) {
+  Console console;
+  OpenChapter chapter;
+  const int64_t top = std::max<int64_t>(1, static_cast<int64_t>(g_info.lines) * state.range(0) / 1000 -
+                                               (quire::PageLines - 1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    quire::LoadFromStart();
+    quire::BottomLine = quire::PageLines;
+    state.ResumeTiming();
+    quire::WalkToPage(top);
+    benchmark::DoNotOptimize(quire::BottomLine);
+  }
+  if (quire::PageTopLine() != top) state.SkipWithError("the walk did not reach the page");
+  state.counters["top"] = static_cast<double>(top);
+}
+BENCHMARK(BM_Window_WalkToPage)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ search
 
