@@ -205,8 +205,10 @@ namespace {
 // the page's bottom line, which the walk would have moved 300 lines on as
 // well, keeps its slot. False, with nothing changed, when the chapter ends
 // within those lines, the finder sees a possible hit, or the read position
-// would pass `limit`: the walk then needs the real slide.
-bool SlideUnread(FoldedFinder* finder, uint64_t limit) {
+// would pass `limit`, or BufferEndLine would pass `end_bound`: the walk then
+// needs the real slide.
+bool SlideUnread(FoldedFinder* finder, uint64_t limit, int64_t end_bound) {
+  if (BufferEndLine > end_bound - SlideLines) return false;
   const uint64_t start = ChapterFile.Position();
   std::function<void(std::string_view)> seen;
   if (finder) {
@@ -244,10 +246,16 @@ struct ChunkMark {
 // short or may hold a hit; the slides that lie wholly within them, less the
 // last, are passed at once, and the read position, window start and index
 // come out as that many SlideUnread would leave them. The slides near the
-// stop are SlideUnread's to make, one at a time.
-void SlidesUnreadInBulk(const std::string_view* upper_text, uint64_t limit) {
+// stop are SlideUnread's to make, one at a time. None takes BufferEndLine
+// past `end_bound`; the scan stops once it has passed enough lines for them.
+void SlidesUnreadInBulk(const std::string_view* upper_text, uint64_t limit, int64_t end_bound) {
   const uint64_t from = ChapterFile.Position();
-  if (limit < from || limit - from < BulkChunks * ChunkScan::ChunkBytes) return;
+  if (limit < from || limit - from < BulkChunks * ChunkScan::ChunkBytes || end_bound <= BufferEndLine) return;
+  // The most slides `end_bound` allows, and the lines before the window
+  // they would keep: the mark the passage seeks from must lie before those.
+  const uint64_t most = static_cast<uint64_t>(end_bound - BufferEndLine) / SlideLines;
+  if (most == 0) return;
+  const uint64_t most_to_window = most * SlideLines - KeptSlots;
   ChapterSource& source = *ChapterFile.source();
   ChunkScan scan(source, from, limit, upper_text, ChunkScan::ThreadsFor(source), ChunkScan::ChunkBytes,
                  ChapterFile.encoding());
@@ -263,14 +271,19 @@ void SlidesUnreadInBulk(const std::string_view* upper_text, uint64_t limit) {
     }
     recent.push_back({facts.begin, lines});
     lines += facts.line_ends;
-    while (recent.size() >= 2 && recent[1].lines_before + 3 * SlideLines < lines) recent.pop_front();
+    while (recent.size() >= 2 && recent[1].lines_before + 3 * SlideLines < lines &&
+           recent[1].lines_before < most_to_window) {
+      recent.pop_front();
+    }
     if (chunks % 16 == 0) DrainKeys();
+    if (lines > (most + 1) * SlideLines) break;
   }
   // Slides ending before the last line end passed: its LF, if any, was
   // passed too. The last of them is left to SlideUnread.
   const uint64_t slides = lines > 0 ? (lines - 1) / SlideLines : 0;
-  if (slides < 2) return;
-  const uint64_t passed = (slides - 1) * SlideLines;
+  const uint64_t passing = std::min(slides > 0 ? slides - 1 : 0, most);
+  if (passing == 0) return;
+  const uint64_t passed = passing * SlideLines;
   const uint64_t to_window = passed - KeptSlots;  // lines before the window these slides keep
   auto mark = recent.rend();
   for (auto m = recent.rbegin(); m != recent.rend(); ++m) {
@@ -312,8 +325,9 @@ bool SlotsMayHold(int from, std::string_view upper_text) {
 // slides as the walk would make before it could stop are made without
 // reading their lines, then one real PageForward. The window, its counters
 // and the read position come out exactly as slide after slide would leave
-// them. Slides stop before the read position would pass `limit`.
-void PageForwardWalking(const std::string_view* upper_text, uint64_t limit) {
+// them. Slides stop before the read position would pass `limit`, and
+// before the walk would pass the file line `stop_line`.
+void PageForwardWalking(const std::string_view* upper_text, uint64_t limit, int64_t stop_line) {
   // An empty text is in every line with a character: the walk stops at once.
   const bool searching = upper_text != nullptr;
   if (!WalkSlidesUnread || !LaterTextAfterWindow() || window_unread || (searching && upper_text->empty()) ||
@@ -322,11 +336,16 @@ void PageForwardWalking(const std::string_view* upper_text, uint64_t limit) {
     PageForward();
     return;
   }
-  SlidesUnreadInBulk(upper_text, limit);
+  // A slide is passed unread only when the walk goes on to the slide after
+  // it, at the slot after ForwardMark of the window it makes: that window
+  // ends at most this far on.
+  const int64_t end_bound =
+      stop_line > NoStopLine - (WindowSlots - ForwardMark) ? NoStopLine : stop_line + (WindowSlots - ForwardMark - 1);
+  SlidesUnreadInBulk(upper_text, limit, end_bound);
   std::optional<FoldedFinder> finder;
   if (searching) finder.emplace(*upper_text, ChapterFile.encoding());
   // Keys typed meanwhile are taken now and then, as the slides would.
-  for (int slides = 1; SlideUnread(finder ? &*finder : nullptr, limit); ++slides) {
+  for (int slides = 1; SlideUnread(finder ? &*finder : nullptr, limit, end_bound); ++slides) {
     if (slides % 16 == 0) DrainKeys();
   }
   PageForward();
@@ -334,7 +353,7 @@ void PageForwardWalking(const std::string_view* upper_text, uint64_t limit) {
 
 }  // namespace
 
-void WalkForward(const std::string_view* upper_text, const std::function<bool()>& stop_here) {
+void WalkForward(const std::string_view* upper_text, const std::function<bool()>& stop_here, int64_t stop_line) {
   // A file cut below the read position is the slide's to find, so the limit
   // is never below where the reading stands.
   const uint64_t limit = std::max(ChapterReadLimit(), ChapterFile.Position());
@@ -344,7 +363,7 @@ void WalkForward(const std::string_view* upper_text, const std::function<bool()>
       // Past what the chapter held when the walk began: the file is growing
       // under it, and the walk ends with what the chapter held then.
       if (LaterTextAfterWindow() && ChapterFile.Position() > limit) return;
-      PageForwardWalking(upper_text, limit);
+      PageForwardWalking(upper_text, limit, stop_line);
     }
   }
 }

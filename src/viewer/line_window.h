@@ -57,8 +57,12 @@ void PageForward();
 // the chapter held when it began. Slides it would pass without stopping are
 // made without reading their lines (where no hit of `upper_text`, when
 // given, may lie); the window, its counters, the read position and every
-// screen come out as slide after slide would leave them.
-void WalkForward(const std::string_view* upper_text, const std::function<bool()>& stop_here);
+// screen come out as slide after slide would leave them. A walk whose
+// `stop_here` holds once the page's bottom row reaches file line
+// `stop_line` passes no slide beyond it unread.
+constexpr int64_t NoStopLine = INT64_MAX;
+void WalkForward(const std::string_view* upper_text, const std::function<bool()>& stop_here,
+                 int64_t stop_line = NoStopLine);
 // Whether walks pass over slides unread; off, every slide reads its lines
 // (a test compares the two).
 extern bool WalkSlidesUnread;

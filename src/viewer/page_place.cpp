@@ -17,13 +17,14 @@ int64_t PageTopLine() {
 }
 
 void WalkToPage(int64_t top) {
-  const int64_t bottom = top + (PageLines - 1);
-  if (BottomLine >= LastLine || SlotFileLine(BottomLine) >= bottom) return;
+  // A line past any chapter's end (from a state file written by hand) is
+  // the chapter's end.
+  const int64_t bottom = top > NoStopLine - (PageLines - 1) ? NoStopLine : top + (PageLines - 1);
+  const auto there = [bottom] { return BottomLine >= LastLine || SlotFileLine(BottomLine) >= bottom; };
+  if (there()) return;
   ShowLoadingLine();
-  while (BottomLine < LastLine && SlotFileLine(BottomLine) < bottom) {
-    ++BottomLine;
-    if (BottomLine > ForwardMark) PageForward();
-  }
+  // End's walk: the slides before the page are passed in bulk, unread.
+  WalkForward(nullptr, there, bottom);
   ShowStatusLine();
 }
 

@@ -11,10 +11,9 @@ namespace quire {
 int64_t SlotFileLine(int slot);
 // The file line at the top of the page shown.
 int64_t PageTopLine();
-// From a window loaded from the start: moves the page on, line by line,
-// until the file line `top` is at its top or the chapter ends, sliding
-// the window as the Down key would; the window comes out as the reader
-// would leave it by walking there.
+// From a window loaded from the start: moves the page on until the file
+// line `top` is at its top or the chapter ends; the window comes out as
+// the reader would leave it by walking there with the Down key.
 void WalkToPage(int64_t top);
 
 // The page ViewChapter opens on, as the file line at its top; 1 is the

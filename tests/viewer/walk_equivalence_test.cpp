@@ -1,11 +1,13 @@
 // End and search pass over whole slides without reading their lines; the
 // window, its counters, the read position and every screen must come out as
 // when each slide reads its lines.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/keyboard.h"
 #include "viewer/line_window.h"
+#include "viewer/page_place.h"
 #include "viewer_fixture.h"
 
 namespace quire::testing {
@@ -21,6 +23,7 @@ class WalkEquivalenceTest : public ViewerTest {
   }
   void TearDown() override {
     WalkSlidesUnread = true;
+    OpenAtTopLine = 1;
     current = nullptr;
     ViewerTest::TearDown();
   }
@@ -46,6 +49,7 @@ class WalkEquivalenceTest : public ViewerTest {
         Press({k});
       }
     }
+    OpenAtTopLine = open_at;
     View();
     return passes;
   }
@@ -66,6 +70,7 @@ class WalkEquivalenceTest : public ViewerTest {
     }
   }
 
+  int64_t open_at = 1;  // the page the view opens on, as resume and bookmarks ask
   static inline WalkEquivalenceTest* current = nullptr;
 };
 
@@ -138,6 +143,43 @@ TEST_F(WalkEquivalenceTest, LongChaptersPassedInBulk) {
   back.insert(back.end(), 320, X(ScanPgUp));
   back.push_back(C(27));
   ExpectSame(MixedChapter(75000, {40000}), back, "needle");
+}
+
+// Opening on a page read before walks there as End does, passing slides
+// unread; the window and every screen after come out as when each slide
+// reads its lines. The first key does nothing, so that the first pass is
+// the page as opened; PgDn and PgUp then slide forward and back from it.
+TEST_F(WalkEquivalenceTest, OpeningOnAPageReadBefore) {
+  const std::string short_chapter = NumberedLines(10);
+  const std::string full_window = NumberedLines(400);
+  const std::string chapter = NumberedLines(1000);
+  const std::string long_chapter = MixedChapter(75000, {});  // passed in bulk
+  std::string cut = long_chapter;
+  cut.insert(cut.find("line 61234 "), "\x1a");  // the text ends there
+  struct Case {
+    const std::string* bytes;
+    int64_t top;
+  };
+  const std::vector<Case> cases = {
+      {&short_chapter, 5},    {&full_window, 100},    {&full_window, 377},   {&full_window, 390},
+      {&chapter, 200},        {&chapter, 352},        {&chapter, 353},       {&chapter, 354},
+      {&chapter, 653},        {&chapter, 977},        {&chapter, 990},       {&chapter, 5000},
+      {&long_chapter, 30052}, {&long_chapter, 30053}, {&long_chapter, 30054}, {&long_chapter, 74977},
+      {&long_chapter, 74990}, {&long_chapter, 100000}, {&long_chapter, NoStopLine}, {&cut, 61000},
+      {&cut, 70000},
+  };
+  std::vector<K> keys = {C('x')};
+  keys.insert(keys.end(), 14, X(ScanPgDn));
+  keys.insert(keys.end(), 30, X(ScanPgUp));
+  keys.push_back(C(27));
+  for (const Case& c : cases) {
+    open_at = c.top;
+    SCOPED_TRACE("top " + std::to_string(c.top) + " of " + std::to_string(ModelOf(*c.bytes).count()));
+    ExpectSame(*c.bytes, keys);
+    const int64_t shown_top = std::clamp<int64_t>(c.top, 1, std::max(1, model.count() - (PageLines - 1)));
+    ASSERT_FALSE(passes.empty());
+    EXPECT_EQ(passes[0].rows[0], Padded(model.line(shown_top)));
+  }
 }
 
 // A UTF-8 chapter, searched among the characters shown: the needle is
