@@ -1,11 +1,18 @@
 #include "book/member_reader.h"
 
+#include <signal.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "book/zip_layout.h"
 
 namespace quire {
 
@@ -151,6 +158,181 @@ class StoredMember final : public PositionedSource {
   uint64_t position_ = 0;
   std::shared_ptr<MemberCheck> check_;  // shared by every reader of the member
 };
+
+// The checksum of a member read in pieces, in any order and from several
+// threads at once: each reader sums the bytes it read, and the sums of
+// adjacent pieces are joined. Pieces that overlap ones already counted are
+// left out; whatever is still missing when the end is reached is read and
+// summed then, in parallel chunks.
+class PieceCheck {
+ public:
+  PieceCheck(uint64_t size, uint32_t crc) : size_(size), expected_crc_(crc) {}
+
+  // Bytes [offset, offset + n) were read and sum to `crc`.
+  void Saw(uint64_t offset, uint64_t n, uLong crc) {
+    if (n == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto next = spans_.lower_bound(offset);
+    if (next != spans_.end() && next->first < offset + n) return;
+    if (next != spans_.begin()) {
+      auto before = std::prev(next);
+      if (before->second.end > offset) return;
+      if (before->second.end == offset) {
+        crc = crc32_combine(before->second.crc, crc, static_cast<z_off_t>(n));
+        n += offset - before->first;
+        offset = before->first;
+        spans_.erase(before);
+      }
+    }
+    if (next != spans_.end() && next->first == offset + n) {
+      crc = crc32_combine(crc, next->second.crc, static_cast<z_off_t>(next->second.end - next->first));
+      n = next->second.end - offset;
+      spans_.erase(next);
+    }
+    spans_[offset] = Span{offset + n, crc};
+  }
+
+  // Sums what no reader has yet, reading it from `source`, and throws unless
+  // the whole member matches the archive's checksum.
+  void Verify(ChapterSource& source) {
+    std::vector<std::pair<uint64_t, uint64_t>> chunks;  // [begin, end)
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      uint64_t at = 0;
+      auto add = [&](uint64_t begin, uint64_t end) {
+        for (; begin < end; begin += VerifyChunkBytes) chunks.emplace_back(begin, std::min(end, begin + VerifyChunkBytes));
+      };
+      for (const auto& [begin, span] : spans_) {
+        add(at, begin);
+        at = span.end;
+      }
+      add(at, size_);
+    }
+    SumInParallel(source, chunks);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spans_.size() != 1 || spans_.begin()->first != 0 || spans_.begin()->second.end != size_) {
+      throw UnreadableText("member shorter than recorded");
+    }
+    if (spans_.begin()->second.crc != expected_crc_) throw UnreadableText("member checksum mismatch");
+  }
+
+ private:
+  static constexpr uint64_t VerifyChunkBytes = uint64_t{4} << 20;
+  static constexpr unsigned MostVerifyThreads = 4;
+
+  struct Span {
+    uint64_t end;
+    uLong crc;
+  };
+
+  void SumChunk(ChapterSource& source, uint64_t begin, uint64_t end, std::vector<char>& buffer) {
+    uLong crc = crc32_z(0, nullptr, 0);
+    for (uint64_t at = begin; at < end;) {
+      const size_t got = source.ReadAt(at, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), end - at)));
+      if (got == 0) break;  // the archive ends inside the member: the span stays short
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), got);
+      at += got;
+      if (at == end) Saw(begin, end - begin, crc);
+    }
+  }
+
+  void SumInParallel(ChapterSource& source, const std::vector<std::pair<uint64_t, uint64_t>>& chunks) {
+    if (chunks.empty()) return;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      std::vector<char> buffer(ChunkBytes);
+      for (size_t i; (i = next++) < chunks.size();) SumChunk(source, chunks[i].first, chunks[i].second, buffer);
+    };
+    const unsigned helpers =
+        std::min<unsigned>({std::max(std::thread::hardware_concurrency(), 1u) - 1, MostVerifyThreads - 1,
+                            static_cast<unsigned>(chunks.size() - 1)});
+    std::vector<std::thread> threads;
+    // The helpers take no signals: the program's handlers run on its own
+    // thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+      for (unsigned i = 0; i < helpers; ++i) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer helpers: the caller's thread sums the rest.
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    work();
+    for (std::thread& t : threads) t.join();
+  }
+
+  uint64_t size_;
+  uint32_t expected_crc_;
+  std::mutex mutex_;
+  std::map<uint64_t, Span> spans_;  // begin -> summed piece
+};
+
+// A stored member read straight from its byte range of the archive file:
+// reads at any offset from any thread, as a plain file's. Each read sums
+// its bytes; the thread that opened the member gets the verdict when a read
+// of its reaches the member's end, so that a damaged member is refused
+// there and never shown short. Other threads (a scan's helpers) only ever
+// see the bytes: the scan ends with the opening thread reading the end.
+class StoredRange final : public ChapterSource {
+ public:
+  StoredRange(MemberInfo info, std::string archive_path, uint64_t data_offset, std::shared_ptr<PieceCheck> check)
+      : info_(std::move(info)), archive_path_(std::move(archive_path)), data_offset_(data_offset),
+        bytes_(FileRangeSource::Open(archive_path_, data_offset, info_.size)), check_(std::move(check)) {
+    if (!bytes_) throw UnreadableText("cannot open the archive");
+  }
+
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
+    const size_t got = bytes_->ReadAt(offset, into, size);
+    check_->Saw(offset, got, crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(into), got));
+    if (std::this_thread::get_id() != owner_ || offset >= info_.size) return got;
+    const uint64_t end = offset + got;
+    if (got < size && end < info_.size) throw UnreadableText("member shorter than recorded");
+    if (end == info_.size) check_->Verify(*bytes_);
+    return got;
+  }
+  bool ConcurrentReads() const override { return true; }
+  std::unique_ptr<ChapterSource> Reopened() const override {
+    try {
+      return std::make_unique<StoredRange>(info_, archive_path_, data_offset_, check_);
+    } catch (const UnreadableText&) {
+      return nullptr;
+    }
+  }
+  uint64_t SizeNow() const override { return info_.size; }
+
+ private:
+  MemberInfo info_;
+  std::string archive_path_;
+  uint64_t data_offset_;
+  std::unique_ptr<FileRangeSource> bytes_;
+  std::shared_ptr<PieceCheck> check_;  // shared by every reader of the member
+  std::thread::id owner_ = std::this_thread::get_id();
+};
+
+// The stored member as a range of the archive file, when its place there is
+// known and its first bytes there are the library's too.
+std::unique_ptr<ChapterSource> OpenStoredRange(const MemberInfo& info, const std::string& archive_path) {
+  const char* name = zip_get_name(info.archive.get(), info.index, ZIP_FL_ENC_RAW);
+  if (!name || archive_path.empty()) return nullptr;
+  const std::optional<uint64_t> data = MemberDataOffset(archive_path, info.index, name);
+  if (!data) return nullptr;
+  // The first bytes there must be the library's: otherwise the records
+  // were misread, and the library reads the member instead.
+  const ZipFile raw = OpenRaw(info.archive.get(), info.index);
+  const std::unique_ptr<FileRangeSource> file = FileRangeSource::Open(archive_path, *data, info.size);
+  if (!raw || !file) return nullptr;
+  const size_t probe = static_cast<size_t>(std::min<uint64_t>(info.size, 4096));
+  std::vector<char> ours(probe), theirs(probe);
+  size_t got = 0;
+  while (got < probe) {
+    const size_t n = ReadRaw(raw.get(), theirs.data() + got, probe - got);
+    if (n == 0) return nullptr;
+    got += n;
+  }
+  if (file->ReadAt(0, ours.data(), probe) != probe || ours != theirs) return nullptr;
+  return std::make_unique<StoredRange>(info, archive_path, *data, std::make_shared<PieceCheck>(info.size, info.crc));
+}
 
 // A deflated member, inflated as it is read. At block boundaries about
 // every `spacing_` bytes of output it keeps a checkpoint: where in the
@@ -361,7 +543,8 @@ class DecodedMember final : public PositionedSource {
 
 }  // namespace
 
-std::unique_ptr<ChapterSource> OpenMember(const std::shared_ptr<zip_t>& archive, zip_uint64_t index) {
+std::unique_ptr<ChapterSource> OpenMember(const std::shared_ptr<zip_t>& archive, const std::string& archive_path,
+                                          zip_uint64_t index) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive.get(), index, 0, &st) != 0) return nullptr;
@@ -372,6 +555,7 @@ std::unique_ptr<ChapterSource> OpenMember(const std::shared_ptr<zip_t>& archive,
   try {
     if (st.comp_method == ZIP_CM_STORE) {
       if (st.comp_size != st.size) return nullptr;
+      if (std::unique_ptr<ChapterSource> range = OpenStoredRange(info, archive_path)) return range;
       return std::make_unique<StoredMember>(info, std::make_shared<MemberCheck>(st.size, st.crc));
     }
     if (st.comp_method == ZIP_CM_DEFLATE) {

@@ -1,5 +1,6 @@
 // Reading one member of a ZIP archive in place, as a chapter source: stored
-// members seek straight to a byte; deflated members keep a few inflate
+// members are read as a byte range of the archive file (through the library
+// when their place in it cannot be told); deflated members keep a few inflate
 // checkpoints so that going back costs at most a short stretch of
 // inflating, never the whole member in memory. Every member's checksum and
 // length are checked when its end is first reached.
@@ -8,14 +9,16 @@
 #include <zip.h>
 
 #include <memory>
+#include <string>
 
 #include "console/chapter_source.h"
 
 namespace quire {
 
 // Null when the member cannot be opened at all (encrypted, or the archive
-// refuses it).
-std::unique_ptr<ChapterSource> OpenMember(const std::shared_ptr<zip_t>& archive, zip_uint64_t index);
+// refuses it). `archive_path` is the file the library opened.
+std::unique_ptr<ChapterSource> OpenMember(const std::shared_ptr<zip_t>& archive, const std::string& archive_path,
+                                          zip_uint64_t index);
 
 // Inflate checkpoints are kept at least this far apart, doubling the
 // distance whenever more than MaxCheckpoints would be needed: memory stays

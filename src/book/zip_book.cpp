@@ -134,7 +134,7 @@ std::optional<zip_uint64_t> ZipBook::Find(std::string_view name) const {
 std::unique_ptr<ChapterSource> ZipBook::OpenMember(std::string_view name) const {
   const std::optional<zip_uint64_t> index = Find(name);
   if (!index) return nullptr;
-  return quire::OpenMember(archive_, *index);
+  return quire::OpenMember(archive_, path_, *index);
 }
 
 bool ZipBook::OpenText(std::string_view name, TextFile& file) const {
@@ -183,7 +183,7 @@ bool ZipBook::UnpackTo(const std::string& dir) const {
       complete = false;
       continue;
     }
-    std::unique_ptr<ChapterSource> member = quire::OpenMember(archive_, index);
+    std::unique_ptr<ChapterSource> member = quire::OpenMember(archive_, path_, index);
     const std::string target = dir + "/" + *relative;
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           OwnerMode(archive_.get(), index));

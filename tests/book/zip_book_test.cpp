@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "book/member_reader.h"
 #include "console/text_file.h"
@@ -137,6 +139,64 @@ TEST_F(ZipBookTest, ADamagedMemberIsNeverReadAsAShorterOne) {
     auto member = Member(*book, "CH1.TXT");
     ASSERT_TRUE(member);
     EXPECT_THROW(ReadAll(*member), UnreadableText) << (deflate ? "deflated" : "stored");
+  }
+}
+
+TEST_F(ZipBookTest, AStoredMemberReadFromManyThreadsIsJudgedWhenItsOpenerReachesTheEnd) {
+  const std::string text = Lines(6 * 1024 * 1024 + 77);
+  constexpr size_t Piece = 1 << 20;
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "whole");
+    WriteZip(path, {{"CH1.TXT", text, false}, {"BOOK.CFG", "cfg"}});
+    if (damaged) SpoilFirstMember(path, text.size() / 2);
+    std::string error;
+    auto book = ZipBook::Open(path, &error);
+    ASSERT_TRUE(book) << error;
+    auto member = Member(*book, "CH1.TXT");
+    ASSERT_TRUE(member);
+    ASSERT_TRUE(member->ConcurrentReads());
+    // Helpers read every piece, the spoilt one too: they see bytes, never
+    // a verdict.
+    std::vector<std::string> pieces((text.size() + Piece - 1) / Piece);
+    std::atomic<bool> threw{false};
+    std::vector<std::thread> helpers;
+    for (size_t t = 0; t < 3; ++t) {
+      helpers.emplace_back([&, t] {
+        for (size_t i = t; i < pieces.size(); i += 3) {
+          try {
+            pieces[i] = ReadAt(*member, i * Piece, Piece);
+          } catch (const UnreadableText&) {
+            threw = true;
+          }
+        }
+      });
+    }
+    for (std::thread& h : helpers) h.join();
+    EXPECT_FALSE(threw);
+    std::string whole;
+    for (const std::string& p : pieces) whole += p;
+    EXPECT_EQ(whole == text, !damaged);
+    // The opener's read of the last bytes gives the verdict.
+    if (damaged) {
+      EXPECT_THROW(ReadAt(*member, text.size() - 100, 100), UnreadableText);
+    } else {
+      EXPECT_TRUE(ReadAt(*member, text.size() - 100, 100) == text.substr(text.size() - 100));
+    }
+  }
+}
+
+TEST_F(ZipBookTest, AStoredMemberJumpedToNearItsEndIsStillCheckedWhole) {
+  // Only the last bytes are read: the rest is summed when the end is reached.
+  const std::string text = Lines(3 * 1024 * 1024);
+  for (size_t spoil : {size_t{0}, text.size() / 3, text.size() - 1}) {
+    WriteZip(path, {{"CH1.TXT", text, false}, {"BOOK.CFG", "cfg"}});
+    SpoilFirstMember(path, spoil);
+    std::string error;
+    auto book = ZipBook::Open(path, &error);
+    ASSERT_TRUE(book) << error;
+    auto member = Member(*book, "CH1.TXT");
+    ASSERT_TRUE(member);
+    EXPECT_THROW(ReadAt(*member, text.size() - 10, 10), UnreadableText) << spoil;
   }
 }
 

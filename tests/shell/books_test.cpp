@@ -148,6 +148,38 @@ TEST_F(BooksTest, ADamagedChapterIsTheCannotReadBoxNeverAShortChapter) {
   }
 }
 
+TEST_F(BooksTest, ALongStoredChapterSpoiltBeyondItsFirstPageIsRefusedAtEnd) {
+  // Long enough that End counts its lines on several threads.
+  constexpr int Lines = 400000;
+  const std::string long_text = ChapterText(1, Lines);
+  WriteBook(dir.path() + "/book", "Damaged");
+  std::ofstream(dir.path() + "/book/CH1.TXT", std::ios::binary | std::ios::trunc) << long_text;
+  const std::string zip = dir.path() + "/book.zip";
+  for (size_t spoil : {long_text.size() / 2, long_text.size() - 3}) {
+    SCOPED_TRACE(spoil);
+    std::vector<ZipMember> members = TreeMembers(dir.path() + "/book", "", false);
+    std::stable_partition(members.begin(), members.end(), [](const ZipMember& m) { return m.name == "CH1.TXT"; });
+    WriteZip(zip, members);
+    SpoilFirstMember(zip, spoil);
+    std::unique_ptr<ZipBook> book = ReadFrom(zip);
+    ASSERT_TRUE(book);
+    backend.Type(13);
+    backend.TypeExtended(79);
+    backend.Type(' ');
+    backend.Type(27);
+    Run(RunBook);
+    ActiveBook = nullptr;
+    const auto& frames = backend.frames_at_keys();
+    // The menu, the first page, End, the box, the menu again.
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(FrameRow(frames[1], 1).find("Chapter 1, line 1 "), 0u) << FrameText(frames[1]);
+    EXPECT_EQ(FrameRow(frames[3], 11, 21, 59), "\xba CANNOT READ FILE: CH1.TXT           \xba") << FrameText(frames[3]);
+    const std::string last_line = "Chapter 1, line " + std::to_string(Lines);
+    for (const auto& f : frames) EXPECT_EQ(FrameText(f).find(last_line), std::string::npos);
+    EXPECT_TRUE(frames[4] == frames[0]) << FrameText(frames[4]);
+  }
+}
+
 TEST_F(BooksTest, AProgramOfAZippedBookRunsFromAPrivateCopyRemovedAfterwards) {
   const std::string marker = dir.path() + "/ran";
   TestBook b;
