@@ -165,7 +165,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
 std::string HelpText() {
   std::string text = UsageLine;
   text +=
-      "Reads PATH (default: the current directory):\n"
+      "Reads PATH (default: the current directory, as a book directory):\n"
       "  a book directory    a BOOK.CFG and the chapter files it names;\n"
       "  a ZIP archive       a book zipped, BOOK.CFG at its root or in its one\n"
       "                      top folder, read in place;\n"

@@ -44,9 +44,10 @@ std::optional<Reading> PrepareReading(const std::string& path, std::string* erro
         *error = "cannot open the book directory " + path + ": " + std::strerror(errno);
         return std::nullopt;
       }
-      // A directory without a BOOK.CFG of its own may hold books; with
-      // neither, the book's missing BOOK.CFG is reported as ever.
-      if (ResolveBookPath("book.cfg").empty()) {
+      // A directory named on the command line without a BOOK.CFG of its
+      // own may hold books; with neither, or with no directory named (the
+      // current one is the book, as ever), the missing BOOK.CFG is reported.
+      if (!path.empty() && ResolveBookPath("book.cfg").empty()) {
         reading.shelf = FindShelfBooks(".");
         if (!reading.shelf.empty()) {
           reading.kind = Reading::Kind::Shelf;

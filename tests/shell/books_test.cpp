@@ -345,6 +345,14 @@ TEST_F(BooksTest, APathIsOpenedAsWhatItHolds) {
       EXPECT_EQ(reading->shelf[0].title, "On a shelf");
     }
   }
+  // Started in a directory of books with no path named: the current
+  // directory is the book, and its missing BOOK.CFG is reported as ever.
+  std::filesystem::current_path(dir.path() + "/shelf");
+  std::string error;
+  const std::optional<Reading> here = PrepareReading("", &error);
+  ASSERT_TRUE(here.has_value()) << error;
+  EXPECT_EQ(here->kind, Reading::Kind::Book);
+  std::filesystem::current_path(dir.path());
 }
 
 }  // namespace
