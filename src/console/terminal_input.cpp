@@ -66,6 +66,7 @@ void TerminalInput::FinishPaste() {
   if (accept_paste_ && !paste_.empty()) {
     pasted_ = paste_;
     paste_done_ = true;
+    keys_before_paste_ = keys_.size();
     paste_announced_ = false;
   }
   paste_.clear();
@@ -100,13 +101,14 @@ int TerminalInput::EscWaitMs(uint64_t now_ms) const {
 KeyCode TerminalInput::PopKey() {
   const KeyCode key = keys_.front();
   keys_.pop_front();
+  if (keys_before_paste_ > 0) --keys_before_paste_;
   return key;
 }
 
 bool TerminalInput::ReleasePaste() {
-  if (!keys_.empty() || !paste_done_ || paste_announced_) return false;
-  keys_.push_back(0);
-  keys_.push_back(ScanPaste);
+  if (keys_before_paste_ > 0 || !paste_done_ || paste_announced_) return false;
+  keys_.push_front(ScanPaste);
+  keys_.push_front(0);
   paste_announced_ = true;
   return true;
 }

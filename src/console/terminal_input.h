@@ -49,8 +49,9 @@ class TerminalInput {
   bool TakePaste(std::string* text);
   // The announcement comes only when the program waits for input (a
   // blocking key read or a mouse poll), so that the discard of keys typed
-  // ahead of a read never loses it. Moves it into the waiting keys when
-  // none waits; true if it did.
+  // ahead of a read never loses it, and in its place among the keys: after
+  // those that came before it, before those that came after it. Moves it
+  // into the waiting keys once none from before it waits; true if it did.
   bool ReleasePaste();
 
   // The driver's read service (3): buttons, column and row into regs.
@@ -87,6 +88,7 @@ class TerminalInput {
   bool accept_paste_ = false;
   bool paste_done_ = false;  // a finished paste waits for TakePaste
   bool paste_announced_ = false;
+  size_t keys_before_paste_ = 0;  // waiting keys that came before it
   std::string pasted_;      // its text
 
   // The mouse driver: positions in driver units, 8 to a cell. The driver

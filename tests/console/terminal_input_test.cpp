@@ -32,11 +32,21 @@ TEST(TerminalInput, APasteIsOneEventKeptToItsLimitAndDroppedUnlessAccepted) {
   input.Append("\x1b[200~hello ", 0);
   input.Decode(1);
   EXPECT_EQ(PasteAtWait(input), "(none)");  // not finished yet
-  input.Append("world\x1b[201~q", 2);
+  input.Append("world\x1b[201~q\r", 2);
   input.Decode(3);
-  EXPECT_EQ(Keys(input), std::vector<int>{'q'});
-  EXPECT_EQ(PasteAtWait(input), "hello world");
+  // Keys that came after it come after it.
+  std::string text;
+  EXPECT_TRUE(input.ReleasePaste());
+  EXPECT_EQ(Keys(input), (std::vector<int>{0, ScanPaste, 'q', '\r'}));
+  EXPECT_TRUE(input.TakePaste(&text));
+  EXPECT_EQ(text, "hello world");
   EXPECT_FALSE(input.ReleasePaste());  // announced once
+  // Keys that came before it come first.
+  input.Append("k\x1b[200~ab\x1b[201~", 4);
+  input.Decode(4);
+  EXPECT_FALSE(input.ReleasePaste());
+  EXPECT_EQ(input.PopKey(), 'k');
+  EXPECT_EQ(PasteAtWait(input), "ab");
 
   input.Append("\x1b[200~" + std::string(10000, 'x') + "\x1b[201~", 10);
   input.Decode(10);
