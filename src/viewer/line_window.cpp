@@ -51,6 +51,9 @@ void ReadWindowSlot(int slot, int64_t first) {
 // Fills slots 1.. from the chapter's first line until the chapter ends or
 // 400 lines are in. Only LoadFromStart's own load draws the early page.
 void FillFromStart(bool early_page) {
+  // A reload in the middle of a walk forgets any slide passed over unread:
+  // its offsets belong to the file as it was.
+  window_unread = false;
   LastLine = NoMoreMark;
   HasEarlierText = 0;
   BottomLine = 0;
