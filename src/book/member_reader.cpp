@@ -168,15 +168,23 @@ class PieceCheck {
  public:
   PieceCheck(uint64_t size, uint32_t crc) : size_(size), expected_crc_(crc) {}
 
+  // True when bytes [offset, offset + n) would add to the sum: none of
+  // them is counted yet. Reads of bytes counted before (going back, say)
+  // are not summed again.
+  bool Wants(uint64_t offset, uint64_t n) {
+    if (n == 0) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Free(spans_.lower_bound(offset), offset, n);
+  }
+
   // Bytes [offset, offset + n) were read and sum to `crc`.
   void Saw(uint64_t offset, uint64_t n, uLong crc) {
     if (n == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
     auto next = spans_.lower_bound(offset);
-    if (next != spans_.end() && next->first < offset + n) return;
+    if (!Free(next, offset, n)) return;
     if (next != spans_.begin()) {
       auto before = std::prev(next);
-      if (before->second.end > offset) return;
       if (before->second.end == offset) {
         crc = crc32_combine(before->second.crc, crc, static_cast<z_off_t>(n));
         n += offset - before->first;
@@ -224,6 +232,13 @@ class PieceCheck {
     uint64_t end;
     uLong crc;
   };
+
+  // No span overlaps [offset, offset + n); `next` is the first span at or
+  // after `offset`.
+  bool Free(std::map<uint64_t, Span>::iterator next, uint64_t offset, uint64_t n) {
+    if (next != spans_.end() && next->first < offset + n) return false;
+    return next == spans_.begin() || std::prev(next)->second.end <= offset;
+  }
 
   void SumChunk(ChapterSource& source, uint64_t begin, uint64_t end, std::vector<char>& buffer) {
     uLong crc = crc32_z(0, nullptr, 0);
@@ -284,7 +299,9 @@ class StoredRange final : public ChapterSource {
 
   size_t ReadAt(uint64_t offset, char* into, size_t size) override {
     const size_t got = bytes_->ReadAt(offset, into, size);
-    check_->Saw(offset, got, crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(into), got));
+    if (check_->Wants(offset, got)) {
+      check_->Saw(offset, got, crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(into), got));
+    }
     if (std::this_thread::get_id() != owner_ || offset >= info_.size) return got;
     const uint64_t end = offset + got;
     if (got < size && end < info_.size) throw UnreadableText("member shorter than recorded");
