@@ -185,6 +185,7 @@ void VtScreen::Put(char32_t c) {
   }
 }
 
+// clang-format off
 void VtScreen::Csi(char final, const std::string& params, char priv) {
   if (priv == '?') {
     if (final == 'h' || final == 'l') {
@@ -287,6 +288,7 @@ void VtScreen::Csi(char final, const std::string& params, char priv) {
     default: break;  // t (window), n (reports), h/l, ...
   }
 }
+// clang-format on
 
 void VtScreen::Sgr(const std::string& params) {
   const std::vector<int> p = Params(params, 1, 0);

@@ -6,6 +6,7 @@
 namespace quire::app {
 namespace {
 
+// clang-format off
 constexpr std::array<Option, 14> Table{{
     {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, "show this help and exit"},
     {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
@@ -34,6 +35,7 @@ constexpr std::array<Option, 14> Table{{
     {"encoding", '\0', OptionKind::Choice, {"cp437", "utf-8", "latin1", "auto"}, "", "encoding", nullptr,
      "unset: cp437 in books, auto in text files"},
 }};
+// clang-format on
 
 bool IsPlaceholderStart(char c) { return c >= 'A' && c <= 'Z'; }
 

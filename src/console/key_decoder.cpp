@@ -95,6 +95,7 @@ DecodeStep Character(std::string_view in, DecodeState state, bool quiet, bool ut
 
 // The scan code that a CSI or SS3 sequence ending in this letter stands for
 // (rxvt's lower-case forms are the shifted arrows), or 0.
+// clang-format off
 KeyCode LetterKeyScan(char final) {
   switch (final) {
     case 'A': case 'a': return ScanUp;
@@ -151,6 +152,7 @@ DecodeStep CsiKey(char final, std::string_view params, size_t consumed, DecodeSt
       return Nothing(consumed, state);
   }
 }
+// clang-format on
 
 DecodeStep MouseEvent(int code, int column, int row, bool release, size_t consumed,
                       DecodeState state) {
@@ -225,6 +227,7 @@ DecodeStep Csi(std::string_view in, DecodeState state, bool quiet) {
 }
 
 // ESC O, optionally modifier digits, then the key letter.
+// clang-format off
 DecodeStep Ss3(std::string_view in, DecodeState state, bool quiet) {
   if (in.size() == 2) return quiet ? Extended(LetterScan['o' - 'a'], 2, state) : NeedMore(state);
   size_t i = 2;
@@ -245,6 +248,7 @@ DecodeStep Ss3(std::string_view in, DecodeState state, bool quiet) {
   if (c < 0x20 || c > 0x7E) return Nothing(i, state);
   return Nothing(consumed, state);
 }
+// clang-format on
 
 DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, bool utf8) {
   if (in.size() == 1) return quiet ? Key(KeyEsc, 1, state) : NeedMore(state);
