@@ -44,9 +44,8 @@ class Random {
 // them comes before a vowel, so the "hr" of the rare word can never turn
 // up by chance.
 std::vector<std::string> MakeWords(uint64_t seed, bool utf8) {
-  static const char* const onsets[] = {"b", "c", "d", "f", "g", "h", "l", "m", "n", "p", "r",
-                                       "s", "t", "v", "w", "br", "ch", "st", "th", "tr", "sh",
-                                       "gr", "pl", "k", ""};
+  static const char* const onsets[] = {"b", "c", "d",  "f",  "g",  "h",  "l",  "m",  "n",  "p",  "r", "s", "t",
+                                       "v", "w", "br", "ch", "st", "th", "tr", "sh", "gr", "pl", "k", ""};
   static const char* const vowels[] = {"a", "e", "i", "o", "u", "ea", "ou", "ai", "ee", "oa"};
   static const char* const codas[] = {"", "", "", "n", "r", "s", "t", "l", "nd", "st", "ng", "ck"};
   Random rng(seed ^ 0x5EED5EEDull);
@@ -108,9 +107,9 @@ bool WriteConfig(const std::string& dir, const std::string& label, std::string* 
 
 bool WriteInfo(const std::string& dir, const ChapterInfo& info, std::string* error) {
   std::ofstream inf(InfoPath(dir), std::ios::trunc);
-  inf << "version " << GeneratorVersion << "\nrequested " << info.requested << "\nseed " << info.seed
-      << "\nbytes " << info.bytes << "\nlines " << info.lines << "\nrare_line " << info.rare_line
-      << "\nrare_offset " << info.rare_offset << "\nutf8 " << (info.utf8 ? 1 : 0) << "\n";
+  inf << "version " << GeneratorVersion << "\nrequested " << info.requested << "\nseed " << info.seed << "\nbytes "
+      << info.bytes << "\nlines " << info.lines << "\nrare_line " << info.rare_line << "\nrare_offset "
+      << info.rare_offset << "\nutf8 " << (info.utf8 ? 1 : 0) << "\n";
   if (!inf) {
     if (error) *error = "cannot write " + InfoPath(dir);
     return false;
@@ -152,8 +151,8 @@ std::string SizeLabel(uint64_t bytes) {
   return buf;
 }
 
-bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info,
-                  std::string* error, bool utf8) {
+bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info, std::string* error,
+                  bool utf8) {
   if (!WriteConfig(dir, SizeLabel(size), error)) return false;
 
   const std::string path = dir + "/" + ChapterName;
@@ -303,8 +302,8 @@ bool ReadBookInfo(const std::string& dir, uint64_t size, uint64_t seed, ChapterI
   return true;
 }
 
-bool EnsureBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info,
-                std::string* error, bool* reused, bool utf8) {
+bool EnsureBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info, std::string* error,
+                bool* reused, bool utf8) {
   if (ReadBookInfo(dir, size, seed, info, utf8)) {
     if (reused) *reused = true;
     return true;

@@ -21,7 +21,7 @@ constexpr uint64_t DefaultSeed = 20240601;
 struct ChapterInfo {
   uint64_t requested = 0;  // size asked for, in bytes
   uint64_t seed = 0;
-  uint64_t bytes = 0;      // size written
+  uint64_t bytes = 0;  // size written
   uint64_t lines = 0;
   uint64_t rare_line = 0;  // the one line holding RareWord
   uint64_t rare_offset = 0;
@@ -39,8 +39,8 @@ std::string SizeLabel(uint64_t bytes);
 // an accented vowel in about one word in four (some with a code page 437
 // glyph, some shown as their plain letter) and a dash now and then; its
 // line lengths count bytes.
-bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info,
-                  std::string* error, bool utf8 = false);
+bool GenerateBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info, std::string* error,
+                  bool utf8 = false);
 // The chapter of many lines: a text line, `empty_lines` bare CRs, 3,000
 // numbered lines (the rare word on the 1,500th of them) and a last line
 // without a CR, each non-empty line starting with its file line number.
@@ -50,8 +50,8 @@ bool GenerateManyLinesBook(const std::string& dir, uint64_t empty_lines, Chapter
 // and kind of text, and the chapter on disk has the recorded size.
 bool ReadBookInfo(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info, bool utf8 = false);
 // Generates unless a matching book is already there.
-bool EnsureBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info,
-                std::string* error, bool* reused = nullptr, bool utf8 = false);
+bool EnsureBook(const std::string& dir, uint64_t size, uint64_t seed, ChapterInfo* info, std::string* error,
+                bool* reused = nullptr, bool utf8 = false);
 
 // The text of line `number` as the generator writes it is not kept; tests of
 // what is on screen go by the line number at the start of each line. This

@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
     else if (arg == "--dir") dir = value("--dir");
     else if (arg == "--seed") seed = std::strtoull(value("--seed").c_str(), nullptr, 10);
     else if (arg == "--help" || arg == "-h") {
-      std::printf("usage: gen_chapter --size SIZE --dir DIR [--seed N]\n"
-                  "SIZE: bytes, or with K, M, G (powers of 1000): 1M, 100M, 1G\n");
+      std::printf(
+          "usage: gen_chapter --size SIZE --dir DIR [--seed N]\n"
+          "SIZE: bytes, or with K, M, G (powers of 1000): 1M, 100M, 1G\n");
       return 0;
     } else {
       std::fprintf(stderr, "gen_chapter: unknown argument %s\n", arg.c_str());
@@ -48,7 +49,6 @@ int main(int argc, char** argv) {
   std::printf("%s/%s: %llu bytes, %llu lines, \"%s\" on line %llu (byte %llu)\n", dir.c_str(),
               quire::bench::ChapterName, static_cast<unsigned long long>(info.bytes),
               static_cast<unsigned long long>(info.lines), quire::bench::RareWord,
-              static_cast<unsigned long long>(info.rare_line),
-              static_cast<unsigned long long>(info.rare_offset));
+              static_cast<unsigned long long>(info.rare_line), static_cast<unsigned long long>(info.rare_offset));
   return 0;
 }

@@ -210,8 +210,8 @@ BENCHMARK(BM_Window_EndWalk)->Unit(benchmark::kMillisecond);
 void BM_Window_WalkToPage(benchmark::State& state) {
   Console console;
   OpenChapter chapter;
-  const int64_t top = std::max<int64_t>(1, static_cast<int64_t>(g_info.lines) * state.range(0) / 1000 -
-                                               (quire::PageLines - 1));
+  const int64_t top =
+      std::max<int64_t>(1, static_cast<int64_t>(g_info.lines) * state.range(0) / 1000 - (quire::PageLines - 1));
   for (auto _ : state) {
     state.PauseTiming();
     quire::LoadFromStart();

@@ -8,18 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,19 +47,19 @@ struct Options {
   std::string quire = QUIRE_DEFAULT_BINARY;
   std::string less = "less";
   uint64_t seed = DefaultSeed;
-  int keys = 200;          // PgDn and Down presses measured
-  int pgups = 300;         // PgUp presses after End and after the search hit
-  int reps = 5;            // runs of each reference command
-  int runs = 3;            // sessions of each kind for the reader
-  int less_runs = 1;       // and for less (its search of 1 GB takes a while)
-  double quiet_ms = 15;    // output quiet this long ends a key's bytes
+  int keys = 200;           // PgDn and Down presses measured
+  int pgups = 300;          // PgUp presses after End and after the search hit
+  int reps = 5;             // runs of each reference command
+  int runs = 3;             // sessions of each kind for the reader
+  int less_runs = 1;        // and for less (its search of 1 GB takes a while)
+  double quiet_ms = 15;     // output quiet this long ends a key's bytes
   double short_ms = 10000;  // timeout of a wait that should be quick
   double long_ms = 900000;  // timeout of End, search and start on big files
   bool run_less = true;
   bool many_lines = false;  // also the chapter of more than 2^31 lines
   bool utf8 = false;        // UTF-8 chapters, read with --encoding auto
   uint64_t empty_lines = 2200000000ull;
-  bool keep = false;       // keep the generated books
+  bool keep = false;  // keep the generated books
   bool markdown = false;
   bool verbose = false;
 };
@@ -77,21 +77,21 @@ struct Figures {
   double first_page_ms = None;    // quire: first page after Enter
   double end_ms = None;
   double search_ms = None;
-  double end_prompt_ms = None;    // less: until its (END) prompt shows too
+  double end_prompt_ms = None;  // less: until its (END) prompt shows too
   double pgup_max_ms = None;
   double pgup_median_ms = None;
   double pgup_p99_ms = None;
-  std::vector<double> pgup_ms;    // every PgUp, after End and after the search hit: until all is back
+  std::vector<double> pgup_ms;       // every PgUp, after End and after the search hit: until all is back
   std::vector<double> pgup_page_ms;  // the same, until the text rows show the earlier page
   double bytes_per_pgdn = None;
   double bytes_per_down = None;
-  double pgdn_median_ms = None;   // key to the page complete on screen
+  double pgdn_median_ms = None;     // key to the page complete on screen
   double pgdn_last_byte_ms = None;  // key to the last byte of its output
   double down_median_ms = None;
   double peak_rss_kb = None;
   double rss_anon_kb = None;  // at the end of the session with the peak
   double rss_file_kb = None;
-  double private_kb = None;   // smaps Private_Clean + Private_Dirty, same moment
+  double private_kb = None;  // smaps Private_Clean + Private_Dirty, same moment
   std::vector<std::string> problems;
   void Problem(const std::string& what) {
     problems.push_back(what);
@@ -132,11 +132,10 @@ double Percentile(std::vector<double> v, double p) {
 // slowest PgUp and of the peak memory; every problem kept.
 Figures Combine(const std::vector<Figures>& runs) {
   Figures out;
-  double Figures::*median_fields[] = {&Figures::first_screen_ms, &Figures::first_page_ms, &Figures::end_ms,
-                                      &Figures::end_prompt_ms,
-                                      &Figures::search_ms, &Figures::bytes_per_pgdn,
-                                      &Figures::bytes_per_down, &Figures::pgdn_median_ms,
-                                      &Figures::pgdn_last_byte_ms, &Figures::down_median_ms};
+  double Figures::*median_fields[] = {&Figures::first_screen_ms, &Figures::first_page_ms,  &Figures::end_ms,
+                                      &Figures::end_prompt_ms,   &Figures::search_ms,      &Figures::bytes_per_pgdn,
+                                      &Figures::bytes_per_down,  &Figures::pgdn_median_ms, &Figures::pgdn_last_byte_ms,
+                                      &Figures::down_median_ms};
   for (double Figures::*field : median_fields) {
     std::vector<double> v;
     for (const Figures& f : runs) {
@@ -238,7 +237,8 @@ std::string MeasurePgUps(PtySession& s, const Options& o, int count, Figures& f,
     top = ConsecutivePage(s.screen());
     if (top < was - 24) f.Problem(std::string(who) + ": PgUp went back more than a page");
     f.pgup_ms.push_back(MsBetween(key, t));
-    if (o.verbose) std::fprintf(stderr, "     %s PgUp %3d: %.3f ms, top line %lld\n", who, k + 1, f.pgup_ms.back(), top);
+    if (o.verbose)
+      std::fprintf(stderr, "     %s PgUp %3d: %.3f ms, top line %lld\n", who, k + 1, f.pgup_ms.back(), top);
   }
   return "";
 }
@@ -308,8 +308,8 @@ class QuireRun {
     }
     Clock::time_point t;
     const std::string title = ChapterTitle;
-    if (!s_.WaitFor([&](const VtScreen& v) { return v.AnyRowContains(title) && v.AnyRowContains("QUIT"); },
-                    o_.short_ms, &t)) {
+    if (!s_.WaitFor([&](const VtScreen& v) { return v.AnyRowContains(title) && v.AnyRowContains("QUIT"); }, o_.short_ms,
+                    &t)) {
       return Fail("menu: " + s_.failure());
     }
     if (measure) f_.first_screen_ms = MsBetween(s_.started(), t);
@@ -320,8 +320,7 @@ class QuireRun {
     if (!s_.WaitFor(first_page, o_.long_ms, &t)) return Fail("first page: " + s_.failure());
     if (measure) f_.first_page_ms = MsBetween(enter, t);
     // The rest of the window loads behind the first page.
-    if (!s_.WaitFor([&](const VtScreen& v) { return v.RowContains(25, KeyHelp) && first_page(v); },
-                    o_.long_ms, &t)) {
+    if (!s_.WaitFor([&](const VtScreen& v) { return v.RowContains(25, KeyHelp) && first_page(v); }, o_.long_ms, &t)) {
       return Fail("key help after the first load: " + s_.failure());
     }
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
@@ -428,8 +427,8 @@ class QuireRun {
 
   // PgUp from where the page stands, with the key help back after each.
   bool PgUps() {
-    const std::string failure = MeasurePgUps(s_, o_, o_.pgups, f_, "quire",
-                                             [](const VtScreen& v) { return v.RowContains(25, KeyHelp); });
+    const std::string failure =
+        MeasurePgUps(s_, o_, o_.pgups, f_, "quire", [](const VtScreen& v) { return v.RowContains(25, KeyHelp); });
     return failure.empty() || Fail(failure);
   }
 
@@ -481,9 +480,8 @@ class LessRun {
 
   void Paging() {
     if (!Open(true)) return;
-    const std::string failure = MeasurePaging(s_, o_, info_, 24, f_, [](const VtScreen& v, long long want) {
-      return ShowsLines(v, want);
-    });
+    const std::string failure =
+        MeasurePaging(s_, o_, info_, 24, f_, [](const VtScreen& v, long long want) { return ShowsLines(v, want); });
     if (!failure.empty()) {
       Fail(failure);
       return;
@@ -498,8 +496,8 @@ class LessRun {
     Clock::time_point t;
     // The last page is there before less has counted its way to the
     // (END) prompt: both are timed.
-    if (!s_.WaitFor([&](const VtScreen& v) { return RowNumber(v, 24) == last && ConsecutivePage(v) > 0; },
-                    o_.long_ms, &t)) {
+    if (!s_.WaitFor([&](const VtScreen& v) { return RowNumber(v, 24) == last && ConsecutivePage(v) > 0; }, o_.long_ms,
+                    &t)) {
       Fail("End: " + s_.failure());
       return;
     }
@@ -569,8 +567,7 @@ class LessRun {
 
 // Runs a command with stdin from /dev/null and stdout to a pipe (or to
 // /dev/null); returns the wall time in ms and what it printed.
-double TimeCommand(const std::vector<std::string>& argv, bool to_null, std::string* output,
-                   double timeout_ms) {
+double TimeCommand(const std::vector<std::string>& argv, bool to_null, std::string* output, double timeout_ms) {
   int out[2] = {-1, -1};
   if (!to_null && ::pipe(out) != 0) return None;
   std::vector<char*> args;
@@ -623,8 +620,7 @@ double TimeCommand(const std::vector<std::string>& argv, bool to_null, std::stri
   return ms;
 }
 
-References MeasureReferences(const Options& o, const std::string& file, const ChapterInfo& info,
-                             Figures& problems) {
+References MeasureReferences(const Options& o, const std::string& file, const ChapterInfo& info, Figures& problems) {
   References r;
   std::vector<double> wc, grep, grep_c, cat;
   for (int i = 0; i < o.reps; ++i) {
@@ -735,8 +731,8 @@ std::vector<Row> MakeRows(const Figures& q, const Figures& off, const Figures& l
                   Ratio(q.end_ms, r.wc_ms) + " (quire/wc)", "-", "-"});
   relative("search until the hit shows", q.search_ms, l.search_ms, "LC_ALL=C grep -c", r.grep_c_ms, 1.0,
            "<= 1.0x grep -c");
-  rows.push_back({"  against grep -ci (C.UTF-8)", "-", "-", "grep -ci " + Ms(r.grep_ms), Ratio(q.search_ms, r.grep_ms),
-                  "-", "-"});
+  rows.push_back(
+      {"  against grep -ci (C.UTF-8)", "-", "-", "grep -ci " + Ms(r.grep_ms), Ratio(q.search_ms, r.grep_ms), "-", "-"});
   absolute("PgUp after End and after the hit, p99", q.pgup_p99_ms, l.pgup_p99_ms, 2, "<= 2 ms", Ms);
   rows.push_back({"  p99 until the text rows show the page", Ms(Percentile(q.pgup_page_ms, 99)),
                   Ms(Percentile(l.pgup_page_ms, 99)), "-", "-", "-", "-"});
@@ -759,8 +755,8 @@ std::vector<Row> MakeRows(const Figures& q, const Figures& off, const Figures& l
     }
     rows.push_back({"  RSS at the peak's session end: anon+file MB", anon, less_anon, "-", "-", "-", "-"});
   }
-  rows.push_back({"start and exit alone (--version)", Ms(r.quire_version_ms), Ms(r.less_version_ms), "-", "-", "-",
-                  "-"});
+  rows.push_back(
+      {"start and exit alone (--version)", Ms(r.quire_version_ms), Ms(r.less_version_ms), "-", "-", "-", "-"});
   return rows;
 }
 
@@ -776,8 +772,7 @@ void PrintRows(const std::vector<Row>& rows, bool markdown) {
     }
     return;
   }
-  std::printf("%-46s %11s %11s %19s %18s %16s %s\n", head[0], head[1], head[2], head[3], head[4], head[5],
-              head[6]);
+  std::printf("%-46s %11s %11s %19s %18s %16s %s\n", head[0], head[1], head[2], head[3], head[4], head[5], head[6]);
   for (const Row& r : rows) {
     std::printf("%-46s %11s %11s %19s %18s %16s %s\n", r.figure.c_str(), r.quire.c_str(), r.less.c_str(),
                 r.reference.c_str(), r.ratio.c_str(), r.target.c_str(), r.verdict.c_str());
@@ -925,15 +920,15 @@ int Main(int argc, char** argv) {
     return 1;
   }
   std::printf("pty_bench: load average %s", LoadAverage().c_str());
-  std::printf("pty_bench: reader %s, %u cores, warm page cache, %d PgDn/Down keys, %d PgUp after End;\n"
-              "median of %d reader runs, %d less run(s), %d runs of each reference command\n",
-              o.quire.c_str(), std::thread::hardware_concurrency(), o.keys, o.pgups, o.runs, o.less_runs, o.reps);
+  std::printf(
+      "pty_bench: reader %s, %u cores, warm page cache, %d PgDn/Down keys, %d PgUp after End;\n"
+      "median of %d reader runs, %d less run(s), %d runs of each reference command\n",
+      o.quire.c_str(), std::thread::hardware_concurrency(), o.keys, o.pgups, o.runs, o.less_runs, o.reps);
   std::error_code made;
   std::filesystem::create_directories(Home(o), made);
   Tally tally;
   for (const uint64_t size : o.sizes) {
-    const std::string dir =
-        o.dir + "/" + (o.utf8 ? "utf8-" : "") + SizeLabel(size).erase(SizeLabel(size).find(' '), 1);
+    const std::string dir = o.dir + "/" + (o.utf8 ? "utf8-" : "") + SizeLabel(size).erase(SizeLabel(size).find(' '), 1);
     ChapterInfo info;
     std::string error;
     bool reused = false;

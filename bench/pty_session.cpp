@@ -68,10 +68,8 @@ bool PtySession::ReadSome(int timeout_ms) {
   return open;
 }
 
-bool PtySession::WaitFor(const std::function<bool(const VtScreen&)>& done, double timeout_ms,
-                         Clock::time_point* when) {
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::microseconds(static_cast<int64_t>(timeout_ms * 1000));
+bool PtySession::WaitFor(const std::function<bool(const VtScreen&)>& done, double timeout_ms, Clock::time_point* when) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(static_cast<int64_t>(timeout_ms * 1000));
   if (done(screen_)) {
     if (when) *when = last_byte_;
     return true;

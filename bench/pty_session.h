@@ -33,14 +33,13 @@ class PtySession {
   // Starts argv[0] (found on PATH when it has no slash) with exactly the
   // environment given, in directory cwd ("" for the current one). False
   // with a reason on failure.
-  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& cwd, std::string* error);
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
+             std::string* error);
 
   // Reads output until `done` holds for the screen, or the timeout. The
   // time is that of the read that made it hold. False on timeout or when
   // the program ended first.
-  bool WaitFor(const std::function<bool(const VtScreen&)>& done, double timeout_ms,
-               Clock::time_point* when = nullptr);
+  bool WaitFor(const std::function<bool(const VtScreen&)>& done, double timeout_ms, Clock::time_point* when = nullptr);
   // Reads until no output came for quiet_ms (or max_ms passed); returns the
   // time of the last byte read, or `since` when none came.
   Clock::time_point WaitQuiet(double quiet_ms, double max_ms, Clock::time_point since);

@@ -84,9 +84,7 @@ std::string VtScreen::Row(int row) const {
   return s;
 }
 
-bool VtScreen::RowContains(int row, std::string_view text) const {
-  return Row(row).find(text) != std::string::npos;
-}
+bool VtScreen::RowContains(int row, std::string_view text) const { return Row(row).find(text) != std::string::npos; }
 
 bool VtScreen::AnyRowContains(std::string_view text, int from, int to) const {
   if (to < 0) to = rows_;

@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
   }
   if (line->action == app::Action::Version) {
     const std::string state_directory = app::StateDirectoryPath();
-    const std::string state_file =
-        state_directory.empty() ? "" : quire::StateStore(state_directory).file_path();
+    const std::string state_file = state_directory.empty() ? "" : quire::StateStore(state_directory).file_path();
     std::printf("quire %s\nsettings: %s\nstate: %s\n", quire::VersionText,
                 settings_path.empty() ? "none (HOME is not set)" : settings_path.c_str(),
                 state_file.empty() ? "none (HOME is not set)" : state_file.c_str());
@@ -154,7 +153,8 @@ int main(int argc, char** argv) {
   terminal_options.alternate_screen = settings.On("alternate-screen");
   terminal_options.mono = terminal_options.mono || settings.Get("colour") == "mono";
   quire::Preferences.mono = terminal_options.mono;
-  if (!settings.Get("encoding").empty()) quire::Preferences.encoding = quire::EncodingChoiceNamed(settings.Get("encoding"));
+  if (!settings.Get("encoding").empty())
+    quire::Preferences.encoding = quire::EncodingChoiceNamed(settings.Get("encoding"));
   std::unique_ptr<quire::StateStore> state;
   const std::string state_directory = app::StateDirectoryPath();
   if ((quire::Preferences.resume || quire::Preferences.bookmarks) && !state_directory.empty()) {
@@ -175,9 +175,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<quire::Speaker> speaker = MakeSpeaker(sound, terminal.get(), &wav);
   // A sound file that cannot be written is reported on the terminal as the
   // shell has it, once the reader's screen is gone.
-  auto sound_file_failed = [&] {
-    std::fprintf(stderr, "quire: %s: %s\n", sound.c_str() + 4, wav->failure().c_str());
-  };
+  auto sound_file_failed = [&] { std::fprintf(stderr, "quire: %s: %s\n", sound.c_str() + 4, wav->failure().c_str()); };
   if (wav && !wav->ok()) {
     terminal->Restore();
     sound_file_failed();

@@ -53,8 +53,7 @@ Word SplitLong(std::string_view arg) {
 }
 
 std::string ValueError(const Option& option, std::string_view value) {
-  return "--" + std::string(option.name) + " takes " + ValuesText(option) + ", not '" + std::string(value) +
-         "'";
+  return "--" + std::string(option.name) + " takes " + ValuesText(option) + ", not '" + std::string(value) + "'";
 }
 
 }  // namespace

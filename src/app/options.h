@@ -19,8 +19,8 @@ enum class OptionKind {
 };
 
 struct Option {
-  const char* name;         // the long option, --name
-  char short_name;          // -x, or '\0' when there is none
+  const char* name;  // the long option, --name
+  char short_name;   // -x, or '\0' when there is none
   OptionKind kind;
   // The values it takes, in the order help lists them (nullptr-ended).
   // Upper-case words are placeholders: "wav:PATH" takes any text after

@@ -1,9 +1,9 @@
 #include "app/settings.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>

@@ -107,7 +107,9 @@ size_t ReadRaw(zip_file_t* file, void* out, size_t n) {
 class StoredMember final : public PositionedSource {
  public:
   StoredMember(MemberInfo info, std::shared_ptr<MemberCheck> check)
-      : info_(std::move(info)), raw_(OpenRaw(info_.archive.get(), info_.index)), size_(info_.size),
+      : info_(std::move(info)),
+        raw_(OpenRaw(info_.archive.get(), info_.index)),
+        size_(info_.size),
         check_(std::move(check)) {
     if (!raw_) throw UnreadableText("cannot open the member");
   }
@@ -140,7 +142,8 @@ class StoredMember final : public PositionedSource {
     if (offset > check_->checked()) {
       SeekTo(check_->checked());
       std::vector<char> scratch(ChunkBytes);
-      while (position_ < offset) Read(scratch.data(), static_cast<size_t>(std::min<uint64_t>(ChunkBytes, offset - position_)));
+      while (position_ < offset)
+        Read(scratch.data(), static_cast<size_t>(std::min<uint64_t>(ChunkBytes, offset - position_)));
       return;
     }
     SeekTo(offset);
@@ -208,7 +211,8 @@ class PieceCheck {
       std::lock_guard<std::mutex> lock(mutex_);
       uint64_t at = 0;
       auto add = [&](uint64_t begin, uint64_t end) {
-        for (; begin < end; begin += VerifyChunkBytes) chunks.emplace_back(begin, std::min(end, begin + VerifyChunkBytes));
+        for (; begin < end; begin += VerifyChunkBytes)
+          chunks.emplace_back(begin, std::min(end, begin + VerifyChunkBytes));
       };
       for (const auto& [begin, span] : spans_) {
         add(at, begin);
@@ -243,7 +247,8 @@ class PieceCheck {
   void SumChunk(ChapterSource& source, uint64_t begin, uint64_t end, std::vector<char>& buffer) {
     uLong crc = crc32_z(0, nullptr, 0);
     for (uint64_t at = begin; at < end;) {
-      const size_t got = source.ReadAt(at, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), end - at)));
+      const size_t got =
+          source.ReadAt(at, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), end - at)));
       if (got == 0) break;  // the archive ends inside the member: the span stays short
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), got);
       at += got;
@@ -258,9 +263,8 @@ class PieceCheck {
       std::vector<char> buffer(ChunkBytes);
       for (size_t i; (i = next++) < chunks.size();) SumChunk(source, chunks[i].first, chunks[i].second, buffer);
     };
-    const unsigned helpers =
-        std::min<unsigned>({std::max(std::thread::hardware_concurrency(), 1u) - 1, MostVerifyThreads - 1,
-                            static_cast<unsigned>(chunks.size() - 1)});
+    const unsigned helpers = std::min<unsigned>({std::max(std::thread::hardware_concurrency(), 1u) - 1,
+                                                 MostVerifyThreads - 1, static_cast<unsigned>(chunks.size() - 1)});
     std::vector<std::thread> threads;
     // The helpers take no signals: the program's handlers run on its own
     // thread.
@@ -292,8 +296,11 @@ class PieceCheck {
 class StoredRange final : public ChapterSource {
  public:
   StoredRange(MemberInfo info, std::string archive_path, uint64_t data_offset, std::shared_ptr<PieceCheck> check)
-      : info_(std::move(info)), archive_path_(std::move(archive_path)), data_offset_(data_offset),
-        bytes_(FileRangeSource::Open(archive_path_, data_offset, info_.size)), check_(std::move(check)) {
+      : info_(std::move(info)),
+        archive_path_(std::move(archive_path)),
+        data_offset_(data_offset),
+        bytes_(FileRangeSource::Open(archive_path_, data_offset, info_.size)),
+        check_(std::move(check)) {
     if (!bytes_) throw UnreadableText("cannot open the archive");
   }
 
@@ -375,8 +382,11 @@ struct InflateState {
 class DeflatedMember final : public PositionedSource {
  public:
   DeflatedMember(MemberInfo info, std::shared_ptr<InflateState> state)
-      : info_(std::move(info)), raw_(OpenRaw(info_.archive.get(), info_.index)), size_(info_.size),
-        compressed_(info_.compressed), state_(std::move(state)) {
+      : info_(std::move(info)),
+        raw_(OpenRaw(info_.archive.get(), info_.index)),
+        size_(info_.size),
+        compressed_(info_.compressed),
+        state_(std::move(state)) {
     if (!raw_) throw UnreadableText("cannot open the member");
     std::memset(&z_, 0, sizeof z_);
     if (inflateInit2(&z_, -15) != Z_OK) throw UnreadableText("cannot start inflating");

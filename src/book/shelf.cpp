@@ -56,7 +56,8 @@ PathKind KindOfPath(const std::string& path) {
     if (::read(fd, head, sizeof head) < 0) head[0] = 0;
     ::close(fd);
   }
-  const bool zip = head[0] == 'P' && head[1] == 'K' && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+  const bool zip =
+      head[0] == 'P' && head[1] == 'K' && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
   return zip ? PathKind::Archive : PathKind::TextFile;
 }
 

@@ -14,7 +14,7 @@ enum class PathKind { Missing, Directory, Archive, TextFile };
 PathKind KindOfPath(const std::string& path);
 
 struct ShelfBook {
-  std::string path;   // the book's directory or archive
+  std::string path;  // the book's directory or archive
   bool archive = false;
   std::string title;  // its first title line, or its name when that is blank
 };

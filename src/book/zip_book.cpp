@@ -185,8 +185,8 @@ bool ZipBook::UnpackTo(const std::string& dir) const {
     }
     std::unique_ptr<ChapterSource> member = quire::OpenMember(archive_, path_, index);
     const std::string target = dir + "/" + *relative;
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          OwnerMode(archive_.get(), index));
+    const int fd =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, OwnerMode(archive_.get(), index));
     if (!member || fd < 0) {
       if (fd >= 0) ::close(fd);
       complete = false;

@@ -49,7 +49,7 @@ class ZipBook final : public Book {
 
   std::string path_;
   std::shared_ptr<zip_t> archive_;
-  std::string root_;                           // "" or "TOP/": the book's folder
+  std::string root_;                            // "" or "TOP/": the book's folder
   std::map<std::string, zip_uint64_t> folded_;  // folded name under root_ -> member
 };
 

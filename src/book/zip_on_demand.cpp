@@ -32,11 +32,11 @@ F Real(const char* name) {
 // Defines the function `name` of this signature, forwarding to the
 // library's, or giving `fallback` without it. `params` and `args` are
 // whole parenthesised lists, so they go in bare.
-#define QUIRE_ZIP_FORWARD(result, name, fallback, params, args) \
-  extern "C" result name params {                               \
+#define QUIRE_ZIP_FORWARD(result, name, fallback, params, args)                                      \
+  extern "C" result name params {                                                                    \
     static const auto real = Real<result(*) params>(#name); /* NOLINT(bugprone-macro-parentheses) */ \
-    if (!real) return fallback;                                 \
-    return real args;                                           \
+    if (!real) return fallback;                                                                      \
+    return real args;                                                                                \
   }
 
 extern "C" zip_t* zip_open(const char* path, int flags, int* error) {

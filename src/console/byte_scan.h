@@ -24,8 +24,8 @@ inline unsigned BitCount16(unsigned x) {
 // size) before the first `stop` byte, or null when there are fewer; `found`
 // then holds how many there are, and `stopped_at` the stop byte's position
 // when one was met, else size.
-inline const char* FindNthBefore(const char* data, size_t size, char byte, char stop, uint64_t k,
-                                 uint64_t& found, size_t& stopped_at) {
+inline const char* FindNthBefore(const char* data, size_t size, char byte, char stop, uint64_t k, uint64_t& found,
+                                 size_t& stopped_at) {
   found = 0;
   stopped_at = size;
   size_t i = 0;

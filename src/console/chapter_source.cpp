@@ -9,8 +9,7 @@
 
 namespace quire {
 
-std::unique_ptr<FileRangeSource> FileRangeSource::Open(const std::string& path, uint64_t begin,
-                                                       uint64_t length) {
+std::unique_ptr<FileRangeSource> FileRangeSource::Open(const std::string& path, uint64_t begin, uint64_t length) {
   // Only regular files are text files: a directory, a FIFO or a device such
   // as /dev/zero would block the open or never end a line. O_NONBLOCK keeps
   // the open of a FIFO from waiting for a writer.

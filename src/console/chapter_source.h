@@ -56,8 +56,7 @@ class FileRangeSource : public ChapterSource {
   static constexpr uint64_t ToTheEnd = ~uint64_t{0};
 
   // Opens `path` for reading; null unless it is a regular file that opens.
-  static std::unique_ptr<FileRangeSource> Open(const std::string& path, uint64_t begin = 0,
-                                               uint64_t length = ToTheEnd);
+  static std::unique_ptr<FileRangeSource> Open(const std::string& path, uint64_t begin = 0, uint64_t length = ToTheEnd);
   ~FileRangeSource() override;
   FileRangeSource(const FileRangeSource&) = delete;
   FileRangeSource& operator=(const FileRangeSource&) = delete;

@@ -12,7 +12,6 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 // Longest sequence worth waiting for; anything longer is noise.
 constexpr size_t kMaxSequence = 32;
 
-
 DecodeStep Nothing(size_t consumed, DecodeState state) {
   DecodeStep step;
   step.status = DecodeStep::Nothing;
@@ -154,8 +153,7 @@ DecodeStep CsiKey(char final, std::string_view params, size_t consumed, DecodeSt
 }
 // clang-format on
 
-DecodeStep MouseEvent(int code, int column, int row, bool release, size_t consumed,
-                      DecodeState state) {
+DecodeStep MouseEvent(int code, int column, int row, bool release, size_t consumed, DecodeState state) {
   code &= ~(4 | 8 | 16);  // Shift, Alt and Ctrl held with the mouse
   if (code & 64) {        // the wheel: one cursor key a notch
     if (release) return Nothing(consumed, state);

@@ -7,8 +7,7 @@
 
 namespace quire {
 
-std::string SearchPath(const char* path_variable,
-                       const std::function<std::string(const std::string& dir)>& look) {
+std::string SearchPath(const char* path_variable, const std::function<std::string(const std::string& dir)>& look) {
   if (!path_variable) return {};
   std::string_view rest(path_variable);
   while (true) {
@@ -25,8 +24,8 @@ bool OnPath(std::string_view program) {
   const std::string found = SearchPath(std::getenv("PATH"), [program](const std::string& dir) {
     const std::string candidate = dir + "/" + std::string(program);
     struct stat st;
-    const bool executable = ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                            ::access(candidate.c_str(), X_OK) == 0;
+    const bool executable =
+        ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0;
     return executable ? candidate : std::string();
   });
   return !found.empty();

@@ -47,8 +47,8 @@ class PrinterDevice {
 
   std::string command_;  // for a '|' setting
   std::string command_directory_;
-  int fd_ = -1;          // the open file or device, or the job's pipe
-  int child_ = -1;       // the job's command, leading its own process group
+  int fd_ = -1;     // the open file or device, or the job's pipe
+  int child_ = -1;  // the job's command, leading its own process group
   CancelCheck cancelled_;
   std::string problem_;
 };

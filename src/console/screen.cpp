@@ -20,13 +20,9 @@ int cursor_column = 1;
 int cursor_row = 1;
 CursorPlace resting;
 
-bool OnScreen(int column, int row) {
-  return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
-}
+bool OnScreen(int column, int row) { return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows; }
 
-uint8_t* CellAt(int column, int row) {
-  return &CellMemory[((row - 1) * ScreenColumns + (column - 1)) * 2];
-}
+uint8_t* CellAt(int column, int row) { return &CellMemory[((row - 1) * ScreenColumns + (column - 1)) * 2]; }
 
 void BlankRow(int row) {
   for (int column = region.left; column <= region.right; ++column) {

@@ -50,8 +50,7 @@ struct AudioLibrary {
     void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return false;
     return Find(lib, "SDL_InitSubSystem", InitSubSystem) && Find(lib, "SDL_QuitSubSystem", QuitSubSystem) &&
-           Find(lib, "SDL_OpenAudioDevice", OpenAudioDevice) &&
-           Find(lib, "SDL_CloseAudioDevice", CloseAudioDevice) &&
+           Find(lib, "SDL_OpenAudioDevice", OpenAudioDevice) && Find(lib, "SDL_CloseAudioDevice", CloseAudioDevice) &&
            Find(lib, "SDL_PauseAudioDevice", PauseAudioDevice) &&
            Find(lib, "SDL_LogSetOutputFunction", LogSetOutputFunction);
   }

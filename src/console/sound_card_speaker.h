@@ -26,9 +26,9 @@ class SoundCardSpeaker : public Speaker {
   static void Callback(void* self, uint8_t* stream, int bytes);
 
   uint32_t device_ = 0;
-  std::mutex mutex_;      // guards the timeline against the audio thread
+  std::mutex mutex_;  // guards the timeline against the audio thread
   ToneTimeline timeline_;
-  uint64_t played_ = 0;   // samples the audio thread has rendered
+  uint64_t played_ = 0;  // samples the audio thread has rendered
 };
 
 }  // namespace quire

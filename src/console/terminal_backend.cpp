@@ -18,7 +18,6 @@ namespace quire {
 
 namespace {
 
-
 // What signal handlers need, prepared while the backend opens. The reset
 // string and saved modes give the terminal back with nothing but write and
 // tcsetattr, both safe in a handler.
@@ -41,7 +40,7 @@ bool g_atexit_registered = false;
 // SIGXFSZ is ignored instead: a file grown past its size limit fails the
 // write with EFBIG, which the writer reports.
 constexpr int kEndSignals[] = {
-    SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+    SIGTERM,   SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -186,8 +185,7 @@ TerminalOptions TerminalOptions::FromEnvironment() {
   const char* no_color = std::getenv("NO_COLOR");
   options.mono = no_color && *no_color;
   const char* colorterm = std::getenv("COLORTERM");
-  options.truecolor =
-      colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+  options.truecolor = colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
   // The first of these that is set and not empty names the character set.
   const char* locale = nullptr;
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -219,8 +217,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(const TerminalOptions& op
   return OpenOn(STDIN_FILENO, STDOUT_FILENO, options, error);
 }
 
-std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
-                                                         const TerminalOptions& options,
+std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd, const TerminalOptions& options,
                                                          std::string* error) {
   auto fail = [error](const std::string& reason) {
     if (error) *error = reason;
@@ -243,8 +240,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
 
-  std::unique_ptr<TerminalBackend> backend(
-      new TerminalBackend(in_fd, out_fd, options, std::move(caps), saved));
+  std::unique_ptr<TerminalBackend> backend(new TerminalBackend(in_fd, out_fd, options, std::move(caps), saved));
   g_open = true;
   g_in_fd = in_fd;
   g_out_fd = out_fd;
@@ -284,8 +280,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd,
   return backend;
 }
 
-TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options,
-                                 TerminalCaps caps, const termios& saved)
+TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options, TerminalCaps caps,
+                                 const termios& saved)
     : in_fd_(in_fd), out_fd_(out_fd), options_(options), output_(std::move(caps), options.mono), input_(options.utf8) {
   // Raw: every key reaches us (Ctrl-C is key 3), nothing is echoed, reads
   // never wait.

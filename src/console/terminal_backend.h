@@ -17,12 +17,12 @@ namespace quire {
 
 // What the environment asks of the terminal backend.
 struct TerminalOptions {
-  bool mouse = true;       // QUIRE_MOUSE is not "off"
-  bool truecolor = false;  // COLORTERM is "truecolor" or "24bit"
-  bool utf8 = true;        // the locale (LC_ALL, LC_CTYPE, LANG) is UTF-8
-  std::string term;        // TERM; empty when unset
+  bool mouse = true;             // QUIRE_MOUSE is not "off"
+  bool truecolor = false;        // COLORTERM is "truecolor" or "24bit"
+  bool utf8 = true;              // the locale (LC_ALL, LC_CTYPE, LANG) is UTF-8
+  std::string term;              // TERM; empty when unset
   bool alternate_screen = true;  // draw on the alternate screen
-  bool mono = false;       // no colour: NO_COLOR is set and not empty
+  bool mono = false;             // no colour: NO_COLOR is set and not empty
 
   static TerminalOptions FromEnvironment();
 };
@@ -35,8 +35,7 @@ class TerminalBackend : public Backend {
   static std::unique_ptr<TerminalBackend> Open(const TerminalOptions& options, std::string* error);
   // The same on given descriptors (a pseudo-terminal in tests). Only one
   // terminal backend exists at a time: the signal handlers are process-wide.
-  static std::unique_ptr<TerminalBackend> OpenOn(int in_fd, int out_fd,
-                                                 const TerminalOptions& options,
+  static std::unique_ptr<TerminalBackend> OpenOn(int in_fd, int out_fd, const TerminalOptions& options,
                                                  std::string* error);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
@@ -68,8 +67,7 @@ class TerminalBackend : public Backend {
   bool TakePaste(std::string* text) override { return input_.TakePaste(text); }
 
  private:
-  TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options, TerminalCaps caps,
-                  const termios& saved);
+  TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options, TerminalCaps caps, const termios& saved);
   void Enter();
   void QuerySize();
   void HandleSignals();
@@ -84,7 +82,7 @@ class TerminalBackend : public Backend {
   TerminalOptions options_;
   TerminalOutput output_;
   termios raw_;
-  std::string enter_;  // takes the terminal over: screen, margins, mouse, paste
+  std::string enter_;    // takes the terminal over: screen, margins, mouse, paste
   bool active_ = false;  // raw mode and the alternate screen are ours
   bool lost_ = false;    // the terminal has gone away
   int empty_reads_ = 0;  // readable without bytes: the terminal hung up

@@ -53,8 +53,7 @@ std::string FormatAnsi(const std::string& pattern, int a, int b) {
     } else if (op == 'i') {
       ++params[0];
       ++params[1];
-    } else if (op == 'p' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2') &&
-               depth < 2) {
+    } else if (op == 'p' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2') && depth < 2) {
       stack[depth++] = params[pattern[++i] - '1'];
     } else if (op == 'd' && depth > 0) {
       out += std::to_string(stack[--depth]);

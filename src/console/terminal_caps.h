@@ -12,22 +12,22 @@ namespace quire {
 // parameters, padding removed) and what it can show. An empty string is a
 // capability the terminal does not have.
 struct TerminalCaps {
-  std::string cup;       // move the cursor: row, column (0-based)
-  std::string cuf;       // move the cursor right n columns
-  std::string clear;     // home the cursor and clear the screen
-  std::string sgr0;      // all attributes off
+  std::string cup;    // move the cursor: row, column (0-based)
+  std::string cuf;    // move the cursor right n columns
+  std::string clear;  // home the cursor and clear the screen
+  std::string sgr0;   // all attributes off
   std::string bold, blink, reverse, underline;
-  std::string setaf, setab;  // ink and paper by ANSI colour number
-  std::string civis, cnorm;  // hide and show the cursor
-  std::string smcup, rmcup;  // enter and leave the alternate screen
-  std::string rmam, smam;    // automatic margins off and on
+  std::string setaf, setab;         // ink and paper by ANSI colour number
+  std::string civis, cnorm;         // hide and show the cursor
+  std::string smcup, rmcup;         // enter and leave the alternate screen
+  std::string rmam, smam;           // automatic margins off and on
   std::string smacs, rmacs, enacs;  // line-drawing set on, off, enable
   std::string bel;
-  std::string ech;          // erase n characters from the cursor on
-  std::string el;           // erase from the cursor to the end of the line
-  std::string csr;          // scroll region: top, bottom row (0-based)
-  std::string ind, ri;      // scroll the region up, down one line
-  bool bce = false;         // erasing fills with the current background
+  std::string ech;      // erase n characters from the cursor on
+  std::string el;       // erase from the cursor to the end of the line
+  std::string csr;      // scroll region: top, bottom row (0-based)
+  std::string ind, ri;  // scroll the region up, down one line
+  bool bce = false;     // erasing fills with the current background
   int colors = 8;
   bool truecolor = false;  // 24-bit colour by the ISO 8613-6 SGR form
   GlyphTable glyphs;

@@ -84,12 +84,12 @@ class TerminalInput {
   uint64_t last_input_ms_ = 0;
   DecodeState decode_state_;
   std::deque<KeyCode> keys_;
-  std::string paste_;       // the text of the paste coming in
+  std::string paste_;  // the text of the paste coming in
   bool accept_paste_ = false;
   bool paste_done_ = false;  // a finished paste waits for TakePaste
   bool paste_announced_ = false;
   size_t keys_before_paste_ = 0;  // waiting keys that came before it
-  std::string pasted_;      // its text
+  std::string pasted_;            // its text
 
   // The mouse driver: positions in driver units, 8 to a cell. The driver
   // position is the one last set plus the pointer's movement since then.

@@ -98,8 +98,8 @@ void TerminalOutput::SetPen(std::string& out, uint8_t attribute, uint8_t ch) {
   const Pen want = PenFor(attribute, ch);
   if (pen_known_ && want == pen_) return;
   // Attributes only go off all together.
-  if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.blink && !want.blink) ||
-      (pen_.reverse && !want.reverse) || (pen_.underline && !want.underline)) {
+  if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.blink && !want.blink) || (pen_.reverse && !want.reverse) ||
+      (pen_.underline && !want.underline)) {
     out += caps_.sgr0;
     pen_ = Pen{};
     line_drawing_ = -1;

@@ -88,11 +88,11 @@ class TerminalOutput {
   // The terminal's state as far as it is known.
   Pen pen_;
   bool pen_known_ = false;
-  int line_drawing_ = -1;   // -1 unknown, 0 off, 1 on
-  int cursor_visible_ = -1;  // -1 unknown
+  int line_drawing_ = -1;                 // -1 unknown, 0 off, 1 on
+  int cursor_visible_ = -1;               // -1 unknown
   int term_row_ = -1, term_column_ = -1;  // -1 unknown
-  bool region_set_ = false;  // the terminal scrolls only the screen's text rows
-  bool region_sent_ = false;  // a text-row region was sent and not reset since
+  bool region_set_ = false;               // the terminal scrolls only the screen's text rows
+  bool region_sent_ = false;              // a text-row region was sent and not reset since
 };
 
 }  // namespace quire

@@ -133,8 +133,8 @@ size_t WellFormedUtf8(const char* text, size_t size, bool* multi_byte, bool* cut
   while (i < size) {
 #if defined(__SSE2__)
     while (i + 16 <= size) {
-      const auto high = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i))));
+      const auto high =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i))));
       if (high != 0) {
         i += static_cast<size_t>(__builtin_ctz(high));
         break;

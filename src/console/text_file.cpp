@@ -205,7 +205,7 @@ void TextFile::SkipLine() {
 
 uint64_t TextFile::SkipLines(uint64_t n, const std::function<void(std::string_view)>& seen) {
   uint64_t skipped = 0;
-  bool in_line = false;  // part of a line has been passed over
+  bool in_line = false;   // part of a line has been passed over
   bool after_cr = false;  // the last byte passed was a line's CR
   while (skipped < n) {
     if (ended_ || !Fill()) break;

@@ -93,11 +93,11 @@ class TextFile {
 
   std::unique_ptr<ChapterSource> source_;
   std::string path_;
-  bool ended_ = false;           // a 26 was met: the text is over
+  bool ended_ = false;                                     // a 26 was met: the text is over
   std::vector<char> buffer_ = std::vector<char>(1 << 16);  // 64 KiB: larger reads copy slower here
-  size_t buffer_pos_ = 0;        // next byte to read in buffer_
-  size_t buffer_end_ = 0;        // bytes valid in buffer_
-  uint64_t file_offset_ = 0;     // source offset just after buffer_end_
+  size_t buffer_pos_ = 0;                                  // next byte to read in buffer_
+  size_t buffer_end_ = 0;                                  // bytes valid in buffer_
+  uint64_t file_offset_ = 0;                               // source offset just after buffer_end_
   TextEncoding encoding_ = TextEncoding::Cp437;
   // A line's characters; a decoded one may overrun by a character's cells.
   char scratch_[256 + 6];

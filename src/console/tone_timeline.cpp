@@ -7,8 +7,7 @@ namespace quire {
 
 void ToneTimeline::ToneStart(int hz, uint64_t now) {
   if (!in_cue_) {
-    const uint64_t queued_end =
-        segments_.empty() ? 0 : segments_.back().start + segments_.back().length;
+    const uint64_t queued_end = segments_.empty() ? 0 : segments_.back().start + segments_.back().length;
     cue_start_ = std::max(now + latency_, queued_end);
     cue_ms_ = 0;
     in_cue_ = true;

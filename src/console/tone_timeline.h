@@ -27,8 +27,7 @@ class ToneTimeline {
     int hz;
   };
 
-  ToneTimeline(int sample_rate, uint64_t latency_samples)
-      : sample_rate_(sample_rate), latency_(latency_samples) {}
+  ToneTimeline(int sample_rate, uint64_t latency_samples) : sample_rate_(sample_rate), latency_(latency_samples) {}
 
   // `now` is the sample the device is about to play.
   void ToneStart(int hz, uint64_t now);
@@ -46,9 +45,9 @@ class ToneTimeline {
   uint64_t latency_;
   std::deque<Segment> segments_;
   bool in_cue_ = false;
-  uint64_t cue_start_ = 0;   // where the current cue began
-  double cue_ms_ = 0;        // milliseconds held in the current cue so far
-  double phase_ = 0;         // of the square wave, in cycles
+  uint64_t cue_start_ = 0;  // where the current cue began
+  double cue_ms_ = 0;       // milliseconds held in the current cue so far
+  double phase_ = 0;        // of the square wave, in cycles
 };
 
 }  // namespace quire

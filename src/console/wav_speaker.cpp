@@ -20,8 +20,7 @@ void StoreLe(uint8_t* at, uint32_t value, int bytes) {
 
 }  // namespace
 
-WavSpeaker::WavSpeaker(const std::string& path, std::function<uint64_t()> now_ms)
-    : now_ms_(std::move(now_ms)) {
+WavSpeaker::WavSpeaker(const std::string& path, std::function<uint64_t()> now_ms) : now_ms_(std::move(now_ms)) {
   // Opened without waiting: a FIFO that nobody reads would hold the open
   // for ever, and fails it with ENXIO instead. Writes wait as usual.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);

@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
     const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return Write(argv[4], docgen::ManualPage(page, argv[3], options)) ? 0 : 1;
   }
-  std::fputs("usage: quire_docgen bash|zsh|fish OUTPUT\n       quire_docgen man TEMPLATE VERSION OUTPUT\n",
-             stderr);
+  std::fputs("usage: quire_docgen bash|zsh|fish OUTPUT\n       quire_docgen man TEMPLATE VERSION OUTPUT\n", stderr);
   return 2;
 }

@@ -62,8 +62,8 @@ std::string ManualOptions(std::span<const app::Option> options) {
     if (option.setting) {
       text += "The setting " + Bold(option.setting);
       if (option.default_value && *option.default_value) text += ", by default " + Bold(option.default_value);
-      text += option.environment ? std::string("; the variable ") + Bold(option.environment) + " wins over both.\n"
-                                 : ".\n";
+      text +=
+          option.environment ? std::string("; the variable ") + Bold(option.environment) + " wins over both.\n" : ".\n";
     }
   }
   return text;
@@ -84,8 +84,7 @@ std::string ManualSettings(std::span<const app::Option> options) {
   return text;
 }
 
-std::string ManualPage(const std::string& page, const std::string& version,
-                       std::span<const app::Option> options) {
+std::string ManualPage(const std::string& page, const std::string& version, std::span<const app::Option> options) {
   std::string text = Replace(page, "@VERSION@", version);
   text = Replace(text, "@OPTIONS@\n", ManualOptions(options));
   return Replace(text, "@SETTINGS@\n", ManualSettings(options));

@@ -20,7 +20,6 @@ std::string ManualSettings(std::span<const app::Option> options);
 
 // `page` with @OPTIONS@, @SETTINGS@ and @VERSION@ filled in; other @WORDS@
 // are left for the install step.
-std::string ManualPage(const std::string& page, const std::string& version,
-                       std::span<const app::Option> options);
+std::string ManualPage(const std::string& page, const std::string& version, std::span<const app::Option> options);
 
 }  // namespace quire::docgen

@@ -55,8 +55,7 @@ std::string ZshCompletion(std::span<const app::Option> options) {
     if (option.kind == app::OptionKind::Switch) {
       const std::string both = "'(" + name + " --no-" + option.name + ")'";
       script += "  " + both + "'" + name + help + "' \\\n";
-      script += "  " + both + "'--no-" + option.name + "[" + SpecText(std::string("off: ") + option.help) +
-                "]' \\\n";
+      script += "  " + both + "'--no-" + option.name + "[" + SpecText(std::string("off: ") + option.help) + "]' \\\n";
     } else if (option.short_name) {
       const std::string both = std::string("-") + option.short_name + "," + name;
       script += "  '(" + std::string("-") + option.short_name + " " + name + ")'{" + both + "}'" + help;

@@ -23,8 +23,7 @@ bool HoldsBook(const fs::path& dir) {
 
 }  // namespace
 
-std::string FindSampleBook(const std::string& exe_path, const std::string& relative,
-                           const std::string& fallback) {
+std::string FindSampleBook(const std::string& exe_path, const std::string& relative, const std::string& fallback) {
   if (!exe_path.empty()) {
     const fs::path beside = (fs::path(exe_path).parent_path() / relative).lexically_normal();
     if (HoldsBook(beside)) return beside.string();
@@ -36,8 +35,7 @@ std::string FindSampleBook(const std::string& exe_path, const std::string& relat
 std::string InstalledSampleBook() {
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  return FindSampleBook(error ? std::string() : exe.string(), QUIRE_SAMPLE_RELATIVE,
-                        QUIRE_SAMPLE_FALLBACK);
+  return FindSampleBook(error ? std::string() : exe.string(), QUIRE_SAMPLE_RELATIVE, QUIRE_SAMPLE_FALLBACK);
 }
 
 std::string ConfiguredSampleBookDir() { return QUIRE_SAMPLE_FALLBACK; }

@@ -10,8 +10,7 @@ namespace quire {
 // `exe_path`, so a package unpacked anywhere finds its own copy; else
 // `fallback`, the directory the build was configured to install it to.
 // Empty when neither holds a BOOK.CFG.
-std::string FindSampleBook(const std::string& exe_path, const std::string& relative,
-                           const std::string& fallback);
+std::string FindSampleBook(const std::string& exe_path, const std::string& relative, const std::string& fallback);
 
 // FindSampleBook for the running binary and the configured install paths.
 std::string InstalledSampleBook();

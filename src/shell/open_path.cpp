@@ -10,8 +10,8 @@
 #include "book/book.h"
 #include "console/chapter_source.h"
 #include "console/text_file.h"
-#include "shell/startup.h"
 #include "shell/shelf_menu.h"
+#include "shell/startup.h"
 #include "state/reading_state.h"
 
 namespace quire {

@@ -15,11 +15,11 @@ namespace quire {
 struct Reading {
   enum class Kind { Book, Shelf, Archive, TextFile };
   Kind kind = Kind::Book;
-  std::string path;                 // as given; "" for the current directory
-  std::string key;                  // the book's full path, naming it in the reading state
+  std::string path;                  // as given; "" for the current directory
+  std::string key;                   // the book's full path, naming it in the reading state
   std::unique_ptr<ZipBook> archive;  // Kind::Archive
-  std::string shelf_name;           // Kind::Shelf: the directory's name
-  std::vector<ShelfBook> shelf;     // Kind::Shelf
+  std::string shelf_name;            // Kind::Shelf: the directory's name
+  std::vector<ShelfBook> shelf;      // Kind::Shelf
 };
 
 // Looks at PATH ("" for the current directory) and changes into it when it

@@ -39,8 +39,7 @@ bool IsNative(const std::string& path) {
   const ssize_t got = ::read(fd, head, sizeof head);
   ::close(fd);
   if (got < 0) return false;
-  return (head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') ||
-         (head[0] == '#' && head[1] == '!');
+  return (head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') || (head[0] == '#' && head[1] == '!');
 }
 
 // A batch file's text with its DOS line ends (CR LF, or a CR ending the
@@ -87,8 +86,7 @@ class ShellCopy {
 // How a found program is started: the argument vector to spawn, or empty
 // when it cannot be started on this system. A batch file run by the shell
 // is run from `copy`.
-std::vector<std::string> LaunchCommand(const std::string& found, std::string_view name,
-                                       ShellCopy& copy) {
+std::vector<std::string> LaunchCommand(const std::string& found, std::string_view name, ShellCopy& copy) {
   if (!RunsHere(found, name)) return {};
   const std::string absolute = found[0] == '/' ? found : "./" + found;
   const bool dosbox = OnPath("dosbox");
@@ -155,8 +153,7 @@ void LaunchProgram(std::string_view name) {
   ClearRegion();
   OpenSound();
   ShellCopy copy;
-  const std::vector<std::string> command =
-      LaunchCommand(FindProgram(name, std::getenv("PATH")), name, copy);
+  const std::vector<std::string> command = LaunchCommand(FindProgram(name, std::getenv("PATH")), name, copy);
   bool started = false;
   if (!command.empty()) {
     PresentScreen();

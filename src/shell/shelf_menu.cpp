@@ -25,9 +25,9 @@ namespace {
 
 // One page of the shelf's menu: which books it shows and what else it holds.
 struct ShelfPage {
-  size_t first = 0;     // index of its first book
-  size_t shown = 0;     // books on it
-  bool more = false;    // a "MORE BOOKS" entry after them
+  size_t first = 0;   // index of its first book
+  size_t shown = 0;   // books on it
+  bool more = false;  // a "MORE BOOKS" entry after them
   int entries() const { return static_cast<int>(shown) + (more ? 1 : 0) + 1; }
 };
 

@@ -143,8 +143,7 @@ std::string BookKeyOf(const std::string& path) {
   return key;
 }
 
-StateStore::StateStore(std::string directory)
-    : directory_(std::move(directory)), file_(directory_ + "/places") {}
+StateStore::StateStore(std::string directory) : directory_(std::move(directory)), file_(directory_ + "/places") {}
 
 StateRecords StateStore::Load(std::string* warning) const {
   StateRecords records;

@@ -18,8 +18,8 @@ constexpr uint8_t FrameHorizontal = 205;
 constexpr uint8_t FrameVertical = 186;
 
 extern BoundedString<76> MessageLines[MessageLineCount + 1];  // lines 1..46
-extern int16_t MessageCount;  // the last non-empty line, at least 1
-extern int16_t MessageWidth;  // the longest of lines 1..MessageCount
+extern int16_t MessageCount;                                  // the last non-empty line, at least 1
+extern int16_t MessageWidth;                                  // the longest of lines 1..MessageCount
 
 void EmptyMessageLines();
 // Counts the message lines and their width, centring them when

@@ -13,9 +13,7 @@ namespace quire {
 
 namespace {
 
-bool IsMovement(KeyCode key) {
-  return key == NavDown || key == NavUp || key == NavRight || key == NavLeft;
-}
+bool IsMovement(KeyCode key) { return key == NavDown || key == NavUp || key == NavRight || key == NavLeft; }
 
 // Draws a divider: 209 on the top frame row, 179 on each entry row, 207 on
 // the bottom frame row, each placed one row below the one before.

@@ -9,11 +9,11 @@
 namespace quire {
 
 struct ReaderPreferences {
-  bool resume = false;     // reopen each book where it was left
-  bool bookmarks = false;  // M marks the page, B lists the chapter's marks
+  bool resume = false;         // reopen each book where it was left
+  bool bookmarks = false;      // M marks the page, B lists the chapter's marks
   bool cursor_follow = false;  // the hidden cursor rests where a braille display should look
-  bool book_search = false;  // a search goes on through the following chapters
-  bool mono = false;  // no colour: the terminal's own, with bold and reverse for the attributes
+  bool book_search = false;    // a search goes on through the following chapters
+  bool mono = false;           // no colour: the terminal's own, with bold and reverse for the attributes
   // How every chapter is read; unset, each kind of book has its own way.
   std::optional<EncodingChoice> encoding;
 };

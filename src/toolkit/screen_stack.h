@@ -15,7 +15,7 @@ constexpr int SavedScreenBytes = 4002;
 using SavedScreen = std::array<uint8_t, SavedScreenBytes>;
 
 extern std::array<std::unique_ptr<SavedScreen>, ScreenStackSlots + 1> ScreenStack;  // slots 1..10
-extern int16_t ScreenDepth;  // saved screens in use, 0..10
+extern int16_t ScreenDepth;                                                         // saved screens in use, 0..10
 
 void PushScreen();
 void PopScreen();

@@ -1,9 +1,9 @@
 #include "toolkit/state.h"
 
 #include "console/screen.h"
-#include "toolkit/preferences.h"
 #include "toolkit/boxes.h"
 #include "toolkit/mouse.h"
+#include "toolkit/preferences.h"
 #include "toolkit/screen_stack.h"
 
 namespace quire {

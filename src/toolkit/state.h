@@ -25,11 +25,11 @@ inline constexpr ColourScheme MonoScheme = {7, 0, 15, 0, 0, 7, 15, 0};
 // colour, else DefaultScheme.
 const ColourScheme& StartScheme();
 
-extern int16_t TextInk;      // viewer text, help screen, full-screen clears
+extern int16_t TextInk;  // viewer text, help screen, full-screen clears
 extern int16_t TextPaper;
-extern int16_t BoxInk;       // text inside boxes
-extern int16_t BoxPaper;     // inside, frame and text of every box
-extern int16_t BarInk;       // the viewer's status row and the menus' bar
+extern int16_t BoxInk;    // text inside boxes
+extern int16_t BoxPaper;  // inside, frame and text of every box
+extern int16_t BarInk;    // the viewer's status row and the menus' bar
 extern int16_t BarPaper;
 extern int16_t FrameInk;     // box frames and menu column dividers
 extern int16_t ShadowPaper;  // the shadow right of and below every box

@@ -85,7 +85,8 @@ void MarkPage() {
   const Bookmark mark{BookKey, BookmarkChapter, top, InputText.str()};
   // A page marked again keeps one mark, under its newest name.
   Change([&mark](StateRecords& records) {
-    std::erase_if(records.bookmarks, [&](const Bookmark& m) { return InThisChapter(m) && m.top_line == mark.top_line; });
+    std::erase_if(records.bookmarks,
+                  [&](const Bookmark& m) { return InThisChapter(m) && m.top_line == mark.top_line; });
     records.bookmarks.push_back(mark);
   });
 }
@@ -106,10 +107,12 @@ void BookmarkMenu() {
     for (size_t i = 0; i < marks.size(); ++i) MessageLines[i + 1].Assign(EntryText(marks[i]));
     MeasureMessage();
     MenuOneColumn(-1, -1);
-    const Bookmark& chosen = marks[static_cast<size_t>(std::clamp<int>(MenuChoice, 1, static_cast<int>(marks.size())) - 1)];
+    const Bookmark& chosen =
+        marks[static_cast<size_t>(std::clamp<int>(MenuChoice, 1, static_cast<int>(marks.size())) - 1)];
     if (CurrentKey == 'D') {
       Change([&chosen](StateRecords& records) {
-        std::erase_if(records.bookmarks, [&](const Bookmark& m) { return InThisChapter(m) && m.top_line == chosen.top_line; });
+        std::erase_if(records.bookmarks,
+                      [&](const Bookmark& m) { return InThisChapter(m) && m.top_line == chosen.top_line; });
       });
       continue;
     }

@@ -30,8 +30,8 @@ void CheckpointIndex::Record(int64_t line, uint64_t offset) {
 
 bool CheckpointIndex::Nearest(int64_t line, int64_t& start_line, uint64_t& offset) const {
   // The first start after `line`; the one before it is the answer.
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), line,
-                                      [](int64_t l, const Start& s) { return l < s.line; });
+  const auto after =
+      std::upper_bound(starts_.begin(), starts_.end(), line, [](int64_t l, const Start& s) { return l < s.line; });
   if (after == starts_.begin()) return false;
   start_line = std::prev(after)->line;
   offset = std::prev(after)->offset;

@@ -34,8 +34,8 @@ struct ChunkScan::Worker {
   std::optional<FoldedFinder> finder;
 };
 
-ChunkScan::ChunkScan(ChapterSource& source, uint64_t from, uint64_t to, const std::string_view* upper_text,
-                     int threads, uint64_t chunk_bytes, TextEncoding encoding)
+ChunkScan::ChunkScan(ChapterSource& source, uint64_t from, uint64_t to, const std::string_view* upper_text, int threads,
+                     uint64_t chunk_bytes, TextEncoding encoding)
     : source_(source),
       chunk_bytes_(std::max<uint64_t>(chunk_bytes, 1)),
       from_(from),

@@ -25,12 +25,12 @@ class FoldedFinder;
 struct ChunkFacts {
   static constexpr uint64_t NoStart = ~uint64_t{0};
 
-  uint64_t begin = 0;       // offset of the chunk's first byte
-  uint64_t size = 0;        // bytes of the chunk
-  bool whole = false;       // the source held all of them (or the text ended in it)
-  uint64_t line_ends = 0;   // CRs in it before any 26
-  bool text_ends = false;   // a 26 in it ends the text
-  bool may_hold = false;    // the search text may start in it
+  uint64_t begin = 0;                   // offset of the chunk's first byte
+  uint64_t size = 0;                    // bytes of the chunk
+  bool whole = false;                   // the source held all of them (or the text ended in it)
+  uint64_t line_ends = 0;               // CRs in it before any 26
+  bool text_ends = false;               // a 26 in it ends the text
+  bool may_hold = false;                // the search text may start in it
   uint64_t first_line_start = NoStart;  // just after its first CR and the LF after that, inside it
 };
 

@@ -46,8 +46,8 @@ bool FindFolded(const char* p, size_t size, const std::string& text) {
   for (; i + 16 <= last_start + 1; i += 16) {
     const __m128i a = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
     const __m128i b = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + n - 1)));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
     while (mask) {
       const unsigned j = static_cast<unsigned>(__builtin_ctz(mask));
       if (FoldedAt(p + i + j, text)) return true;

@@ -47,7 +47,7 @@ class FoldedFinder {
   std::string carry_;    // the folded tail of the pieces so far
   std::string scratch_;  // carry and the folded new piece
   TextDecoder decoder_;
-  std::string shown_;    // a decoded piece
+  std::string shown_;  // a decoded piece
   uint64_t cells_ = 0;
   bool found_ = false;
 };

@@ -334,8 +334,7 @@ void PageForwardWalking(const std::string_view* upper_text, uint64_t limit, int6
   // An empty text is in every line with a character: the walk stops at once.
   const bool searching = upper_text != nullptr;
   if (!WalkSlidesUnread || !LaterTextAfterWindow() || window_unread || (searching && upper_text->empty()) ||
-      ChapterEndsBefore(ChapterFile.Position()) ||
-      (searching && SlotsMayHold(BottomLine, *upper_text))) {
+      ChapterEndsBefore(ChapterFile.Position()) || (searching && SlotsMayHold(BottomLine, *upper_text))) {
     PageForward();
     return;
   }

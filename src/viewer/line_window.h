@@ -11,14 +11,14 @@
 
 namespace quire {
 
-constexpr int WindowSlots = 400;   // slots of the window, numbered 1..400
-constexpr int SlideLines = 300;    // lines a slide drops or goes back
+constexpr int WindowSlots = 400;                     // slots of the window, numbered 1..400
+constexpr int SlideLines = 300;                      // lines a slide drops or goes back
 constexpr int KeptSlots = WindowSlots - SlideLines;  // slots a forward slide keeps
-constexpr int PageLines = 24;      // text rows of one page
-constexpr int ForwardMark = 375;   // slide forward once BottomLine passes it
-constexpr int LineCut = 79;        // characters kept of a longer line
-constexpr int ScratchCut = 255;    // characters read of a line before the rest is skipped
-constexpr int NoMoreMark = 30000;  // LastLine while the file may go on after slot 400
+constexpr int PageLines = 24;                        // text rows of one page
+constexpr int ForwardMark = 375;                     // slide forward once BottomLine passes it
+constexpr int LineCut = 79;                          // characters kept of a longer line
+constexpr int ScratchCut = 255;                      // characters read of a line before the rest is skipped
+constexpr int NoMoreMark = 30000;                    // LastLine while the file may go on after slot 400
 
 // A slot holds at most the 79 characters kept of a line.
 using WindowLine = BoundedString<LineCut>;

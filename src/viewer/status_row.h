@@ -9,8 +9,7 @@
 namespace quire {
 
 // 22 blanks put the loading message at column 23.
-inline constexpr std::string_view LoadingText =
-    "                      Loading file, please wait one moment";
+inline constexpr std::string_view LoadingText = "                      Loading file, please wait one moment";
 // The two backspaces pull the full stop back to column 24, one blank after
 // "print"; they erase nothing.
 inline constexpr std::string_view KeyHelpText =

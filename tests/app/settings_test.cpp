@@ -60,11 +60,10 @@ TEST_F(SettingsFileTest, BadLinesWarnWithFileLineAndSettingAndKeepTheDefault) {
   settings.ReadFile(path_, warnings_);
   EXPECT_EQ(settings.Get("sound"), "auto");
   EXPECT_FALSE(settings.On("mouse"));  // the good line counts, the bad one after it not
-  EXPECT_EQ(Warnings(),
-            "quire: " + path_ + ":1: setting sound takes auto|off|wav:PATH, not 'loud'; ignored\n" +
-                "quire: " + path_ + ":2: not a NAME = VALUE line: colour\n" +
-                "quire: " + path_ + ":3: unknown setting frobnicate\n" +
-                "quire: " + path_ + ":5: setting mouse takes on|off, not 'sometimes'; ignored\n");
+  EXPECT_EQ(Warnings(), "quire: " + path_ + ":1: setting sound takes auto|off|wav:PATH, not 'loud'; ignored\n" +
+                            "quire: " + path_ + ":2: not a NAME = VALUE line: colour\n" + "quire: " + path_ +
+                            ":3: unknown setting frobnicate\n" + "quire: " + path_ +
+                            ":5: setting mouse takes on|off, not 'sometimes'; ignored\n");
 }
 
 TEST_F(SettingsFileTest, MissingFileIsSilentUnreadableOneWarns) {

@@ -45,9 +45,7 @@ class ZipBookTest : public ::testing::Test {
     EXPECT_TRUE(book) << error;
     return book;
   }
-  std::unique_ptr<ChapterSource> Member(const ZipBook& book, const std::string& name) {
-    return book.OpenMember(name);
-  }
+  std::unique_ptr<ChapterSource> Member(const ZipBook& book, const std::string& name) { return book.OpenMember(name); }
   TempDir dir;
   std::string path = dir.path() + "/book.zip";
 };
@@ -62,8 +60,8 @@ TEST_F(ZipBookTest, TheBooksFolderIsTheRootOrTheOneTopFolder) {
       {{"Book.Cfg", "sub/Deep.txt"}, true, "SUB\\DEEP.TXT"},
       {{"Top/", "Top/book.cfg", "Top/Ch1.txt"}, true, "CH1.TXT"},
       {{"top/BOOK.CFG", "top/x/ch1.txt", "__MACOSX/top/._BOOK.CFG"}, true, "X/CH1.TXT"},
-      {{"a/BOOK.CFG", "b/CH1.TXT"}, false, ""},      // two top folders
-      {{"a/b/BOOK.CFG"}, false, ""},                 // too deep
+      {{"a/BOOK.CFG", "b/CH1.TXT"}, false, ""},  // two top folders
+      {{"a/b/BOOK.CFG"}, false, ""},             // too deep
       {{"CH1.TXT"}, false, ""},
   };
   for (const Case& c : cases) {
@@ -99,8 +97,8 @@ TEST_F(ZipBookTest, StoredAndDeflatedMembersReadTheSameBytesAtEveryPlace) {
     EXPECT_EQ(member->SizeNow(), text.size());
     EXPECT_TRUE(ReadAll(*member) == text) << name;
     // Back and forth across checkpoints, into the last bytes and past the end.
-    for (uint64_t at : {uint64_t{2000000}, uint64_t{10}, uint64_t{1048575}, uint64_t{text.size() - 5},
-                        uint64_t{524288}, uint64_t{0}, uint64_t{text.size() + 9}, uint64_t{1500000}}) {
+    for (uint64_t at : {uint64_t{2000000}, uint64_t{10}, uint64_t{1048575}, uint64_t{text.size() - 5}, uint64_t{524288},
+                        uint64_t{0}, uint64_t{text.size() + 9}, uint64_t{1500000}}) {
       const std::string want = at < text.size() ? text.substr(at, 4096) : "";
       EXPECT_TRUE(ReadAt(*member, at, 4096) == want) << name << " at " << at;
     }
@@ -122,7 +120,9 @@ TEST_F(ZipBookTest, ALongDeflatedMemberKeepsABoundedNumberOfCheckpoints) {
 
 // The local header's data offset of the archive's first member.
 size_t FirstDataOffset(const std::string& zip) {
-  auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1]) << 8); };
+  auto u16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1]) << 8);
+  };
   return 30 + u16(26) + u16(28);
 }
 
@@ -212,7 +212,9 @@ TEST_F(ZipBookTest, ATruncatedArchiveDoesNotOpen) {
 }
 
 TEST_F(ZipBookTest, AChapterInAnArchiveReadsThroughTextFile) {
-  const std::string text = "first\r\nsecond\r\n" + Lines(200000) + "\x1a" "after the end";
+  const std::string text = "first\r\nsecond\r\n" + Lines(200000) +
+                           "\x1a"
+                           "after the end";
   auto book = Open({{"top/BOOK.CFG", "cfg"}, {"top/CH1.TXT", text}});
   TextFile file;
   file.Open(book->OpenMember("ch1.txt"), path);

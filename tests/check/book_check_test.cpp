@@ -61,7 +61,8 @@ TEST_F(BookCheckTest, EachFaultIsOneFindingWithItsEntry) {
   };
   const std::vector<Case> cases = {
       {"none", [](const TempDir& d, const TempDir&) { SoundBook(d); }, {}},
-      {"no BOOK.CFG", [](const TempDir& d, const TempDir&) { d.Write("CH1.TXT", "One\r\n"); },
+      {"no BOOK.CFG",
+       [](const TempDir& d, const TempDir&) { d.Write("CH1.TXT", "One\r\n"); },
        {"BOOK.CFG: missing; the book cannot be opened"}},
       {"missing chapter",
        [](const TempDir& d, const TempDir&) {
@@ -99,8 +100,8 @@ TEST_F(BookCheckTest, EachFaultIsOneFindingWithItsEntry) {
       {"long lines",
        [](const TempDir& d, const TempDir&) {
          SoundBook(d);
-         d.Write("CH2.TXT", "One\r\n" + std::string(255, 'a') + "\r\n" + std::string(256, 'b') + "\r\n" +
-                                std::string(300, 'c'));
+         d.Write("CH2.TXT",
+                 "One\r\n" + std::string(255, 'a') + "\r\n" + std::string(256, 'b') + "\r\n" + std::string(300, 'c'));
        },
        {"entry 2 (CH2.TXT): 2 lines longer than 255 characters, which the viewer cuts; the first is line 3"}},
       {"LF line ends",
@@ -113,11 +114,15 @@ TEST_F(BookCheckTest, EachFaultIsOneFindingWithItsEntry) {
        [](const TempDir& d, const TempDir&) {
          SoundBook(d);
          d.Write("CH1.TXT", "One\r\n\x1a\x1a");  // 26s alone after the end are fine
-         d.Write("CH2.TXT", "One\r\n\x1a" "forgotten\r\n");
+         d.Write("CH2.TXT",
+                 "One\r\n\x1a"
+                 "forgotten\r\n");
        },
        {"entry 2 (CH2.TXT): characters after a byte 26, which ends the text; they are never shown"}},
       {"program missing",
-       [](const TempDir& d, const TempDir&) { SoundBook(d, {"CH1.TXT", "GAME.EXE"}); },
+       [](const TempDir& d, const TempDir&) {
+         SoundBook(d, {"CH1.TXT", "GAME.EXE"});
+       },
        {"entry 2 (GAME.EXE): program missing: not in the book nor on PATH"}},
       {"DOS program without DOSBox",
        [&](const TempDir& d, const TempDir&) {

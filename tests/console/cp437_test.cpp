@@ -9,12 +9,11 @@ namespace {
 
 TEST(Cp437, GlyphsOfWellKnownBytes) {
   const std::pair<int, char32_t> known[] = {
-      {0x00, U' '}, {0x01, U'☺'}, {0x02, U'☻'}, {0x03, U'♥'}, {0x07, U'•'}, {0x0A, U'◙'},
-      {0x0D, U'♪'}, {0x10, U'►'}, {0x1A, U'→'}, {0x1B, U'←'}, {0x1F, U'▼'}, {0x41, U'A'},
-      {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x81, U'ü'}, {0x9B, U'¢'}, {0x9E, U'₧'}, {0xA8, U'¿'},
-      {0xB0, U'░'}, {0xB3, U'│'}, {0xBA, U'║'}, {0xC4, U'─'}, {0xC9, U'╔'}, {0xCD, U'═'},
-      {0xDA, U'┌'}, {0xDB, U'█'}, {0xDF, U'▀'}, {0xE1, U'ß'}, {0xE3, U'π'}, {0xEC, U'∞'},
-      {0xF1, U'±'}, {0xF8, U'°'}, {0xFD, U'²'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+      {0x00, U' '}, {0x01, U'☺'}, {0x02, U'☻'}, {0x03, U'♥'}, {0x07, U'•'}, {0x0A, U'◙'}, {0x0D, U'♪'},
+      {0x10, U'►'}, {0x1A, U'→'}, {0x1B, U'←'}, {0x1F, U'▼'}, {0x41, U'A'}, {0x7F, U'⌂'}, {0x80, U'Ç'},
+      {0x81, U'ü'}, {0x9B, U'¢'}, {0x9E, U'₧'}, {0xA8, U'¿'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xBA, U'║'},
+      {0xC4, U'─'}, {0xC9, U'╔'}, {0xCD, U'═'}, {0xDA, U'┌'}, {0xDB, U'█'}, {0xDF, U'▀'}, {0xE1, U'ß'},
+      {0xE3, U'π'}, {0xEC, U'∞'}, {0xF1, U'±'}, {0xF8, U'°'}, {0xFD, U'²'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
   for (const auto& [byte, glyph] : known) {
     EXPECT_EQ(Cp437ToUnicode(static_cast<uint8_t>(byte)), glyph) << "byte " << byte;
@@ -77,9 +76,8 @@ TEST(Cp437, LineDrawingSetWhereTheTerminalHasIt) {
   // xterm's acsc maps every VT100 name to itself.
   const GlyphTable vt100 = AsciiGlyphs("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~");
   const std::pair<int, char> boxes[] = {
-      {0xC9, 'l'}, {0xDA, 'l'}, {0xBB, 'k'}, {0xC8, 'm'}, {0xD9, 'j'}, {0xCD, 'q'},
-      {0xC4, 'q'}, {0xBA, 'x'}, {0xC3, 't'}, {0xB4, 'u'}, {0xC2, 'w'}, {0xC1, 'v'},
-      {0xC5, 'n'}, {0xB1, 'a'}, {0xF8, 'f'}, {0xF1, 'g'},
+      {0xC9, 'l'}, {0xDA, 'l'}, {0xBB, 'k'}, {0xC8, 'm'}, {0xD9, 'j'}, {0xCD, 'q'}, {0xC4, 'q'}, {0xBA, 'x'},
+      {0xC3, 't'}, {0xB4, 'u'}, {0xC2, 'w'}, {0xC1, 'v'}, {0xC5, 'n'}, {0xB1, 'a'}, {0xF8, 'f'}, {0xF1, 'g'},
   };
   for (const auto& [byte, name] : boxes) {
     EXPECT_TRUE(vt100[byte].line_drawing) << "byte " << byte;

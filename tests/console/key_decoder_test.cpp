@@ -131,8 +131,14 @@ const std::vector<Case> kTerminalKeys = {
     {"any", "\x1bn", {0, 49}},
     {"any", "\x1bm", {0, 50}},
     {"any", "\x1bN", {0, 49}},
-    {"any", "\x1b" "1", {0, 120}},
-    {"any", "\x1b" "0", {0, 129}},
+    {"any",
+     "\x1b"
+     "1",
+     {0, 120}},
+    {"any",
+     "\x1b"
+     "0",
+     {0, 129}},
     {"any", "\x1b.", {27, '.'}},
     {"any", "\x1b\r", {27, 13}},
     // Replies and reports the program never asks for mean nothing.
@@ -144,9 +150,7 @@ const std::vector<Case> kTerminalKeys = {
 
 class TerminalKeys : public ::testing::TestWithParam<Case> {};
 
-TEST_P(TerminalKeys, GiveTheirCodes) {
-  EXPECT_EQ(Decode(GetParam().bytes), GetParam().codes);
-}
+TEST_P(TerminalKeys, GiveTheirCodes) { EXPECT_EQ(Decode(GetParam().bytes), GetParam().codes); }
 
 INSTANTIATE_TEST_SUITE_P(KeyDecoder, TerminalKeys, ::testing::ValuesIn(kTerminalKeys));
 
@@ -178,8 +182,7 @@ TEST(KeyDecoder, AltLetterGivesThePcScanCodeOfTheLetterKey) {
 }
 
 TEST(KeyDecoder, SeveralKeysInOneReadComeOutInOrder) {
-  EXPECT_EQ(Decode("a\x1b[A\r\x1bOPb\x7f"),
-            (std::vector<int>{'a', 0, 72, 13, 0, 59, 'b', 8}));
+  EXPECT_EQ(Decode("a\x1b[A\r\x1bOPb\x7f"), (std::vector<int>{'a', 0, 72, 13, 0, 59, 'b', 8}));
 }
 
 TEST(KeyDecoder, LoneEscWaitsForQuietThenIsKey27) {
@@ -220,8 +223,12 @@ TEST(KeyDecoder, Utf8CharactersBecomeTheirCodePage437Byte) {
       {"\xe2\x98\xba", {}},  // ☺ (byte 1)
       {"\xe2\x8c\x82", {}},  // ⌂ (byte 127)
       // Broken encodings give nothing and do not swallow what follows.
-      {"\xff" "a", {'a'}},
-      {"\xc3" "a", {'a'}},
+      {"\xff"
+       "a",
+       {'a'}},
+      {"\xc3"
+       "a",
+       {'a'}},
       {"\xe0\x80\xaf", {}},  // overlong /
   };
   for (const auto& [bytes, codes] : cases) {
@@ -245,14 +252,14 @@ TEST(KeyDecoder, SgrMouseReports) {
     bool release;
   };
   const MouseCase cases[] = {
-      {"\x1b[<0;10;5M", 0, 10, 5, false},      // left press
-      {"\x1b[<0;10;5m", 0, 10, 5, true},       // left release
-      {"\x1b[<2;80;25M", 2, 80, 25, false},    // right press
-      {"\x1b[<35;1;1M", 35, 1, 1, false},      // motion, no button
+      {"\x1b[<0;10;5M", 0, 10, 5, false},        // left press
+      {"\x1b[<0;10;5m", 0, 10, 5, true},         // left release
+      {"\x1b[<2;80;25M", 2, 80, 25, false},      // right press
+      {"\x1b[<35;1;1M", 35, 1, 1, false},        // motion, no button
       {"\x1b[<32;120;40M", 32, 120, 40, false},  // motion, left held
-      {"\x1b[<16;3;4M", 0, 3, 4, false},       // Ctrl+left: the plain button
-      {"\x1b[M !!", 0, 1, 1, false},           // legacy form: left at 1,1
-      {"\x1b[M#*+", 3, 10, 11, true},          // legacy release
+      {"\x1b[<16;3;4M", 0, 3, 4, false},         // Ctrl+left: the plain button
+      {"\x1b[M !!", 0, 1, 1, false},             // legacy form: left at 1,1
+      {"\x1b[M#*+", 3, 10, 11, true},            // legacy release
   };
   for (const MouseCase& c : cases) {
     const Decoded d = DecodeAll(c.bytes, DecodeState{}, false);
@@ -275,8 +282,7 @@ TEST(KeyDecoder, MouseReportCutAnywhereWaits) {
     EXPECT_EQ(head.consumed, 0u) << cut;
   }
   // Keys and reports interleave.
-  EXPECT_EQ(Decode("a\x1b[<35;1;1Mb\x1b[<0;1;1M\x1b[<0;1;1m"),
-            (std::vector<int>{'a', kMouse, 'b', kMouse, kMouse}));
+  EXPECT_EQ(Decode("a\x1b[<35;1;1Mb\x1b[<0;1;1M\x1b[<0;1;1m"), (std::vector<int>{'a', kMouse, 'b', kMouse, kMouse}));
 }
 
 // A mouse report longer than any real one is noise; the keys read with it
@@ -293,8 +299,8 @@ TEST(KeyDecoder, WheelGivesUpAndDownKeys) {
   EXPECT_EQ(Decode("\x1b[<64;10;10M"), (std::vector<int>{0, 72}));
   EXPECT_EQ(Decode("\x1b[<65;10;10M"), (std::vector<int>{0, 80}));
   EXPECT_EQ(Decode("\x1b[<80;10;10M"), (std::vector<int>{0, 72}));  // with Ctrl
-  EXPECT_EQ(Decode("\x1b[<66;10;10M"), std::vector<int>{});        // sideways
-  EXPECT_EQ(Decode("\x1b[Ma!!"), (std::vector<int>{0, 80}));      // legacy wheel down
+  EXPECT_EQ(Decode("\x1b[<66;10;10M"), std::vector<int>{});         // sideways
+  EXPECT_EQ(Decode("\x1b[Ma!!"), (std::vector<int>{0, 80}));        // legacy wheel down
 }
 
 TEST(KeyDecoder, BracketedPasteIsTypedText) {

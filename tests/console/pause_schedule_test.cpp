@@ -59,7 +59,7 @@ TEST(PauseScheduleTest, AStallIsMadeUpForUpToTheLimit) {
 TEST(PauseScheduleTest, WaitingForTheReaderOrComputingIsNotMadeUpFor) {
   PauseSchedule schedule(100);
   schedule.Slept(schedule.SleepFor(10), 40);
-  schedule.Restart();  // the program waited for a key
+  schedule.Restart();                     // the program waited for a key
   EXPECT_EQ(schedule.SleepFor(10), 10u);  // a key's click keeps its length
   schedule.Slept(10, 10);
   // Time between pauses is never reported as sleep, so the next pause is whole.

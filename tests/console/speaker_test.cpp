@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -190,8 +190,18 @@ TEST(ToneTimelineTest, CueTonesChainExactlyAndNewCuesWaitForTheLatency) {
 // Sample counts are rounded as llround rounds them: halves up, and values
 // a hair either side of a half to the nearer whole.
 TEST(ToneTimelineTest, SampleCountsRoundAsLlroundDoes) {
-  const double cases[] = {0.0,  0.49999999999999994, 0.5, 1.5, 2.4999999, 2.5000001, 44.1 * 168, 44.1 * 2.5,
-                          7409.5, 1e15 + 0.5, std::nextafter(3.5, 0.0), std::nextafter(3.5, 4.0)};
+  const double cases[] = {0.0,
+                          0.49999999999999994,
+                          0.5,
+                          1.5,
+                          2.4999999,
+                          2.5000001,
+                          44.1 * 168,
+                          44.1 * 2.5,
+                          7409.5,
+                          1e15 + 0.5,
+                          std::nextafter(3.5, 0.0),
+                          std::nextafter(3.5, 4.0)};
   for (const double x : cases) {
     EXPECT_EQ(RoundedSamples(x), static_cast<uint64_t>(std::llround(x))) << x;
   }

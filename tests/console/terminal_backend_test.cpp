@@ -30,8 +30,8 @@ namespace {
 using namespace std::chrono_literals;
 
 bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // A pseudo-terminal whose terminal side the backend uses in this process:
@@ -43,7 +43,9 @@ class Pty : public quire::testing::Pty {
     EXPECT_TRUE(ok(&why)) << why;
     tcgetattr(terminal_fd(), &original_);
   }
-  void Type(const std::string& bytes) { ASSERT_TRUE(Write(bytes, [] { return false; })); }
+  void Type(const std::string& bytes) {
+    ASSERT_TRUE(Write(bytes, [] { return false; }));
+  }
   // Everything the backend has sent, once it has been quiet for settle_ms.
   std::string Output(int settle_ms = 30) {
     std::string out;
@@ -105,9 +107,7 @@ struct Cells {
   Cells() {
     for (int i = 0; i < CellBytes; i += 2) bytes[i] = ' ', bytes[i + 1] = 0x07;
   }
-  ScreenImage image(int column = 1, int row = 26) const {
-    return ScreenImage{bytes.data(), column, row};
-  }
+  ScreenImage image(int column = 1, int row = 26) const { return ScreenImage{bytes.data(), column, row}; }
 };
 
 TEST(TerminalBackend, OpenRefusesWhatIsNotATerminal) {
@@ -128,9 +128,9 @@ TEST(TerminalBackend, TakesTheTerminalOverAndGivesItBackAsFound) {
   EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG));
   EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
   const std::string entered = pty.Output();
-  EXPECT_NE(entered.find("\x1b[?1049h"), std::string::npos);  // alternate screen
+  EXPECT_NE(entered.find("\x1b[?1049h"), std::string::npos);             // alternate screen
   EXPECT_NE(entered.find("\x1b[?1003h\x1b[?1006h"), std::string::npos);  // all motion, SGR
-  EXPECT_NE(entered.find("\x1b[?2004h"), std::string::npos);  // bracketed paste
+  EXPECT_NE(entered.find("\x1b[?2004h"), std::string::npos);             // bracketed paste
   EXPECT_TRUE(backend->MouseDriverPresent());
 
   backend->Restore();
@@ -531,8 +531,7 @@ TEST(TerminalBackendExit, EveryEndingSignalRestoresAsTerminateDoes) {
           pty.Output();  // what came before the signal
           kill(pid, sig);
         });
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
-        << strsignal(sig) << ": status " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig) << ": status " << status;
     EXPECT_TRUE(SameModes(pty.Modes(), pty.original())) << strsignal(sig);
     return pty.Output();
   };
@@ -540,8 +539,8 @@ TEST(TerminalBackendExit, EveryEndingSignalRestoresAsTerminateDoes) {
   for (const char* off : {"\x1b[?1049l", "\x1b[?1003l", "\x1b[?2004l", "\x1b[?25h"}) {
     EXPECT_NE(terminate.find(off), std::string::npos) << ::testing::PrintToString(off);
   }
-  for (int sig : {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
-                  SIGPOLL, SIGPWR, SIGSTKFLT, SIGQUIT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
+  for (int sig : {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGPOLL, SIGPWR,
+                  SIGSTKFLT, SIGQUIT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
     EXPECT_EQ(bytes_at_end_by(sig), terminate) << strsignal(sig);
   }
 }

@@ -65,7 +65,7 @@ TEST(TerminalInput, AnUnendedPasteEndsAfterTheQuietTime) {
   constexpr uint64_t quiet = TerminalInput::PasteQuietMs;
   struct Case {
     const char* what;
-    std::string more;     // sent after the quiet time
+    std::string more;  // sent after the quiet time
     uint64_t more_at;
     std::vector<int> keys;
   } cases[] = {

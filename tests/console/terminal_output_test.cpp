@@ -60,8 +60,7 @@ struct Frame {
 struct Drawn {
   TerminalOutput out;
   Frame frame;
-  explicit Drawn(TerminalCaps caps = MarkerCaps(), int columns = 80, int rows = 25)
-      : out(std::move(caps)) {
+  explicit Drawn(TerminalCaps caps = MarkerCaps(), int columns = 80, int rows = 25) : out(std::move(caps)) {
     out.Resize(columns, rows);
     out.Render(frame.image());
   }
@@ -125,8 +124,7 @@ TEST(TerminalOutput, DosColourNumbersBecomeAnsiNumbers) {
     d.frame.Put(1, 1, 'x', static_cast<uint8_t>(ink | 0x70));
     const int paper = ansi[7];
     const std::string expected =
-        "<0,0>" + (ink == 7 ? "" : "<F" + std::to_string(ansi[ink]) + ">") + "<P" +
-        std::to_string(paper) + ">x";
+        "<0,0>" + (ink == 7 ? "" : "<F" + std::to_string(ansi[ink]) + ">") + "<P" + std::to_string(paper) + ">x";
     EXPECT_EQ(d.Render(), expected) << "ink " << ink;
   }
   for (int paper = 1; paper < 8; ++paper) {
@@ -220,7 +218,8 @@ TEST(TerminalOutput, RealTerminfoOutputCarriesOnlyItsOwnSequences) {
       i += 2;
     } else if (sent.compare(i, 2, "\x1b[") == 0) {
       size_t j = i + 2;
-      while (j < sent.size() && (std::isdigit(static_cast<unsigned char>(sent[j])) || sent[j] == ';' || sent[j] == '?')) ++j;
+      while (j < sent.size() && (std::isdigit(static_cast<unsigned char>(sent[j])) || sent[j] == ';' || sent[j] == '?'))
+        ++j;
       if (j < sent.size() && std::isalpha(static_cast<unsigned char>(sent[j]))) {
         i = j;
       } else {

@@ -40,14 +40,16 @@ TEST(TextFileTest, LineRules) {
     std::vector<std::string> lines;
   } cases[] = {
       {"", {}},
-      {"\x1a" "abc\r", {}},
+      {"\x1a"
+       "abc\r",
+       {}},
       {"ab\r\ncd\r\n", {"ab", "cd"}},
-      {"ab\rcd", {"ab", "cd"}},                  // a last line without CR is a line
-      {"a\n\nb\r", {"a\n\nb"}},                  // LF alone is an ordinary character
-      {"ab\r\n\ncd\r", {"ab", "\ncd"}},          // only one LF after the CR belongs to it
+      {"ab\rcd", {"ab", "cd"}},          // a last line without CR is a line
+      {"a\n\nb\r", {"a\n\nb"}},          // LF alone is an ordinary character
+      {"ab\r\n\ncd\r", {"ab", "\ncd"}},  // only one LF after the CR belongs to it
       {"\r\n\r\nx\r\n", {"", "", "x"}},
-      {"abcdefgh\r\nij\r\n", {"abcde", "ij"}},   // cut to the capacity, rest skipped
-      {"abcdefgh\x1ajunk\rmore\r", {"abcde"}},   // a 26 in the skipped part still ends the text
+      {"abcdefgh\r\nij\r\n", {"abcde", "ij"}},  // cut to the capacity, rest skipped
+      {"abcdefgh\x1ajunk\rmore\r", {"abcde"}},  // a 26 in the skipped part still ends the text
       {"ab\x1a\r\ncd\r\n", {"ab"}},
       {"ab\r\x1a\ncd", {"ab"}},
   };

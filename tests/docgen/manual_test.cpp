@@ -14,9 +14,9 @@ TEST(ManualTest, RoffEscapesWhatTroffWouldReadAsMarkup) {
   } cases[] = {
       {"--no-mouse", "\\-\\-no\\-mouse"},
       {"C:\\BOOKS", "C:\\eBOOKS"},
-      {".cfg files", "\\&.cfg files"},    // a leading dot would be a request
-      {"'quoted'", "\\&'quoted'"},       // so would a leading quote
-      {"a.b 'c'", "a.b 'c'"},            // inside a line both are text
+      {".cfg files", "\\&.cfg files"},  // a leading dot would be a request
+      {"'quoted'", "\\&'quoted'"},      // so would a leading quote
+      {"a.b 'c'", "a.b 'c'"},           // inside a line both are text
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Roff(c.text), c.roff) << c.text;
@@ -24,9 +24,10 @@ TEST(ManualTest, RoffEscapesWhatTroffWouldReadAsMarkup) {
 
 TEST(ManualTest, EveryOptionAndSettingIsListedAndThePageFilledIn) {
   const auto options = app::Options();
-  const std::string page = ManualPage(".TH QUIRE 1 x \"quire @VERSION@\"\n.SH OPTIONS\n@OPTIONS@\n.SH SETTINGS\n"
-                                      "@SETTINGS@\n.SH FILES\n@SAMPLEDIR@\n",
-                                      "9.8.7", options);
+  const std::string page = ManualPage(
+      ".TH QUIRE 1 x \"quire @VERSION@\"\n.SH OPTIONS\n@OPTIONS@\n.SH SETTINGS\n"
+      "@SETTINGS@\n.SH FILES\n@SAMPLEDIR@\n",
+      "9.8.7", options);
   EXPECT_NE(page.find("\"quire 9.8.7\""), std::string::npos);
   EXPECT_EQ(page.find("@OPTIONS@"), std::string::npos);
   EXPECT_EQ(page.find("@SETTINGS@"), std::string::npos);

@@ -33,14 +33,14 @@ class BookSearchEndToEnd : public ::testing::Test {
     return text;
   }
 
-
   // From the menu: chapter One opened and a search for "needle" asked.
   static void SearchFromChapterOne(TmuxSession& tmux) {
     ASSERT_TRUE(tmux.WaitFor("QUIT"));
     KeyBrings(tmux, "Enter", "one 24");
     KeyBrings(tmux, "s", "What are you looking for?");
     const std::string word = "needle";
-    for (size_t i = 0; i < word.size(); ++i) KeyBrings(tmux, word.substr(i, 1), "\u2551 " + word.substr(0, i + 1) + " ");
+    for (size_t i = 0; i < word.size(); ++i)
+      KeyBrings(tmux, word.substr(i, 1), "\u2551 " + word.substr(0, i + 1) + " ");
   }
 
   // Esc to the menu, Enter on the entry under the bar: what opens.

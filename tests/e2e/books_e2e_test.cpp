@@ -30,7 +30,7 @@ std::string QuietSample(const TempDir& dir) {
 
 // The keys of a walk through the sample book: a long chapter to its end and
 // a page back, out, the second column's first chapter, out, and Esc.
-const std::vector<std::string> Tour = {"Down", "Enter", "End", "PageUp", "Escape",
+const std::vector<std::string> Tour = {"Down",  "Enter", "End",    "PageUp", "Escape",
                                        "Right", "Enter", "Escape", "Escape"};
 
 // The screen, colours included, once it has stopped changing and differs
@@ -91,8 +91,8 @@ TEST(BooksEndToEnd, TheZippedSampleBookShowsWhatTheUnpackedOneShows) {
     EXPECT_TRUE(ShowsExactly(tmux, unpacked[0])) << tmux.ScreenWithEscapes();
     for (size_t i = 0; i + 1 < Tour.size(); ++i) {
       tmux.SendKeys(Tour[i]);
-      EXPECT_TRUE(ShowsExactly(tmux, unpacked[i + 1]))
-          << "after " << Tour[i] << " (key " << i + 1 << ")\n" << tmux.ScreenWithEscapes();
+      EXPECT_TRUE(ShowsExactly(tmux, unpacked[i + 1])) << "after " << Tour[i] << " (key " << i + 1 << ")\n"
+                                                       << tmux.ScreenWithEscapes();
     }
     tmux.SendKeys(Tour.back());
     EXPECT_EQ(tmux.WaitForExit(), 0);

@@ -31,9 +31,7 @@ bool Installed(const char* program) {
   return false;
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,7 +51,8 @@ class PrivateSpooler {
     for (const char* d : {"spool", "tmp", "cache", "state", "bin/backend", "out"}) fs::create_directories(root_ / d);
     fs::permissions(root_ / "out", fs::perms::all);
     for (const auto& entry : fs::directory_iterator("/usr/lib/cups")) {
-      if (entry.path().filename() != "backend") fs::create_symlink(entry.path(), root_ / "bin" / entry.path().filename());
+      if (entry.path().filename() != "backend")
+        fs::create_symlink(entry.path(), root_ / "bin" / entry.path().filename());
     }
     // The device: appends each job's bytes to the file its URI names.
     WriteFile(root_ / "bin/backend/capture",
@@ -65,13 +64,15 @@ class PrivateSpooler {
                                                        fs::perms::group_exec | fs::perms::others_read |
                                                        fs::perms::others_exec);
     const std::string r = root_.string();
-    WriteFile(root_ / "cupsd.conf", "Listen " + r + "/cups.sock\nLogLevel warn\n"
-              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    WriteFile(root_ / "cupsd.conf",
+              "Listen " + r +
+                  "/cups.sock\nLogLevel warn\n"
+                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     WriteFile(root_ / "cups-files.conf", "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " + r +
-              "/tmp\nCacheDir " + r + "/cache\nStateDir " + r + "/state\nErrorLog " + r +
-              "/error_log\nAccessLog " + r + "/access_log\nPageLog " + r + "/page_log\nServerBin " + r +
-              "/bin\nDataDir /usr/share/cups\n");
+                                             "/tmp\nCacheDir " + r + "/cache\nStateDir " + r + "/state\nErrorLog " + r +
+                                             "/error_log\nAccessLog " + r + "/access_log\nPageLog " + r +
+                                             "/page_log\nServerBin " + r + "/bin\nDataDir /usr/share/cups\n");
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execlp("cupsd", "cupsd", "-f", "-c", (r + "/cupsd.conf").c_str(), "-s", (r + "/cups-files.conf").c_str(),
@@ -124,7 +125,8 @@ TEST_F(SpoolerPrintTest, AConfirmedPrintArrivesAsTheChapterLinesWithCrLf) {
   // 26 that is never printed.
   const std::string long_line(300, 'L');
   const std::string wide(100, 'w');
-  dir.Write("PRINT.TXT", "First line\r\n" + wide + "\r\n" + long_line + "\r\nbare\nLF\rCR only\r\n\x82\xe9 high\r\n\x1anot printed\r\n");
+  dir.Write("PRINT.TXT", "First line\r\n" + wide + "\r\n" + long_line +
+                             "\r\nbare\nLF\rCR only\r\n\x82\xe9 high\r\n\x1anot printed\r\n");
   const std::string expected =
       "First line\r\n" + wide + "\r\n" + std::string(255, 'L') + "\r\nbare\nLF\r\nCR only\r\n\x82\xe9 high\r\n";
 

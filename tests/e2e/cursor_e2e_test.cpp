@@ -48,9 +48,9 @@ class CursorEndToEnd : public ::testing::Test {
   }
 
   struct Step {
-    std::string keys;       // sent one by one, space separated
-    std::string shows;      // waited for
-    std::string cursor;     // "x,y", or a text whose first place is the cursor's
+    std::string keys;    // sent one by one, space separated
+    std::string shows;   // waited for
+    std::string cursor;  // "x,y", or a text whose first place is the cursor's
   };
 
   // Runs the steps; the screens seen and the cursor at each.

@@ -61,9 +61,9 @@ class DosProgramEndToEnd : public ::testing::Test {
   std::unique_ptr<VtermSession> Reader(const std::string& path) {
     return std::make_unique<VtermSession>(
         80, 25, std::vector<std::string>{QUIRE_BINARY, dir.path()},
-        std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off",
-                                 "QUIRE_MOUSE=off", "COLORTERM=", "PATH=" + path, "HOME=" + home,
-                                 "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off", "QUIRE_MOUSE=off",
+                                 "COLORTERM=", "PATH=" + path, "HOME=" + home, "SDL_VIDEODRIVER=dummy",
+                                 "SDL_AUDIODRIVER=dummy"});
   }
 
   TempDir dir;
@@ -77,10 +77,9 @@ TEST_F(DosProgramEndToEnd, AComEntryRunsInDosBoxAndTheMenuComesBack) {
   s->Type("\r");
   // DOSBox starts in well under a second here; the bound only keeps a
   // hung emulator from holding the run up.
-  ASSERT_TRUE(s->WaitUntil([&] { return Contents(dir.path() + "/MADE.TXT") == "DOS"; }, 30000))
-      << s->ScreenText();
-  ASSERT_TRUE(s->WaitUntil([&] { return s->alternate_screen() && s->ScreenText().find("QUIT") != std::string::npos; },
-                           30000))
+  ASSERT_TRUE(s->WaitUntil([&] { return Contents(dir.path() + "/MADE.TXT") == "DOS"; }, 30000)) << s->ScreenText();
+  ASSERT_TRUE(
+      s->WaitUntil([&] { return s->alternate_screen() && s->ScreenText().find("QUIT") != std::string::npos; }, 30000))
       << s->ScreenText();
   EXPECT_NE(s->RowText(9).find("Make a file"), std::string::npos) << s->ScreenText();
   EXPECT_EQ(s->ScreenText().find("CANNOT READ FILE"), std::string::npos) << s->ScreenText();
@@ -97,9 +96,10 @@ TEST_F(DosProgramEndToEnd, WithoutDosBoxTheEntryGetsTheFailureBox) {
   ASSERT_TRUE(s->WaitForText("CANNOT READ FILE: MAKE.COM")) << s->ScreenText();
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/MADE.TXT"));
   s->Type("x");
-  EXPECT_TRUE(s->WaitUntil([&] { return s->ScreenText().find("CANNOT READ FILE") == std::string::npos &&
-                                        s->ScreenText().find("QUIT") != std::string::npos; }))
-      << s->ScreenText();
+  EXPECT_TRUE(s->WaitUntil([&] {
+    return s->ScreenText().find("CANNOT READ FILE") == std::string::npos &&
+           s->ScreenText().find("QUIT") != std::string::npos;
+  })) << s->ScreenText();
   s->Type("\x1b");
   const int status = s->WaitExit();
   ASSERT_TRUE(WIFEXITED(status)) << status;

@@ -34,8 +34,9 @@ class MonoEndToEnd : public ::testing::Test {
   }
 
   std::vector<std::string> Env(const std::string& no_color) {
-    return {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off", "COLORTERM=",
-            "XDG_CONFIG_HOME=" + config.path(), "NO_COLOR=" + no_color};
+    return {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=",
+            "QUIRE_SOUND=off",     "COLORTERM=",   "XDG_CONFIG_HOME=" + config.path(),
+            "NO_COLOR=" + no_color};
   }
 
   // Whether every cell of the screen is in the terminal's own colours.
@@ -127,8 +128,8 @@ TEST_F(MonoEndToEnd, EachWayOfAskingShowsTheAttributesWithoutColour) {
         EXPECT_FALSE(s.Cell(0, 3).reverse || s.Cell(0, 5).reverse);
         EXPECT_TRUE(s.Cell(8, 24).reverse && !s.Cell(8, 24).underline);   // "P" of Press
         EXPECT_TRUE(s.Cell(15, 24).reverse && s.Cell(15, 24).underline);  // "E" of Enter
-        EXPECT_FALSE(s.Cell(51, 24).underline);  // the blank after "any"
-        EXPECT_TRUE(s.Cell(52, 24).underline);   // "o" of other
+        EXPECT_FALSE(s.Cell(51, 24).underline);                           // the blank after "any"
+        EXPECT_TRUE(s.Cell(52, 24).underline);                            // "o" of other
       } else {
         // The help frame plain, the status row blank and not reversed.
         EXPECT_EQ(s.Cell(0, 0).ch, TopLeft);

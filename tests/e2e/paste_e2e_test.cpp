@@ -32,15 +32,17 @@ class PasteEndToEnd : public ::testing::Test {
     dir.Write("CH1.TXT", text);
     session = std::make_unique<VtermSession>(
         80, 25, std::vector<std::string>{QUIRE_BINARY, dir.path()},
-        std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off",
-                                 "QUIRE_MOUSE=off", "COLORTERM="});
+        std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off", "QUIRE_MOUSE=off",
+                                 "COLORTERM="});
     ASSERT_TRUE(session->WaitForText("QUIT")) << session->ScreenText();
     session->Type("\r");
     ASSERT_TRUE(session->WaitForText("[Esc] to Quit.")) << session->ScreenText();
   }
 
   // Waits a while with nothing typed.
-  void Quiet(int ms) { session->WaitUntil([] { return false; }, ms); }
+  void Quiet(int ms) {
+    session->WaitUntil([] { return false; }, ms);
+  }
   std::string TopRow() const { return session->RowText(0).substr(0, 10); }
 
   TempDir dir;

@@ -38,12 +38,21 @@ TEST(PrintEndToEnd, AJobThatCannotFinishIsReportedAndTheViewerGoesOn) {
     bool esc;  // typed while the job waits
     std::string problem;
   } cases[] = {
-      {"a command that never reads", "|echo $$ > " + pid_file + "; exec sleep 777", {QUIRE_BINARY, dir.path()},
-       true, "Printing was cancelled."},
-      {"a command that reads it all and never ends", "|echo $$ > " + pid_file + "; cat >/dev/null; sleep 777",
-       {QUIRE_BINARY, dir.path()}, true, "Printing was cancelled."},
-      {"a print file past the file size limit", print_file,
-       {"/usr/bin/prlimit", "--fsize=8192", QUIRE_BINARY, dir.path()}, false, "File too large"},
+      {"a command that never reads",
+       "|echo $$ > " + pid_file + "; exec sleep 777",
+       {QUIRE_BINARY, dir.path()},
+       true,
+       "Printing was cancelled."},
+      {"a command that reads it all and never ends",
+       "|echo $$ > " + pid_file + "; cat >/dev/null; sleep 777",
+       {QUIRE_BINARY, dir.path()},
+       true,
+       "Printing was cancelled."},
+      {"a print file past the file size limit",
+       print_file,
+       {"/usr/bin/prlimit", "--fsize=8192", QUIRE_BINARY, dir.path()},
+       false,
+       "File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

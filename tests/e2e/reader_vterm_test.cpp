@@ -37,7 +37,9 @@ class ReaderVterm : public ::testing::Test {
     for (int i = 1; i <= 30; ++i) plain += "Plain line " + std::to_string(i) + "\r\n";
     dir.Write("PLAIN.TXT", plain);
     // Sequences a terminal would obey, and C1 and control bytes.
-    dir.Write("ESC.TXT", "\x1b[31mRED\x1b[0m \x1b]0;title\x07 \x1b[2J\x9b" "5A end\r\nsecond line\r\n");
+    dir.Write("ESC.TXT",
+              "\x1b[31mRED\x1b[0m \x1b]0;title\x07 \x1b[2J\x9b"
+              "5A end\r\nsecond line\r\n");
   }
   TempDir dir;
 };

@@ -126,7 +126,8 @@ TEST_F(ReadingStateEndToEnd, WithResumeOffNothingIsKeptAndTheBookOpensAsAlways) 
 
 TEST_F(ReadingStateEndToEnd, ADamagedStateFileIsAWarningAndIsMadeGoodAgain) {
   ::mkdir((state.path() + "/quire").c_str(), 0700);
-  std::ofstream(state.path() + "/quire/places") << "\x7f" "ELF garbage\n\n\x01\x02";
+  std::ofstream(state.path() + "/quire/places") << "\x7f"
+                                                   "ELF garbage\n\n\x01\x02";
   TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
   ReadChapterTwo(tmux);
   KeyBrings(tmux, "Escape", "QUIT");

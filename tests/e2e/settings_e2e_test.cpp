@@ -70,8 +70,8 @@ TEST_F(SettingsEndToEnd, BadLinesWarnAndTheProgramStillStarts) {
   Settings("sound = off\nresolution = high\nmouse = perhaps\n");
   // Not on a terminal the program stops after reading its settings, so the
   // warnings are all that it prints before the reason it stops.
-  const std::string command = "cd " + book.path() + " && env " + Config() + " " + QUIRE_BINARY +
-                              " </dev/null 2>&1 >/dev/null";
+  const std::string command =
+      "cd " + book.path() + " && env " + Config() + " " + QUIRE_BINARY + " </dev/null 2>&1 >/dev/null";
   FILE* out = ::popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::array<char, 4096> buffer{};
@@ -142,7 +142,8 @@ TEST_F(SettingsEndToEnd, VersionNamesTheSettingsAndStateFilesInUse) {
     ::pclose(out);
     return text.substr(text.find('\n') + 1);
   };
-  EXPECT_EQ(version("HOME=/home/r"), "settings: /home/r/.config/quire/quire.conf\nstate: /home/r/.local/state/quire/places\n");
+  EXPECT_EQ(version("HOME=/home/r"),
+            "settings: /home/r/.config/quire/quire.conf\nstate: /home/r/.local/state/quire/places\n");
   EXPECT_EQ(version("HOME=/home/r XDG_CONFIG_HOME=/c XDG_STATE_HOME=/s"),
             "settings: /c/quire/quire.conf\nstate: /s/quire/places\n");
   EXPECT_EQ(version("-u HOME"), "settings: none (HOME is not set)\nstate: none (HOME is not set)\n");

@@ -35,8 +35,10 @@ TEST(SoundFileEndToEnd, AFailedWriteIsReportedAfterTheTerminalIsGivenBack) {
       // Refused at once rather than waited on for ever.
       {"a FIFO that nobody reads", {QUIRE_BINARY, dir.path()}, fifo, "quire: " + fifo + ": No such device or address"},
       // Fails part way through the opening sweep; the reader goes on.
-      {"a file size limit", {"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\" \"$1\"", QUIRE_BINARY, dir.path()},
-       limited, "quire: " + limited + ": File too large"},
+      {"a file size limit",
+       {"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\" \"$1\"", QUIRE_BINARY, dir.path()},
+       limited,
+       "quire: " + limited + ": File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -54,7 +56,8 @@ TEST(SoundFileEndToEnd, AFailedWriteIsReportedAfterTheTerminalIsGivenBack) {
     EXPECT_FALSE(s.alternate_screen());
     const std::string& out = s.output();
     const size_t message = out.find(c.message);
-    ASSERT_NE(message, std::string::npos) << ::testing::PrintToString(out.substr(out.size() > 300 ? out.size() - 300 : 0));
+    ASSERT_NE(message, std::string::npos)
+        << ::testing::PrintToString(out.substr(out.size() > 300 ? out.size() - 300 : 0));
     EXPECT_LT(out.rfind("\x1b[?2004l"), message) << "the message comes after the terminal is given back";
     EXPECT_EQ(out.find("\x1b[", message), std::string::npos) << "nothing is drawn after it";
   }

@@ -90,13 +90,12 @@ class TerminalVterm : public ::testing::Test {
       for (const std::string& e : env) given = given || e.rfind(std::string(unset), 0) == 0;
       if (!given) env.push_back(unset);
     }
-    auto session = std::make_unique<VtermSession>(columns, rows,
-                                                  std::vector<std::string>{"/proc/self/exe"}, env);
+    auto session = std::make_unique<VtermSession>(columns, rows, std::vector<std::string>{"/proc/self/exe"}, env);
     // Drawn once the cursor has gone to its place, the last thing sent.
     const int left = (columns - 80) / 2, top = (rows - 25) / 2;
     EXPECT_TRUE(session->WaitUntil([&] {
-      return session->ScreenText().find("BBBBBBBB") != std::string::npos &&
-             session->cursor_column() == left + 9 && session->cursor_row() == top + 19;
+      return session->ScreenText().find("BBBBBBBB") != std::string::npos && session->cursor_column() == left + 9 &&
+             session->cursor_row() == top + 19;
     })) << session->ScreenText();
     return session;
   }
@@ -136,10 +135,10 @@ TEST_F(TerminalVterm, TruecolorShowsTheVgaPalette) {
   auto s = Start(80, 25, {"TERM=xterm-256color", "LANG=C.UTF-8", "COLORTERM=truecolor"});
   auto rgb = [](const uint8_t* c) { return std::vector<int>{c[0], c[1], c[2]}; };
   EXPECT_EQ(rgb(s->Cell(14, 5).fg_rgb), (std::vector<int>{255, 255, 85}));  // yellow
-  EXPECT_EQ(rgb(s->Cell(6, 5).fg_rgb), (std::vector<int>{170, 85, 0}));    // brown
-  EXPECT_EQ(rgb(s->Cell(8, 5).fg_rgb), (std::vector<int>{85, 85, 85}));    // dark grey
-  EXPECT_EQ(rgb(s->Cell(1, 6).bg_rgb), (std::vector<int>{0, 0, 170}));     // blue paper
-  EXPECT_EQ(rgb(s->Cell(4, 6).bg_rgb), (std::vector<int>{170, 0, 0}));     // red paper
+  EXPECT_EQ(rgb(s->Cell(6, 5).fg_rgb), (std::vector<int>{170, 85, 0}));     // brown
+  EXPECT_EQ(rgb(s->Cell(8, 5).fg_rgb), (std::vector<int>{85, 85, 85}));     // dark grey
+  EXPECT_EQ(rgb(s->Cell(1, 6).bg_rgb), (std::vector<int>{0, 0, 170}));      // blue paper
+  EXPECT_EQ(rgb(s->Cell(4, 6).bg_rgb), (std::vector<int>{170, 0, 0}));      // red paper
   EXPECT_EQ(rgb(s->Cell(0, 6).bg_rgb), (std::vector<int>{0, 0, 0}));
 }
 
@@ -153,7 +152,7 @@ TEST_F(TerminalVterm, WithoutUtf8BoxesComeFromTheLineDrawingSet) {
   EXPECT_EQ(at(0xC5), U'┼');
   EXPECT_EQ(at(0x82), U'e');  // é as ASCII
   EXPECT_EQ(at(0x01), U'o');
-  EXPECT_EQ(at('q'), U'q');   // letters stay letters next to line drawing
+  EXPECT_EQ(at('q'), U'q');  // letters stay letters next to line drawing
   // Eight colours: yellow is bold brown.
   EXPECT_EQ(s->Cell(14, 5).fg_index, 3);
   EXPECT_TRUE(s->Cell(14, 5).bold);
@@ -169,8 +168,7 @@ TEST_F(TerminalVterm, TakesTheTerminalOverAndGivesItBack) {
   EXPECT_EQ(s->cursor_row(), 19);
   // Ctrl-C is the key 3; a mouse report is no key; the wheel is Down.
   s->Type("\x03\x1b[A\x1b[<35;5;5M\x1b[<65;5;5M");
-  EXPECT_TRUE(s->WaitUntil([&] { return s->RowText(21).rfind("3 0 72 0 80 ", 0) == 0; }))
-      << s->RowText(21);
+  EXPECT_TRUE(s->WaitUntil([&] { return s->RowText(21).rfind("3 0 72 0 80 ", 0) == 0; })) << s->RowText(21);
   s->Type("q");
   const int status = s->WaitExit();
   ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -238,8 +236,7 @@ TEST_F(TerminalVterm, SignalsGiveTheTerminalBack) {
 
 TEST_F(TerminalVterm, TheReaderDrawsItsBoxesAndEndsOnEsc) {
   const std::string sample = std::string(QUIRE_SOURCE_DIR) + "/examples/sample";
-  VtermSession s(80, 25, {QUIRE_BINARY, sample},
-                 {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off"});
+  VtermSession s(80, 25, {QUIRE_BINARY, sample}, {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off"});
   ASSERT_TRUE(s.WaitForText("QUIT")) << s.ScreenText();
   EXPECT_NE(s.ScreenText().find("╔"), std::string::npos);
   EXPECT_NE(s.ScreenText().find("╝"), std::string::npos);

@@ -129,8 +129,8 @@ VtermSession::VtermSession(int columns, int rows, const std::vector<std::string>
   s.api->vterm_set_utf8(s.vt, 1);
   s.screen = s.api->vterm_obtain_screen(s.vt);
   s.state = s.api->vterm_obtain_state(s.vt);
-  static const VTermScreenCallbacks callbacks = {
-      nullptr, nullptr, nullptr, &Impl::SetTermProp, nullptr, nullptr, nullptr, nullptr};
+  static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, &Impl::SetTermProp,
+                                                 nullptr, nullptr, nullptr, nullptr};
   s.api->vterm_screen_set_callbacks(s.screen, &callbacks, &s);
   s.api->vterm_screen_enable_altscreen(s.screen, 1);
   s.api->vterm_screen_reset(s.screen, 1);

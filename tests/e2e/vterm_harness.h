@@ -21,7 +21,7 @@ namespace quire::testing {
 struct VtermCell {
   char32_t ch = 0;  // 0 for a cell nothing was written to
   bool fg_default = true, bg_default = true;
-  int fg_index = -1, bg_index = -1;  // palette number, when given by number
+  int fg_index = -1, bg_index = -1;        // palette number, when given by number
   uint8_t fg_rgb[3] = {}, bg_rgb[3] = {};  // the colour as shown
   bool bold = false, blink = false, reverse = false, underline = false;
 };
@@ -37,8 +37,7 @@ class VtermSession {
   // Starts argv on a new pseudo-terminal of the given size, as a session
   // leader whose controlling terminal it is, with `env` (NAME=VALUE) added
   // to its environment.
-  VtermSession(int columns, int rows, const std::vector<std::string>& argv,
-               const std::vector<std::string>& env = {});
+  VtermSession(int columns, int rows, const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
   // Kills the program if it still runs.
   ~VtermSession();
   VtermSession(const VtermSession&) = delete;

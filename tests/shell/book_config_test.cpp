@@ -46,8 +46,9 @@ TEST_F(BookConfigTest, SoundAndCentringKeywordsAreExact) {
     std::string sound, center;
     bool sound_on, centred;
   } cases[] = {
-      {"no sound", "center", false, true}, {"No sound", "Center", true, false},
-      {"no sound ", "center ", true, false}, {"", "", true, false}, {"sound", "centre", true, false},
+      {"no sound", "center", false, true},   {"No sound", "Center", true, false},
+      {"no sound ", "center ", true, false}, {"", "", true, false},
+      {"sound", "centre", true, false},
   };
   for (const Case& c : cases) {
     TestBook b;

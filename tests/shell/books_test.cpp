@@ -12,8 +12,8 @@
 #include "book_fixture.h"
 #include "shell/dispatch.h"
 #include "shell/open_path.h"
-#include "shell/startup.h"
 #include "shell/shelf_menu.h"
+#include "shell/startup.h"
 #include "test_support.h"
 
 namespace quire::testing {
@@ -110,7 +110,8 @@ TEST_F(BooksTest, AZippedBookShowsTheSameScreensAsTheUnpackedOne) {
     Run(RunBook);
     ASSERT_EQ(backend.frames_at_keys().size(), unpacked.size());
     for (size_t i = 0; i < unpacked.size(); ++i) {
-      EXPECT_TRUE(backend.frames_at_keys()[i] == unpacked[i]) << "frame " << i << "\n" << FrameRow(backend.frames_at_keys()[i], 1);
+      EXPECT_TRUE(backend.frames_at_keys()[i] == unpacked[i]) << "frame " << i << "\n"
+                                                              << FrameRow(backend.frames_at_keys()[i], 1);
     }
     ActiveBook = nullptr;
   }
@@ -187,9 +188,8 @@ TEST_F(BooksTest, AProgramOfAZippedBookRunsFromAPrivateCopyRemovedAfterwards) {
   b.entries = {"Run it"};
   b.files = {"RUN.EXE"};
   const std::string script = "#!/bin/sh\n{ pwd; stat -c %a .; cat data/NOTE.TXT; } > " + marker + "\n";
-  WriteZip(dir.path() + "/book.zip", {{"top/BOOK.CFG", BookCfg(b)},
-                                      {"top/RUN.EXE", script, true, 0755},
-                                      {"top/data/NOTE.TXT", "a note", true}});
+  WriteZip(dir.path() + "/book.zip",
+           {{"top/BOOK.CFG", BookCfg(b)}, {"top/RUN.EXE", script, true, 0755}, {"top/data/NOTE.TXT", "a note", true}});
   std::unique_ptr<ZipBook> book = ReadFrom(dir.path() + "/book.zip");
   ASSERT_TRUE(book);
   backend.Type(13);
@@ -252,9 +252,9 @@ TEST_F(BooksTest, AShelfListsItsBooksOpensOneAndComesBack) {
 TEST_F(BooksTest, AShelfOfMoreBooksThanAMenuHoldsTurnsItsPages) {
   std::vector<ShelfBook> books;
   for (int i = 1; i <= 50; ++i) books.push_back({"/nowhere", false, "Book " + std::to_string(i)});
-  backend.Type('+');             // not a menu key: the menu stays
-  backend.TypeExtended(72);      // Up from the first entry: the bar on QUIT
-  backend.TypeExtended(72);      // up to MORE BOOKS
+  backend.Type('+');         // not a menu key: the menu stays
+  backend.TypeExtended(72);  // Up from the first entry: the bar on QUIT
+  backend.TypeExtended(72);  // up to MORE BOOKS
   backend.Type(13);
   backend.Type(27);
   Run([&] { RunShelf("many", books); });

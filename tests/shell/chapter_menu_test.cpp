@@ -37,9 +37,9 @@ TEST_F(ChapterMenuTest, LayoutAndPlaceByEntryCount) {
     int entries;  // QUIT included
     int columns, left, top;
   } cases[] = {
-      {1, 1, 36, 9},   // only QUIT: W = 4
-      {2, 1, 34, 9},   {14, 1, 33, 9},  {15, 2, 27, 9},  {26, 2, 27, 9},
-      {27, 3, 20, 9},  {39, 3, 20, 9},  {40, 3, 20, 8},  {45, 3, 20, 8},
+      {1, 1, 36, 9},  // only QUIT: W = 4
+      {2, 1, 34, 9},  {14, 1, 33, 9}, {15, 2, 27, 9}, {26, 2, 27, 9},
+      {27, 3, 20, 9}, {39, 3, 20, 9}, {40, 3, 20, 8}, {45, 3, 20, 8},
   };
   for (const Case& c : cases) {
     backend = HeadlessBackend();
@@ -83,7 +83,8 @@ TEST_F(ChapterMenuTest, TwoColumnScreenAsTheReaderSeesIt) {
       "                           \xc8\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbc",
       "",
       "",
-      "                          \xc9" + std::string(12, '\xcd') + "\xd1\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb",
+      "                          \xc9" + std::string(12, '\xcd') +
+          "\xd1\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb",
       "                          \xba Chapter 1  \xb3 Chapter 9  \xba",
       "                          \xba Chapter 2  \xb3 Chapter 10 \xba",
       "                          \xba Chapter 3  \xb3 Chapter 11 \xba",
@@ -92,7 +93,8 @@ TEST_F(ChapterMenuTest, TwoColumnScreenAsTheReaderSeesIt) {
       "                          \xba Chapter 6  \xb3 Chapter 14 \xba",
       "                          \xba Chapter 7  \xb3 QUIT       \xba",
       "                          \xba Chapter 8  \xb3            \xba",
-      "                          \xc8" + std::string(12, '\xcd') + "\xcf\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbc",
+      "                          \xc8" + std::string(12, '\xcd') +
+          "\xcf\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbc",
   };
   const auto& f = FirstWait();
   for (int r = 1; r <= 25; ++r) {

@@ -114,7 +114,8 @@ TEST_F(LaunchTest, ABatchFileWithDosLineEndsRunsAsItReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* f : {"out1.txt", "out2.txt", "out1.txt\r", "out2.txt\r"}) std::filesystem::remove(dir.path() + "/" + f);
+    for (const char* f : {"out1.txt", "out2.txt", "out1.txt\r", "out2.txt\r"})
+      std::filesystem::remove(dir.path() + "/" + f);
     dir.Write("SETUP.BAT", c.text);
     LaunchProgram("SETUP.BAT");
     EXPECT_EQ(Read("out1.txt"), "one");

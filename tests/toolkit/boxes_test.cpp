@@ -1,8 +1,8 @@
 // Framed boxes: measuring, centring, automatic placement, drawing, and the
 // console's refusals for boxes that do not fit.
+#include "toolkit/boxes.h"
 #include "test_support.h"
 #include "toolkit/box_frame.h"
-#include "toolkit/boxes.h"
 #include "toolkit/screen_stack.h"
 
 namespace quire::testing {

@@ -28,10 +28,10 @@ TEST_F(InputTest, PointerMovementThresholdsAndButtons) {
     uint16_t buttons;
     uint8_t expected;
   } cases[] = {
-      {9, 0, 0, NavRight},   {-9, 0, 0, NavLeft},   {0, 9, 0, NavDown},    {0, -9, 0, NavUp},
-      {80, 50, 0, NavDown},  // a diagonal gives the vertical code
-      {-20, -20, 0, NavUp},  {0, 0, 1, NavAccept},  {0, 0, 2, NavCancel},  {0, 0, 3, NavCancel},
-      {30, 0, 1, NavAccept},  // a button wins over a movement seen in the same poll
+      {9, 0, 0, NavRight},  {-9, 0, 0, NavLeft},   {0, 9, 0, NavDown},
+      {0, -9, 0, NavUp},    {80, 50, 0, NavDown},  // a diagonal gives the vertical code
+      {-20, -20, 0, NavUp}, {0, 0, 1, NavAccept},  {0, 0, 2, NavCancel},
+      {0, 0, 3, NavCancel}, {30, 0, 1, NavAccept},  // a button wins over a movement seen in the same poll
   };
   for (const Case& c : cases) {
     backend.MoveMouse(c.dx, c.dy, c.buttons);

@@ -27,7 +27,7 @@ TEST_F(LineInputTest, EditingCases) {
       {{13}, 10, "", 13},
       {{'a', 'b', 'c', 27}, 10, "abc", 27},  // Esc keeps what was typed
       {{'a', 'b', 8, 'c', 13}, 10, "ac", 13},
-      {{8, 8, 'x', 13}, 10, "x", 13},        // backspace on an empty field
+      {{8, 8, 'x', 13}, 10, "x", 13},  // backspace on an empty field
       {{'a', 'b', 'c', 'd', 13}, 3, "abc", 13},
       {{126, 127, 128, 129, 200, 1, 13}, 10, "~\x7f\x80", 13},  // 32..128 are characters
       {{'q', NavAccept}, 10, "q", 13},

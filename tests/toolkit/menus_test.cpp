@@ -42,13 +42,11 @@ TEST_F(MenusTest, MovingTheBar) {
     uint8_t scan;
     int16_t expected;
   } cases[] = {
-      {1, 1, 1, Down, 1},    {1, 1, 1, Up, 1},      {1, 5, 5, Down, 1},    {1, 5, 1, Up, 5},
-      {1, 5, 3, Right, 3},   {1, 5, 0, Down, 2},    {1, 5, 9, Up, 5},      // start outside: entry 1
-      {3, 1, 1, Right, 2},   {3, 1, 2, Right, 3},   {3, 1, 3, Left, 2},    {3, 1, 2, Left, 1},
-      {3, 1, 3, Down, 1},
-      {2, 15, 8, Down, 9},   {2, 15, 1, Up, 16},    {2, 15, 8, Right, 16}, {2, 15, 9, Left, 1},
-      {2, 15, 9, Right, 9},  {2, 15, 1, Left, 1},
-      {3, 28, 15, Right, 25}, {3, 28, 25, Right, 25}, {3, 28, 5, Left, 5}, {3, 28, 25, Left, 15},
+      {1, 1, 1, Down, 1},  {1, 1, 1, Up, 1},       {1, 5, 5, Down, 1},     {1, 5, 1, Up, 5},    {1, 5, 3, Right, 3},
+      {1, 5, 0, Down, 2},  {1, 5, 9, Up, 5},  // start outside: entry 1
+      {3, 1, 1, Right, 2}, {3, 1, 2, Right, 3},    {3, 1, 3, Left, 2},     {3, 1, 2, Left, 1},  {3, 1, 3, Down, 1},
+      {2, 15, 8, Down, 9}, {2, 15, 1, Up, 16},     {2, 15, 8, Right, 16},  {2, 15, 9, Left, 1}, {2, 15, 9, Right, 9},
+      {2, 15, 1, Left, 1}, {3, 28, 15, Right, 25}, {3, 28, 25, Right, 25}, {3, 28, 5, Left, 5}, {3, 28, 25, Left, 15},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(After(c.columns, c.count, c.start, c.scan), c.expected)

@@ -1,9 +1,9 @@
 // Autoscroll on the fake clock: the nine tick lengths, a line every ten
 // ticks, keys that change the speed or stop it, the end of the chapter and
 // the slide past slot 375.
+#include "viewer/autoscroll.h"
 #include "console/keyboard.h"
 #include "toolkit/state.h"
-#include "viewer/autoscroll.h"
 #include "viewer_fixture.h"
 
 namespace quire::testing {

@@ -123,7 +123,8 @@ TEST_F(BookmarksTest, DDeletesTheMarkUnderTheBarAndOtherChaptersKeepTheirs) {
   View();
   std::vector<std::string> left;
   for (const Bookmark& m : Marks()) left.push_back(m.book + " " + m.chapter + " " + std::to_string(m.top_line));
-  EXPECT_EQ(left, (std::vector<std::string>{"/books/one CHAP.TXT 30", "/books/one OTHER.TXT 5", "/books/two CHAP.TXT 7"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"/books/one CHAP.TXT 30", "/books/one OTHER.TXT 5", "/books/two CHAP.TXT 7"}));
 }
 
 TEST_F(BookmarksTest, OffTheKeysDoWhatTheyAlwaysDid) {

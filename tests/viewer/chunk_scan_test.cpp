@@ -120,9 +120,10 @@ DecodedChapter RandomUtf8Chapter(size_t characters, uint32_t seed) {
   };
   // o and l in many forms, marks that show as nothing, a three-cell
   // character, line ends.
-  const Piece pieces[] = {{"o", "o"}, {"O", "O"}, {"\xC5\x91", "o"}, {"\xC3\xB8", "o"}, {"l", "l"},
-                          {"\xC5\x81", "L"}, {"\xC3\xA9", "\x82"}, {"\xCC\x81", ""}, {"\xE2\x80\xA6", "..."},
-                          {"\xF0\x9F\x98\x80", "?"}, {" ", " "}, {"\r\n", "\r\n"}, {"\r", "\r"}};
+  const Piece pieces[] = {
+      {"o", "o"},        {"O", "O"},           {"\xC5\x91", "o"}, {"\xC3\xB8", "o"},       {"l", "l"},
+      {"\xC5\x81", "L"}, {"\xC3\xA9", "\x82"}, {"\xCC\x81", ""},  {"\xE2\x80\xA6", "..."}, {"\xF0\x9F\x98\x80", "?"},
+      {" ", " "},        {"\r\n", "\r\n"},     {"\r", "\r"}};
   std::mt19937 random(seed);
   DecodedChapter c;
   for (size_t i = 0; i < characters; ++i) {

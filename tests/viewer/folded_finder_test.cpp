@@ -39,11 +39,18 @@ TEST(FoldedFinder, OnlyAToZFold) {
     std::string upper, bytes;
     bool found;
   } cases[] = {
-      {"THE", "other", true},       {"THE", "tHe", true},      {"THE", "th e", false},
-      {"\x84", "\x84", true},       {"\x8E", "\x84", false},  // code page letters match only themselves
-      {"[", "{", false},            {"@", "`", false},        // neighbours of the letters stay
-      {"ZA", "za", true},           {"Z", "z", true},         {"A", "a", true},
-      {"NEEDLE", "needl", false},   {"X", std::string(1000, 'y') + "x", true},
+      {"THE", "other", true},
+      {"THE", "tHe", true},
+      {"THE", "th e", false},
+      {"\x84", "\x84", true},
+      {"\x8E", "\x84", false},  // code page letters match only themselves
+      {"[", "{", false},
+      {"@", "`", false},  // neighbours of the letters stay
+      {"ZA", "za", true},
+      {"Z", "z", true},
+      {"A", "a", true},
+      {"NEEDLE", "needl", false},
+      {"X", std::string(1000, 'y') + "x", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FoundInPieces(c.upper, c.bytes, {}), c.found) << c.upper << " in " << c.bytes;

@@ -1,7 +1,7 @@
 // The help screen row by row, what closes it, and the viewer after it.
+#include "viewer/help.h"
 #include "console/keyboard.h"
 #include "toolkit/state.h"
-#include "viewer/help.h"
 #include "viewer_fixture.h"
 
 namespace quire::testing {

@@ -97,23 +97,22 @@ TEST_P(WindowLengths, StatesAndSlidesThroughTheChapter) {
   if (c.lines >= 400) ExpectState(Head(), "back at the start");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, WindowLengths,
-    ::testing::Values(LengthCase{0, {Whole(0)}}, LengthCase{23, {Whole(23)}},
-                      LengthCase{24, {Whole(24)}}, LengthCase{399, {Whole(399)}},
-                      LengthCase{400, {Head(), Tail(100, 700)}},
-                      LengthCase{401, {Head(), Tail(101, 700)}},
-                      // The first slide reads lines 401..700 and stays Middle although
-                      // the file ends there; the second finds the end at once.
-                      LengthCase{700, {Head(), Middle(700), Tail(100, 1000)}},
-                      LengthCase{1000, {Head(), Middle(700), Middle(1000), Tail(100, 1300)}},
-                      LengthCase{1234, {Head(), Middle(700), Middle(1000), Tail(334, 1300)}},
-                      // Lines longer than the 255 characters read and the 79 kept.
-                      LengthCase{1000, {Head(), Middle(700), Middle(1000), Tail(100, 1300)}, 300}),
-    [](const ::testing::TestParamInfo<LengthCase>& info) {
-      return "Lines" + std::to_string(info.param.lines) +
-             (info.param.width ? "Wide" + std::to_string(info.param.width) : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Lengths, WindowLengths,
+                         ::testing::Values(LengthCase{0, {Whole(0)}}, LengthCase{23, {Whole(23)}},
+                                           LengthCase{24, {Whole(24)}}, LengthCase{399, {Whole(399)}},
+                                           LengthCase{400, {Head(), Tail(100, 700)}},
+                                           LengthCase{401, {Head(), Tail(101, 700)}},
+                                           // The first slide reads lines 401..700 and stays Middle although
+                                           // the file ends there; the second finds the end at once.
+                                           LengthCase{700, {Head(), Middle(700), Tail(100, 1000)}},
+                                           LengthCase{1000, {Head(), Middle(700), Middle(1000), Tail(100, 1300)}},
+                                           LengthCase{1234, {Head(), Middle(700), Middle(1000), Tail(334, 1300)}},
+                                           // Lines longer than the 255 characters read and the 79 kept.
+                                           LengthCase{1000, {Head(), Middle(700), Middle(1000), Tail(100, 1300)}, 300}),
+                         [](const ::testing::TestParamInfo<LengthCase>& info) {
+                           return "Lines" + std::to_string(info.param.lines) +
+                                  (info.param.width ? "Wide" + std::to_string(info.param.width) : "");
+                         });
 
 // File line numbers past 32,767 still place every slot: the window's end
 // line is not a 16-bit count.
@@ -215,20 +214,29 @@ const std::string S79(79, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SlotReading,
-    ::testing::Values(
-        ReadingCase{"Cut79", S79 + "\r\n" + S79 + "b\r\n" + std::string(300, 'c') + "\r\nnext\r\n",
-                    {S79, S79, std::string(79, 'c'), "next"}},
-        ReadingCase{"Exactly255And256",
-                    std::string(255, 'd') + "\r\n" + std::string(256, 'e') + "\r\nafter",
-                    {std::string(79, 'd'), std::string(79, 'e'), "after"}},
-        ReadingCase{"LfOnlyIsOneLine", "one\ntwo\nthree\n" + std::string(400, 'x') + "\n",
-                    {std::string("one\ntwo\nthree\n") + std::string(65, 'x')}},
-        ReadingCase{"CtrlZEndsTheChapter", "a\r\nb\r\nc\x1a" "d\r\ne\r\n", {"a", "b", "c"}},
-        ReadingCase{"CtrlZAfterLineEnd", "a\r\nb\r\n\x1a" "c\r\n", {"a", "b"}},
-        ReadingCase{"FirstByteCtrlZ", "\x1a" "a\r\n", {}},
-        ReadingCase{"EmptyLinesAndBareCr", "a\r\n\r\n\r\rb\r\nc", {"a", "", "", "", "b", "c"}},
-        ReadingCase{"LfOnlyAfterCrBelongsToTheEnd", "a\r\n\nb\r\r\nc\n\r\n",
-                    {"a", "\nb", "", "c\n"}}),
+    ::testing::Values(ReadingCase{"Cut79",
+                                  S79 + "\r\n" + S79 + "b\r\n" + std::string(300, 'c') + "\r\nnext\r\n",
+                                  {S79, S79, std::string(79, 'c'), "next"}},
+                      ReadingCase{"Exactly255And256",
+                                  std::string(255, 'd') + "\r\n" + std::string(256, 'e') + "\r\nafter",
+                                  {std::string(79, 'd'), std::string(79, 'e'), "after"}},
+                      ReadingCase{"LfOnlyIsOneLine",
+                                  "one\ntwo\nthree\n" + std::string(400, 'x') + "\n",
+                                  {std::string("one\ntwo\nthree\n") + std::string(65, 'x')}},
+                      ReadingCase{"CtrlZEndsTheChapter",
+                                  "a\r\nb\r\nc\x1a"
+                                  "d\r\ne\r\n",
+                                  {"a", "b", "c"}},
+                      ReadingCase{"CtrlZAfterLineEnd",
+                                  "a\r\nb\r\n\x1a"
+                                  "c\r\n",
+                                  {"a", "b"}},
+                      ReadingCase{"FirstByteCtrlZ",
+                                  "\x1a"
+                                  "a\r\n",
+                                  {}},
+                      ReadingCase{"EmptyLinesAndBareCr", "a\r\n\r\n\r\rb\r\nc", {"a", "", "", "", "b", "c"}},
+                      ReadingCase{"LfOnlyAfterCrBelongsToTheEnd", "a\r\n\nb\r\r\nc\n\r\n", {"a", "\nb", "", "c\n"}}),
     [](const ::testing::TestParamInfo<ReadingCase>& info) { return info.param.name; });
 
 TEST_F(ViewerTest, ChapterOfExactly400LinesLooksLikeItGoesOn) {
@@ -257,8 +265,8 @@ TEST_F(ViewerTest, FirstPageShowsOnceTwentyFourLinesAreIn) {
     Chapter(NumberedLines(c.lines));
     LoadFromStart();
     EXPECT_EQ(ShowWhileLoading, c.drawn ? 0 : 1);
-    const bool swept = !speaker.tones.empty() && speaker.tones.front().hz == 100 &&
-                       speaker.tones.size() == 60 && speaker.tones.back().hz == 6000;
+    const bool swept = !speaker.tones.empty() && speaker.tones.front().hz == 100 && speaker.tones.size() == 60 &&
+                       speaker.tones.back().hz == 6000;
     EXPECT_EQ(swept, c.drawn);
     if (c.drawn) {
       ExpectScreenPage(1, 24);

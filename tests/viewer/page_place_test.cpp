@@ -39,9 +39,8 @@ TEST_F(PagePlaceTest, OpeningOnAPageEqualsWalkingThereWithDown) {
     int64_t shown_top;  // the page's top line that results
   };
   const std::vector<Case> cases = {
-      {&long_chapter, 1, 1},      {&long_chapter, 2, 2},     {&long_chapter, 352, 352},
-      {&long_chapter, 353, 353},  {&long_chapter, 700, 700}, {&long_chapter, 977, 977},
-      {&long_chapter, 990, 977},  {&short_chapter, 5, 1},
+      {&long_chapter, 1, 1},     {&long_chapter, 2, 2},     {&long_chapter, 352, 352}, {&long_chapter, 353, 353},
+      {&long_chapter, 700, 700}, {&long_chapter, 977, 977}, {&long_chapter, 990, 977}, {&short_chapter, 5, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("top " + std::to_string(c.top) + " of " + std::to_string(ModelOf(*c.bytes).count()));

@@ -48,7 +48,9 @@ class PrintTest : public ViewerTest {
 TEST_F(PrintTest, YesPrintsEachLinesFirst255CharactersAndALineEnd) {
   const std::string l300(300, 'a');
   const std::string l100(100, 'b');
-  Chapter("first\r\n" + l300 + "\r\n" + l100 + "\r\n\r\nlf\nin line\r\nlast\x1a" "after\r\n");
+  Chapter("first\r\n" + l300 + "\r\n" + l100 +
+          "\r\n\r\nlf\nin line\r\nlast\x1a"
+          "after\r\n");
   for (const uint8_t yes : {uint8_t{'y'}, uint8_t{'Y'}}) {
     std::filesystem::remove(out_path);
     PrinterChannel.Open(out_path.c_str());
@@ -283,8 +285,8 @@ TEST_F(PrintTest, EscCancelsAPrintCommandThatNeverEnds) {
   } cases[] = {
       {"never reads its input", "|echo $$ > " + pid_file + "; exec sleep 20", long_chapter,
        [&] { return FileSize(pid_file) > 0; }},
-      {"reads it all and never ends", "|echo $$ > " + pid_file + "; cat > " + copy + "; sleep 20",
-       short_chapter, [&] { return FileSize(pid_file) > 0 && FileSize(copy) == short_chapter.size(); }},
+      {"reads it all and never ends", "|echo $$ > " + pid_file + "; cat > " + copy + "; sleep 20", short_chapter,
+       [&] { return FileSize(pid_file) > 0 && FileSize(copy) == short_chapter.size(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,9 +1,9 @@
 // Search: the question box, hit screens cell by cell near the start, in the
 // middle, near the end and across a slide, the end message, the case rule,
 // and the keys typed ahead.
+#include "viewer/search.h"
 #include "console/keyboard.h"
 #include "toolkit/state.h"
-#include "viewer/search.h"
 #include "viewer_fixture.h"
 
 namespace quire::testing {
@@ -52,8 +52,7 @@ class SearchTest : public ViewerTest {
 
   // Row 25 of a hit screen: the prompt from column 9, two pieces blinking.
   void ExpectHitPrompt() {
-    EXPECT_EQ(RowText(25),
-              Padded("        Press [Enter] to continue search. Press any other key to cancel."));
+    EXPECT_EQ(RowText(25), Padded("        Press [Enter] to continue search. Press any other key to cancel."));
     for (int c = 1; c <= 80; ++c) {
       const bool blink = (c >= 16 && c <= 20) || (c >= 49 && c <= 61);
       EXPECT_EQ(AttrAt(c, 25), Attr(BarInk, BarPaper, blink)) << "column " << c;
@@ -65,8 +64,8 @@ struct HitCase {
   const char* name;
   int lines;
   int hit;
-  int first;        // file line on row 1
-  int count;        // rows with text
+  int first;  // file line on row 1
+  int count;  // rows with text
   int hit_row;
   int bottom_line;  // file line at the bottom after leaving with another key
   int64_t buffer_end;
@@ -101,21 +100,20 @@ TEST_P(HitScreens, HitShownWithTenLinesAboveAndRoomBelow) {
   ExpectHitScreen(c.first, c.count, c.hit_row);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hits, HitScreens,
-    ::testing::Values(HitCase{"NearStart", 100, 5, 1, 24, 5, 24, 100},
-                      HitCase{"Middle", 1000, 50, 40, 24, 11, 63, 400},
-                      HitCase{"NearEnd", 55, 50, 40, 16, 11, 55, 55},
-                      HitCase{"OneLineAfter", 51, 50, 40, 12, 11, 51, 51},
-                      HitCase{"OnTheLastLine", 50, 50, 40, 11, 11, 50, 50},
-                      HitCase{"FirstLine", 100, 1, 1, 24, 1, 24, 100},
-                      // Slot 370 of a window with more text behind it shows the lines
-                      // up to slot 383; no slide yet.
-                      HitCase{"BeforeTheSlide", 1000, 370, 360, 24, 11, 383, 400},
-                      // Found after the scan slid the window on.
-                      HitCase{"AfterTheSlide", 1000, 700, 690, 24, 11, 713, 1000},
-                      HitCase{"InTheTail", 1000, 995, 985, 16, 11, 1000, 1300}),
-    [](const ::testing::TestParamInfo<HitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Hits, HitScreens,
+                         ::testing::Values(HitCase{"NearStart", 100, 5, 1, 24, 5, 24, 100},
+                                           HitCase{"Middle", 1000, 50, 40, 24, 11, 63, 400},
+                                           HitCase{"NearEnd", 55, 50, 40, 16, 11, 55, 55},
+                                           HitCase{"OneLineAfter", 51, 50, 40, 12, 11, 51, 51},
+                                           HitCase{"OnTheLastLine", 50, 50, 40, 11, 11, 50, 50},
+                                           HitCase{"FirstLine", 100, 1, 1, 24, 1, 24, 100},
+                                           // Slot 370 of a window with more text behind it shows the lines
+                                           // up to slot 383; no slide yet.
+                                           HitCase{"BeforeTheSlide", 1000, 370, 360, 24, 11, 383, 400},
+                                           // Found after the scan slid the window on.
+                                           HitCase{"AfterTheSlide", 1000, 700, 690, 24, 11, 713, 1000},
+                                           HitCase{"InTheTail", 1000, 995, 985, 16, 11, 1000, 1300}),
+                         [](const ::testing::TestParamInfo<HitCase>& info) { return info.param.name; });
 
 TEST_F(SearchTest, HitScreenCellByCellWhileItWaits) {
   CapturingBackend capturing;
@@ -207,8 +205,7 @@ TEST_F(SearchTest, EndMessageAfterTheLastHit) {
     EXPECT_EQ(RowText(row), Padded("")) << "row " << row;
     EXPECT_EQ(AttrAt(40, row), Attr(TextInk, TextPaper));
   }
-  EXPECT_EQ(RowText(25),
-            Padded("     Nothing found.                               Press any key to continue."));
+  EXPECT_EQ(RowText(25), Padded("     Nothing found.                               Press any key to continue."));
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(AttrAt(c, 25), Attr(BarInk, BarPaper)) << "column " << c;
   std::copy(after.begin(), after.end(), CellMemory);
   ExpectStatusLine();
@@ -292,7 +289,10 @@ TEST_F(ViewerTest, DecodedWordFoundAndShownAsDecoded) {
   decoded_as = TextEncoding::Utf8;
   CapturingBackend capturing;
   UseBackend(capturing);
-  std::string chapter = NumberedLines(49) + "\xC5\x81" "eba, na\xC3\xAF" "ve caf\xC3\xA9 \xE6\x97\xA5\r\n" +
+  std::string chapter = NumberedLines(49) +
+                        "\xC5\x81"
+                        "eba, na\xC3\xAF"
+                        "ve caf\xC3\xA9 \xE6\x97\xA5\r\n" +
                         NumberedLines(50, "Line ", 51);
   Chapter(chapter);
   Press({C('s')});

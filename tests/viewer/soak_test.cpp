@@ -132,8 +132,8 @@ TEST_F(SoakTest, HundredThousandRandomKeys) {
       script_ended = true;
       break;
     } catch (const SoakFailure& f) {
-      FAIL() << f.what << " after pass " << checked_passes << " (view " << views << "), BottomLine "
-             << BottomLine << ", LastLine " << LastLine << ", BufferEndLine " << BufferEndLine;
+      FAIL() << f.what << " after pass " << checked_passes << " (view " << views << "), BottomLine " << BottomLine
+             << ", LastLine " << LastLine << ", BufferEndLine " << BufferEndLine;
     }
     EXPECT_FALSE(ChapterFile.is_open());
     EXPECT_NE(CurrentKey, 27);

@@ -1,7 +1,7 @@
 // The status row, cell by cell: the blinking loading line and the steady key
 // help, and the console state both leave behind.
-#include "toolkit/state.h"
 #include "viewer/status_row.h"
+#include "toolkit/state.h"
 #include "viewer_fixture.h"
 
 namespace quire::testing {
@@ -46,14 +46,12 @@ TEST_P(StatusRow, DrawsRow25AndLeavesTheTextRegion) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, StatusRow,
-    ::testing::Values(
-        RowCase{"Loading", &ShowLoadingLine,
-                "                      Loading file, please wait one moment", true},
-        // The full stop stands at column 24, one blank after "print".
-        RowCase{"KeyHelp", &ShowStatusLine, KeyHelpRow, false}),
-    [](const ::testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, StatusRow,
+                         ::testing::Values(RowCase{"Loading", &ShowLoadingLine,
+                                                   "                      Loading file, please wait one moment", true},
+                                           // The full stop stands at column 24, one blank after "print".
+                                           RowCase{"KeyHelp", &ShowStatusLine, KeyHelpRow, false}),
+                         [](const ::testing::TestParamInfo<RowCase>& info) { return info.param.name; });
 
 TEST_F(ViewerTest, KeyHelpFullStopAtColumn24AndNothingAfterColumn70) {
   ShowStatusLine();

@@ -28,8 +28,8 @@ namespace quire::testing {
 // chapter is decoded), the byte offset just after each line's end, and the
 // offset where the text ends.
 struct ChapterModel {
-  std::vector<std::string> lines;     // [0] is file line 1
-  std::vector<uint64_t> after_line;   // [0] is the offset after file line 1
+  std::vector<std::string> lines;    // [0] is file line 1
+  std::vector<uint64_t> after_line;  // [0] is the offset after file line 1
   uint64_t text_end = 0;
 
   int count() const { return static_cast<int>(lines.size()); }
@@ -227,8 +227,7 @@ class ViewerTest : public ConsoleTest {
       if (line < 1 || line > n) return "slot " + std::to_string(s) + " beyond the chapter";
       if (LineBuffer[s].view() != model.line(line)) return "slot " + std::to_string(s) + " holds the wrong line";
     }
-    const uint64_t want_pos =
-        HasLaterText ? model.after_line[static_cast<size_t>(BufferEndLine - 1)] : model.text_end;
+    const uint64_t want_pos = HasLaterText ? model.after_line[static_cast<size_t>(BufferEndLine - 1)] : model.text_end;
     if (ChapterFile.is_open() && ChapterFile.Position() != want_pos) return "read position is off";
     return "";
   }
@@ -244,8 +243,8 @@ class ViewerTest : public ConsoleTest {
   }
 
   static void RecordPass() {
-    PassSnapshot s{BottomLine, LastLine, BufferEndLine, HasEarlierText, HasLaterText, CurrentKey,
-                   ActiveBackend->NowMs(), ScreenText()};
+    PassSnapshot s{BottomLine,   LastLine,   BufferEndLine,          HasEarlierText,
+                   HasLaterText, CurrentKey, ActiveBackend->NowMs(), ScreenText()};
     passes.push_back(s);
   }
 

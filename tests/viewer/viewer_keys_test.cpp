@@ -9,8 +9,7 @@
 namespace quire::testing {
 namespace {
 
-constexpr uint8_t CtrlC = 3, CtrlE = 5, CtrlF = 6, CtrlK = 11, CtrlQ = 17, CtrlR = 18,
-                  CtrlX = 24, Esc = 27;
+constexpr uint8_t CtrlC = 3, CtrlE = 5, CtrlF = 6, CtrlK = 11, CtrlQ = 17, CtrlR = 18, CtrlX = 24, Esc = 27;
 
 struct KeyCase {
   const char* name;
@@ -40,7 +39,7 @@ TEST_P(ViewerKeys, KeyMovesThePage) {
 }
 
 const std::vector<K> None;
-const std::vector<K> ToLine48 = {X(ScanPgDn), X(ScanDown)};          // BottomLine 48
+const std::vector<K> ToLine48 = {X(ScanPgDn), X(ScanDown)};  // BottomLine 48
 
 std::vector<K> Repeat(std::vector<K> keys, K k, int n) {
   for (int i = 0; i < n; ++i) keys.push_back(k);
@@ -48,8 +47,7 @@ std::vector<K> Repeat(std::vector<K> keys, K k, int n) {
 }
 // 16 pages down reach file line 392, slot 92 after the slide; two pages up
 // and 21 lines up put BottomLine on slot 25 (file line 325).
-const std::vector<K> ToSlot25OfMiddle =
-    Repeat(Repeat(Repeat({}, X(ScanPgDn), 16), X(ScanPgUp), 2), X(ScanUp), 21);
+const std::vector<K> ToSlot25OfMiddle = Repeat(Repeat(Repeat({}, X(ScanPgDn), 16), X(ScanPgUp), 2), X(ScanUp), 21);
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ViewerKeys,
@@ -57,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A chapter of 10 lines never moves.
         KeyCase{"TenLinesDown", 10, None, {X(ScanDown)}, 10, 1},
         KeyCase{"TenLinesPgUp", 10, None, {X(ScanPgUp)}, 10, 1},
-        KeyCase{"TenLinesHome", 10, None, {X(ScanHome)}, 10, 1},
-        KeyCase{"TenLinesEnd", 10, None, {X(ScanEnd)}, 10, 1},
+        KeyCase{"TenLinesHome", 10, None, {X(ScanHome)}, 10, 1}, KeyCase{"TenLinesEnd", 10, None, {X(ScanEnd)}, 10, 1},
         KeyCase{"TwentyFourLinesDown", 24, None, {X(ScanDown)}, 24, 1},
         KeyCase{"TwentyFiveLinesDown", 25, None, {X(ScanDown)}, 25, 2},
         KeyCase{"TwentyFiveLinesDownUp", 25, {X(ScanDown)}, {X(ScanUp)}, 24, 1},
@@ -74,12 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EndOf400", 400, None, {X(ScanEnd)}, 100, 377},
         KeyCase{"EndOf1000", 1000, None, {X(ScanEnd)}, 100, 977},
         // Letters in either case, and the control-key aliases.
-        KeyCase{"LetterH", 100, ToLine48, {C('h')}, 47, 24},
-        KeyCase{"LetterI", 100, ToLine48, {C('I')}, 25, 2},
-        KeyCase{"LetterG", 100, ToLine48, {C('g')}, 24, 1},
-        KeyCase{"LetterO", 100, None, {C('o')}, 100, 77},
-        KeyCase{"CtrlE", 100, ToLine48, {C(CtrlE)}, 47, 24},
-        KeyCase{"CtrlX", 100, None, {C(CtrlX)}, 25, 2},
+        KeyCase{"LetterH", 100, ToLine48, {C('h')}, 47, 24}, KeyCase{"LetterI", 100, ToLine48, {C('I')}, 25, 2},
+        KeyCase{"LetterG", 100, ToLine48, {C('g')}, 24, 1}, KeyCase{"LetterO", 100, None, {C('o')}, 100, 77},
+        KeyCase{"CtrlE", 100, ToLine48, {C(CtrlE)}, 47, 24}, KeyCase{"CtrlX", 100, None, {C(CtrlX)}, 25, 2},
         KeyCase{"CtrlR", 100, ToLine48, {C(CtrlR)}, 25, 2},
         KeyCase{"CtrlKThenQ", 100, None, {C(CtrlK), C('q')}, 47, 24},
         KeyCase{"CtrlKThenP", 100, None, {C(CtrlK), C('p')}, 25, 2},
@@ -123,11 +117,10 @@ TEST_F(ViewerTest, ColourKeysStepAndWrap) {
     int16_t from, to;
   };
   const Case cases[] = {
-      {"Left", ScanLeft, &TextPaper, 0, 15}, {"F3", ScanF3, &TextPaper, 3, 2},
-      {"Right", ScanRight, &TextPaper, 15, 0}, {"F4", ScanF4, &TextPaper, 1, 2},
-      {"F5", ScanF5, &TextInk, 0, 15},        {"F6", ScanF6, &TextInk, 15, 0},
-      {"F7", ScanF7, &BarPaper, 0, 15},       {"F8", ScanF8, &BarPaper, 15, 0},
-      {"F9", ScanF9, &BarInk, 0, 15},         {"F10", ScanF10, &BarInk, 15, 0},
+      {"Left", ScanLeft, &TextPaper, 0, 15}, {"F3", ScanF3, &TextPaper, 3, 2}, {"Right", ScanRight, &TextPaper, 15, 0},
+      {"F4", ScanF4, &TextPaper, 1, 2},      {"F5", ScanF5, &TextInk, 0, 15},  {"F6", ScanF6, &TextInk, 15, 0},
+      {"F7", ScanF7, &BarPaper, 0, 15},      {"F8", ScanF8, &BarPaper, 15, 0}, {"F9", ScanF9, &BarInk, 0, 15},
+      {"F10", ScanF10, &BarInk, 15, 0},
   };
   Chapter(NumberedLines(30));
   for (const Case& c : cases) {
@@ -275,7 +268,7 @@ TEST_F(ViewerTest, BinaryBytesShowInTheCells) {
 TEST_F(ViewerTest, AltDigitScanCodeStartsAutoscroll) {
   SoundOn = false;
   Chapter(NumberedLines(100));
-  Press({X(49)});            // Alt+N: scan code 49, the code of digit 1
+  Press({X(49)});                                  // Alt+N: scan code 49, the code of digit 1
   backend.Key('x', next_key_ms + 5000 * 2 + 100);  // two lines at 5 s a line
   next_key_ms += 11000;
   Press({C(Esc)});

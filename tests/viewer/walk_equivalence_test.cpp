@@ -95,7 +95,7 @@ TEST_F(WalkEquivalenceTest, EndAndHomeOverManyLengths) {
     ExpectSame(NumberedLines(lines), keys);
   }
   ExpectSame(MixedChapter(5000, {}), keys);
-  ExpectSame(MixedChapter(5000, {}, "\r"), keys);           // CR alone
+  ExpectSame(MixedChapter(5000, {}, "\r"), keys);            // CR alone
   ExpectSame(MixedChapter(4000, {}) + "last, no CR", keys);  // a last line without one
   std::string cut = MixedChapter(6000, {});
   cut.insert(cut.find("line 4321 "), "\x1a");  // the text ends at the 26
@@ -161,11 +161,26 @@ TEST_F(WalkEquivalenceTest, OpeningOnAPageReadBefore) {
     int64_t top;
   };
   const std::vector<Case> cases = {
-      {&short_chapter, 5},    {&full_window, 100},    {&full_window, 377},   {&full_window, 390},
-      {&chapter, 200},        {&chapter, 352},        {&chapter, 353},       {&chapter, 354},
-      {&chapter, 653},        {&chapter, 977},        {&chapter, 990},       {&chapter, 5000},
-      {&long_chapter, 30052}, {&long_chapter, 30053}, {&long_chapter, 30054}, {&long_chapter, 74977},
-      {&long_chapter, 74990}, {&long_chapter, 100000}, {&long_chapter, NoStopLine}, {&cut, 61000},
+      {&short_chapter, 5},
+      {&full_window, 100},
+      {&full_window, 377},
+      {&full_window, 390},
+      {&chapter, 200},
+      {&chapter, 352},
+      {&chapter, 353},
+      {&chapter, 354},
+      {&chapter, 653},
+      {&chapter, 977},
+      {&chapter, 990},
+      {&chapter, 5000},
+      {&long_chapter, 30052},
+      {&long_chapter, 30053},
+      {&long_chapter, 30054},
+      {&long_chapter, 74977},
+      {&long_chapter, 74990},
+      {&long_chapter, 100000},
+      {&long_chapter, NoStopLine},
+      {&cut, 61000},
       {&cut, 70000},
   };
   std::vector<K> keys = {C('x')};
@@ -193,11 +208,17 @@ std::string Utf8Chapter(int lines, const std::vector<int>& needle_lines) {
   for (int i = 1; i <= lines; ++i) {
     std::string line = "line " + std::to_string(i) + " ";
     for (int w : needle_lines) {
-      if (w == i) line += "\xC5\x83\xC4\x98\xC4\x98" "D\xC5\x81\xC4\x98 ";
+      if (w == i)
+        line +=
+            "\xC5\x83\xC4\x98\xC4\x98"
+            "D\xC5\x81\xC4\x98 ";
     }
     for (int k = (i * 37) % 200; k > 0; --k) line += fillers[(i + k) % std::size(fillers)];
     // A needle past the 79 characters shown is no hit.
-    if (i % 1000 == 999) line += "\xC5\x83\xC4\x98\xC4\x98" "D\xC5\x81\xC4\x98";
+    if (i % 1000 == 999)
+      line +=
+          "\xC5\x83\xC4\x98\xC4\x98"
+          "D\xC5\x81\xC4\x98";
     s += line + "\r\n";
   }
   return s;

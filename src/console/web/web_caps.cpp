@@ -3,8 +3,6 @@
 
 namespace quire {
 
-std::string TerminalCaps::Format(const std::string& pattern, int a, int b) {
-  return FormatAnsi(pattern, a, b);
-}
+std::string TerminalCaps::Format(const std::string& pattern, int a, int b) { return FormatAnsi(pattern, a, b); }
 
 }  // namespace quire

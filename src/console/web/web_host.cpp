@@ -6,25 +6,16 @@ namespace quire::web {
 
 namespace {
 
-EM_JS(void, JsWrite, (const char* data, int length), {
-  Module.quireHost.write(HEAPU8.slice(data, data + length));
-});
+EM_JS(void, JsWrite, (const char* data, int length), { Module.quireHost.write(HEAPU8.slice(data, data + length)); });
 
-EM_JS(int, JsRead, (char* buffer, int capacity), {
-  return Module.quireHost.read(HEAPU8.subarray(buffer, buffer + capacity));
-});
+EM_JS(int, JsRead, (char* buffer, int capacity),
+      { return Module.quireHost.read(HEAPU8.subarray(buffer, buffer + capacity)); });
 
-EM_ASYNC_JS(void, JsWaitInput, (int timeout_ms), {
-  await Module.quireHost.waitInput(timeout_ms);
-});
+EM_ASYNC_JS(void, JsWaitInput, (int timeout_ms), { await Module.quireHost.waitInput(timeout_ms); });
 
-EM_JS(void, JsPrintJob, (const char* path), {
-  Module.quireHost.printJob(UTF8ToString(path));
-});
+EM_JS(void, JsPrintJob, (const char* path), { Module.quireHost.printJob(UTF8ToString(path)); });
 
-EM_JS(void, JsEnded, (int exit_code), {
-  Module.quireHost.ended(exit_code);
-});
+EM_JS(void, JsEnded, (int exit_code), { Module.quireHost.ended(exit_code); });
 
 }  // namespace
 

@@ -64,5 +64,4 @@ EMSCRIPTEN_KEEPALIVE const float* quire_audio_render(int count) {
   quire::WebSpeaker* speaker = quire::WebSpeaker::Current();
   return speaker ? speaker->Render(count) : nullptr;
 }
-
 }

@@ -48,8 +48,7 @@ struct Outcome {
 // What a reader of the terminal does: each read is added to the bytes kept
 // undecoded, every complete event is taken, and when input falls quiet the
 // rest is settled.
-Outcome DecodeInReads(std::string_view stream, const std::vector<size_t>& reads, DecodeState state,
-                      bool utf8) {
+Outcome DecodeInReads(std::string_view stream, const std::vector<size_t>& reads, DecodeState state, bool utf8) {
   Outcome out;
   std::string pending;
   size_t at = 0;
@@ -71,8 +70,7 @@ Outcome DecodeInReads(std::string_view stream, const std::vector<size_t>& reads,
 }
 
 void ExpectSame(const Outcome& a, const Outcome& b, const char* how) {
-  FUZZ_CHECK(a.events.size() == b.events.size(), "%s: %zu events, at once %zu", how, a.events.size(),
-             b.events.size());
+  FUZZ_CHECK(a.events.size() == b.events.size(), "%s: %zu events, at once %zu", how, a.events.size(), b.events.size());
   for (size_t i = 0; i < a.events.size(); ++i) {
     FUZZ_CHECK(Same(a.events[i], b.events[i]), "%s: event %zu differs", how, i);
   }
@@ -142,12 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < stream.size();) {
     const DecodeStep step = DecodeNext(stream.substr(at), state, true, utf8);
     FUZZ_CHECK(step.status != DecodeStep::NeedMore, "quiet input asked for more at byte %zu", at);
-    FUZZ_CHECK(step.consumed >= 1 && step.consumed <= stream.size() - at, "step used %zu bytes at %zu",
-               step.consumed, at);
+    FUZZ_CHECK(step.consumed >= 1 && step.consumed <= stream.size() - at, "step used %zu bytes at %zu", step.consumed,
+               at);
     if (step.status == DecodeStep::Event && step.event.pasted && step.event.kind == InputEvent::Keys) {
       const uint8_t key = step.event.keys[0];
-      FUZZ_CHECK(step.event.key_count == 1 && (key >= 0x20 || key == 9 || key == 13),
-                 "pasted text gave control key %u", key);
+      FUZZ_CHECK(step.event.key_count == 1 && (key >= 0x20 || key == 9 || key == 13), "pasted text gave control key %u",
+                 key);
     }
     at += step.consumed;
     state = step.state;

@@ -99,8 +99,7 @@ struct Fixture {
 
 class Check {
  public:
-  Check(const fuzz::LineModel& lines, TextEncoding encoding, const WindowModel& model)
-      : lines_(lines), model_(model) {
+  Check(const fuzz::LineModel& lines, TextEncoding encoding, const WindowModel& model) : lines_(lines), model_(model) {
     for (const std::string& line : lines.lines) shown_.push_back(DecodeText(line, encoding).substr(0, LineCut));
   }
 

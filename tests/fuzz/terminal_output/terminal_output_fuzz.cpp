@@ -35,8 +35,7 @@ const std::vector<TerminalCaps>& AllCaps() {
   static const std::vector<TerminalCaps> caps = [] {
     std::vector<TerminalCaps> all = {TerminalCaps::Ansi(true, false), TerminalCaps::Ansi(false, false),
                                      TerminalCaps::Ansi(true, true)};
-    for (const char* term : {"xterm-256color", "xterm", "screen", "tmux-256color", "linux", "rxvt-unicode",
-                             "vt100"}) {
+    for (const char* term : {"xterm-256color", "xterm", "screen", "tmux-256color", "linux", "rxvt-unicode", "vt100"}) {
       for (const bool utf8 : {true, false}) all.push_back(TerminalCaps::Load(term, -1, utf8, false));
     }
     return all;

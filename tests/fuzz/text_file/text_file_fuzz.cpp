@@ -57,17 +57,21 @@ using quire::fuzz::LineModel;
 
 std::string FileFrom(std::string_view body, int length_mode, size_t near) {
   switch (length_mode) {
-    case 0: return std::string(body);
-    case 1: return quire::fuzz::Tiled(body, 65536 - 128 + near);         // across the first refill
-    case 2: return quire::fuzz::Tiled(body, 3 * 65536 - 128 + near);     // several refills
-    default: return quire::fuzz::Tiled(body, near * 97);                 // a few pages
+    case 0:
+      return std::string(body);
+    case 1:
+      return quire::fuzz::Tiled(body, 65536 - 128 + near);  // across the first refill
+    case 2:
+      return quire::fuzz::Tiled(body, 3 * 65536 - 128 + near);  // several refills
+    default:
+      return quire::fuzz::Tiled(body, near * 97);  // a few pages
   }
 }
 
 struct Reader {
   TextFile file;
   const LineModel* model = nullptr;
-  size_t read = 0;  // lines of the model read so far
+  size_t read = 0;                     // lines of the model read so far
   std::vector<size_t> seen_starts{0};  // line counts at which the position was seen
 
   void CheckPosition(const char* after) {
@@ -110,9 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t op = ops.Byte();
     const uint8_t arg = ops.Byte();
     switch (op % 8) {
-      case 0: r.ReadLine<79>(); break;
-      case 1: r.ReadLine<255>(); break;
-      case 2: r.ReadLine<12>(); break;
+      case 0:
+        r.ReadLine<79>();
+        break;
+      case 1:
+        r.ReadLine<255>();
+        break;
+      case 2:
+        r.ReadLine<12>();
+        break;
       case 3:
         r.file.SkipLine();
         if (r.read < model.count()) ++r.read;
@@ -159,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       default: {
         const bool at_end = r.file.AtEnd();
-        FUZZ_CHECK(at_end == (r.read == model.count()), "AtEnd says %d with %zu of %zu lines read", at_end,
-                   r.read, model.count());
+        FUZZ_CHECK(at_end == (r.read == model.count()), "AtEnd says %d with %zu of %zu lines read", at_end, r.read,
+                   model.count());
         r.CheckPosition("AtEnd");
         break;
       }
