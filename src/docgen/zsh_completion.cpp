@@ -33,9 +33,9 @@ _quire_value() {
 _arguments -s -S \
 )";
 
-// Text for inside a single-quoted _arguments spec: quotes closed and
+// Text for inside a single-quoted _arguments option description: quotes closed and
 // reopened, brackets and colons escaped.
-std::string SpecText(const std::string& text) {
+std::string ArgumentText(const std::string& text) {
   std::string out;
   for (char c : text) {
     if (c == '\'') out += "'\\''";
@@ -51,11 +51,12 @@ std::string ZshCompletion(std::span<const app::Option> options) {
   std::string script = Head;
   for (const app::Option& option : options) {
     const std::string name = std::string("--") + option.name;
-    const std::string help = "[" + SpecText(option.help) + "]";
+    const std::string help = "[" + ArgumentText(option.help) + "]";
     if (option.kind == app::OptionKind::Switch) {
       const std::string both = "'(" + name + " --no-" + option.name + ")'";
       script += "  " + both + "'" + name + help + "' \\\n";
-      script += "  " + both + "'--no-" + option.name + "[" + SpecText(std::string("off: ") + option.help) + "]' \\\n";
+      script +=
+          "  " + both + "'--no-" + option.name + "[" + ArgumentText(std::string("off: ") + option.help) + "]' \\\n";
     } else if (option.short_name) {
       const std::string both = std::string("-") + option.short_name + "," + name;
       script += "  '(" + std::string("-") + option.short_name + " " + name + ")'{" + both + "}'" + help;
@@ -68,10 +69,10 @@ std::string ZshCompletion(std::span<const app::Option> options) {
     if (TakesValue(option)) {
       // In braces the action is evaluated as written; a bare function
       // would be handed compadd options before its own words.
-      script += ":" + SpecText(option.name) + ":{_quire_value";
+      script += ":" + ArgumentText(option.name) + ":{_quire_value";
       for (const char* value : option.values) {
         if (value == nullptr) break;
-        script += " " + SpecText(value);
+        script += " " + ArgumentText(value);
       }
       script += "}";
     }
