@@ -40,29 +40,10 @@ TEST_F(MenuEndToEnd, MenuShowsAndEscGivesTheTerminalBack) {
   // The bar moves: after Down, Chapter 2 stands on the light grey bar and
   // Chapter 1 on the green of the box.
   tmux.SendKeys("Down");
-  // The background in force where `text` stands: the last 40..47 code of
-  // the colour escapes before it on its line.
-  auto background_at = [&](const std::string& text) {
-    const std::string screen = tmux.ScreenWithEscapes();
-    const size_t at = screen.find(text);
-    if (at == std::string::npos) return -1;
-    const size_t line = screen.rfind('\n', at);
-    const std::string prefix = screen.substr(line == std::string::npos ? 0 : line, at - line);
-    int background = -1;
-    for (size_t e = prefix.find("\x1b["); e != std::string::npos; e = prefix.find("\x1b[", e + 1)) {
-      const size_t m = prefix.find('m', e);
-      std::string params = prefix.substr(e + 2, m - e - 2) + ";";
-      for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
-        const int code = std::atoi(params.substr(p, q - p).c_str());
-        if (code >= 40 && code <= 47) background = code;
-      }
-    }
-    return background;
-  };
   int bar = -1;
-  for (int i = 0; i < 100 && bar != 47; ++i) bar = background_at("Chapter 2");
+  for (int i = 0; i < 100 && bar != 47; ++i) bar = tmux.BackgroundAt("Chapter 2");
   EXPECT_EQ(bar, 47);
-  EXPECT_EQ(background_at("Chapter 1"), 42);
+  EXPECT_EQ(tmux.BackgroundAt("Chapter 1"), 42);
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_TRUE(tmux.WaitFor("BEFORE-QUIRE"));

@@ -23,24 +23,6 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// The paper colour (40..47) in force where `text` starts on the screen.
-int BackgroundAt(TmuxSession& tmux, const std::string& text) {
-  const std::string screen = tmux.ScreenWithEscapes();
-  const size_t at = screen.find(text);
-  if (at == std::string::npos) return -1;
-  const size_t line = screen.rfind('\n', at);
-  const std::string prefix = screen.substr(line == std::string::npos ? 0 : line, at - line);
-  int background = -1;
-  for (size_t e = prefix.find("\x1b["); e != std::string::npos; e = prefix.find("\x1b[", e + 1)) {
-    const std::string params = prefix.substr(e + 2, prefix.find('m', e) - e - 2) + ";";
-    for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
-      const int code = std::atoi(params.substr(p, q - p).c_str());
-      if (code >= 40 && code <= 47) background = code;
-    }
-  }
-  return background;
-}
-
 class ReadingStateEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,8 +69,8 @@ TEST_F(ReadingStateEndToEnd, TheBookReopensOnTheChapterAndPageLastRead) {
 
   TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
   ASSERT_TRUE(tmux.WaitFor("QUIT"));
-  EXPECT_EQ(BackgroundAt(tmux, "Chapter 2"), 47);
-  EXPECT_EQ(BackgroundAt(tmux, "Chapter 1"), 42);
+  EXPECT_EQ(tmux.BackgroundAt("Chapter 2"), 47);
+  EXPECT_EQ(tmux.BackgroundAt("Chapter 1"), 42);
   KeyBrings(tmux, "Enter", "C2 line 476");
   const std::vector<std::string> screen = tmux.Screen();
   EXPECT_EQ(screen[0].substr(0, 11), "C2 line 453");
@@ -113,7 +95,7 @@ TEST_F(ReadingStateEndToEnd, WithResumeOffNothingIsKeptAndTheBookOpensAsAlways) 
   const std::string kept = Places();
   TmuxSession tmux(book_a.path(), Env());
   ASSERT_TRUE(tmux.WaitFor("QUIT"));
-  EXPECT_EQ(BackgroundAt(tmux, "Chapter 1"), 47);
+  EXPECT_EQ(tmux.BackgroundAt("Chapter 1"), 47);
   KeyBrings(tmux, "Down", "QUIT");
   KeyBrings(tmux, "Enter", "C2 line 24\n");
   EXPECT_EQ(tmux.Screen()[0], "C2 line 1");
@@ -185,7 +167,7 @@ TEST_F(ReadingStateEndToEnd, BookmarksLastFromOneRunToTheNextAndOffTheKeysDoNoth
     const std::vector<std::string> screen = tmux.Screen();
     EXPECT_EQ(screen[10].substr(30), Glyphs("\xc9" + std::string(16, '\xcd') + "\xbb"));
     EXPECT_EQ(screen[11].substr(30, 18 + 2 * 2), Glyphs("\xba Line 24: storm \xba"));
-    EXPECT_EQ(BackgroundAt(tmux, "Line 24: storm"), 47);
+    EXPECT_EQ(tmux.BackgroundAt("Line 24: storm"), 47);
     KeyBrings(tmux, "Enter", "C1 line 47");
     EXPECT_EQ(tmux.Screen()[0], "C1 line 24");
     KeyBrings(tmux, "Escape", "QUIT");

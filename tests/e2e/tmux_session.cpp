@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -76,6 +77,23 @@ std::vector<std::string> TmuxSession::Screen() {
 }
 
 std::string TmuxSession::ScreenWithEscapes() { return Tmux("capture-pane -p -e -t 0"); }
+
+int TmuxSession::BackgroundAt(const std::string& text) {
+  const std::string screen = ScreenWithEscapes();
+  const size_t at = screen.find(text);
+  if (at == std::string::npos) return -1;
+  const size_t line = screen.rfind('\n', at);
+  const std::string prefix = screen.substr(line == std::string::npos ? 0 : line, at - line);
+  int background = -1;
+  for (size_t e = prefix.find("\x1b["); e != std::string::npos; e = prefix.find("\x1b[", e + 1)) {
+    const std::string params = prefix.substr(e + 2, prefix.find('m', e) - e - 2) + ";";
+    for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
+      const int code = std::atoi(params.substr(p, q - p).c_str());
+      if (code >= 40 && code <= 47) background = code;
+    }
+  }
+  return background;
+}
 
 bool TmuxSession::WaitFor(const std::string& text, int timeout_ms) {
   for (int waited = 0; waited < timeout_ms; waited += 20) {

@@ -21,6 +21,9 @@ class TmuxSession {
   // The screen as text lines (UTF-8), and with colour escapes.
   std::vector<std::string> Screen();
   std::string ScreenWithEscapes();
+  // The paper colour (40..47) in force where `text` starts on the screen,
+  // or -1 when the screen does not hold it.
+  int BackgroundAt(const std::string& text);
   // Waits until the screen holds `text` anywhere; false after the timeout.
   bool WaitFor(const std::string& text, int timeout_ms = 5000);
   // Waits for quire to end; its exit code, or -1 after the timeout.
