@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "app/settings.h"
 #include "check/book_check.h"
 #include "console/backend.h"
+#include "console/file_tree.h"
 #include "console/on_demand_speaker.h"
 #include "console/printer.h"
 #include "console/sound_card_speaker.h"
@@ -40,9 +40,8 @@ std::string Resolved(const quire::app::Settings& settings, const char* name, con
 // in, not from the book's directory, which the program changes into.
 std::string FromStartDirectory(const std::string& path) {
   if (path.empty() || path[0] == '/') return path;
-  std::error_code error;
-  const std::filesystem::path here = std::filesystem::current_path(error);
-  return error ? path : (here / path).string();
+  const std::string here = quire::CurrentDirectory();
+  return here.empty() ? path : here + "/" + path;
 }
 
 // A printer value naming a file or device, found as above; "|COMMAND" is
@@ -123,8 +122,7 @@ int main(int argc, char** argv) {
   if (const char* variable = std::getenv("QUIRE_PRINTER")) {
     ::setenv("QUIRE_PRINTER", PrinterFromStartDirectory(variable).c_str(), 1);
   }
-  std::error_code no_directory;
-  quire::PrinterChannel.RunCommandsIn(std::filesystem::current_path(no_directory).string());
+  quire::PrinterChannel.RunCommandsIn(quire::CurrentDirectory());
   quire::TerminalOptions terminal_options = quire::TerminalOptions::FromEnvironment();
   if (!std::getenv("QUIRE_MOUSE")) terminal_options.mouse = settings.On("mouse");
 

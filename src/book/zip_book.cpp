@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <vector>
 
 #include "book/member_reader.h"
+#include "console/file_tree.h"
 
 namespace quire {
 
@@ -163,8 +163,7 @@ bool ZipBook::WithFilesOnDisk(const std::function<void()>& run) const {
         }
         ::close(here);
       }
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
+      RemoveTree(folder);
     }
   } cleanup{folder};
   if (cleanup.here < 0 || !UnpackTo(folder) || ::chdir(folder.c_str()) != 0) return false;

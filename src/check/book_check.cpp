@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "book/shelf.h"
 #include "book/zip_book.h"
+#include "console/file_tree.h"
 #include "console/path_search.h"
 #include "console/text_file.h"
 #include "shell/book_config.h"
@@ -212,8 +212,7 @@ class Checker {
 class Unpacked {
  public:
   ~Unpacked() {
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    if (!dir_.empty()) RemoveTree(dir_);
   }
   bool Make(const ZipBook& book, std::string* error) {
     const char* tmp = std::getenv("TMPDIR");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "book/member_reader.h"
+#include "console/file_tree.h"
 #include "console/text_file.h"
 #include "test_support.h"
 #include "zip_fixture.h"
@@ -256,6 +257,29 @@ TEST_F(ZipBookTest, TheTreeUnpacksWithRunBitsAndNothingOutsideIt) {
   ASSERT_EQ(::stat((into + "/sub/notes.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_NE(::stat((dir.path() + "/escape.txt").c_str(), &st), 0);
+}
+
+// The program copy is made in TMPDIR, is the current directory during the
+// run, and is gone afterwards with all it held; a link the program left in
+// it is removed, not what it points at.
+TEST_F(ZipBookTest, TheCopyForAProgramIsRemovedWithoutFollowingLinks) {
+  auto book = Open({{"BOOK.CFG", "cfg"}, {"sub/notes.txt", "notes"}});
+  const std::string outside = dir.path() + "/outside";
+  ::mkdir(outside.c_str(), 0700);
+  dir.Write("outside/keep.txt", "keep");
+  ::setenv("TMPDIR", dir.path().c_str(), 1);
+  std::string copy;
+  const bool ran = book->WithFilesOnDisk([&] {
+    copy = CurrentDirectory();
+    EXPECT_EQ(ReadWhole("sub/notes.txt"), "notes");
+    EXPECT_EQ(::symlink(outside.c_str(), "sub/link"), 0);
+  });
+  ::unsetenv("TMPDIR");
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(copy.rfind(dir.path() + "/quire-book-", 0), 0u) << copy;
+  struct stat st;
+  EXPECT_NE(::lstat(copy.c_str(), &st), 0);
+  EXPECT_EQ(ReadWhole(outside + "/keep.txt"), "keep");
 }
 
 }  // namespace
