@@ -1,11 +1,13 @@
 // micro_bench: Google Benchmark figures for the pieces under the viewer:
 // line reading through TextFile, the window's loads and slides, the End
 // walk, the walk to a page read before and the search scan on a headless
-// console, and the terminal display's change detection.
+// console, the terminal display's change detection, and the checksum of a
+// ZIP member's bytes against zlib's.
 //
 //   micro_bench [--chapter-size 32M] [--chapter-dir DIR] [--utf8] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "book/crc32.h"
 #include "book_gen.h"
 #include "console/backend.h"
 #include "console/screen.h"
@@ -342,6 +345,30 @@ void BM_Display_FullRedraw(benchmark::State& state) {
       static_cast<double>(bytes) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_Display_FullRedraw);
+
+// ------------------------------------------------------------ checksum
+// A stored member's bytes are summed as the scan reads them, 64 KiB at a
+// time; the bytes are in the cache, as the scan's are.
+
+template <typename Sum>
+void SumBytes(benchmark::State& state, Sum sum) {
+  std::vector<unsigned char> bytes(static_cast<size_t>(state.range(0)));
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 131 + (i >> 9));
+  uint32_t crc = 0;
+  for (auto _ : state) {
+    crc = sum(crc, bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+void BM_Crc32(benchmark::State& state) { SumBytes(state, quire::Crc32); }
+void BM_Crc32_Zlib(benchmark::State& state) {
+  SumBytes(state, [](uint32_t crc, const unsigned char* bytes, size_t n) {
+    return static_cast<uint32_t>(crc32_z(crc, bytes, n));
+  });
+}
+BENCHMARK(BM_Crc32)->Arg(64)->Arg(256)->Arg(4096)->Arg(64 << 10)->Arg(16 << 20);
+BENCHMARK(BM_Crc32_Zlib)->Arg(64)->Arg(256)->Arg(4096)->Arg(64 << 10)->Arg(16 << 20);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "book/crc32.h"
 #include "book/zip_layout.h"
 
 namespace quire {
@@ -37,7 +38,7 @@ class MemberCheck {
   void Saw(uint64_t offset, const char* bytes, size_t n) {
     if (offset > checked_ || offset + n <= checked_) return;
     const size_t skip = static_cast<size_t>(checked_ - offset);
-    crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes + skip), n - skip);
+    crc_ = Crc32(crc_, bytes + skip, n - skip);
     checked_ = offset + n;
     if (checked_ > size_) throw UnreadableText("member longer than recorded");
   }
@@ -52,7 +53,7 @@ class MemberCheck {
   uint64_t size_;
   uint32_t expected_crc_;
   uint64_t checked_ = 0;
-  uLong crc_ = crc32_z(0, nullptr, 0);
+  uint32_t crc_ = 0;
 };
 
 // The place of a member in its archive and what the archive says of it.
@@ -245,12 +246,12 @@ class PieceCheck {
   }
 
   void SumChunk(ChapterSource& source, uint64_t begin, uint64_t end, std::vector<char>& buffer) {
-    uLong crc = crc32_z(0, nullptr, 0);
+    uint32_t crc = 0;
     for (uint64_t at = begin; at < end;) {
       const size_t got =
           source.ReadAt(at, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), end - at)));
       if (got == 0) break;  // the archive ends inside the member: the span stays short
-      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), got);
+      crc = Crc32(crc, buffer.data(), got);
       at += got;
       if (at == end) Saw(begin, end - begin, crc);
     }
@@ -307,7 +308,7 @@ class StoredRange final : public ChapterSource {
   size_t ReadAt(uint64_t offset, char* into, size_t size) override {
     const size_t got = bytes_->ReadAt(offset, into, size);
     if (check_->Wants(offset, got)) {
-      check_->Saw(offset, got, crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(into), got));
+      check_->Saw(offset, got, Crc32(0, into, got));
     }
     if (std::this_thread::get_id() != owner_ || offset >= info_.size) return got;
     const uint64_t end = offset + got;
