@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -165,49 +166,49 @@ class StoredMember final : public PositionedSource {
 
 // The checksum of a member read in pieces, in any order and from several
 // threads at once: each reader sums the bytes it read, and the sums of
-// adjacent pieces are joined. Pieces that overlap ones already counted are
-// left out; whatever is still missing when the end is reached is read and
-// summed then, in parallel chunks.
+// adjacent pieces are joined. A piece is held for the reader that will sum
+// it from the moment it is claimed, so that no two readers sum the same
+// bytes and the pieces never overlap; whatever is still missing when the
+// end is reached is read and summed then, in parallel chunks.
 class PieceCheck {
  public:
   PieceCheck(uint64_t size, uint32_t crc) : size_(size), expected_crc_(crc) {}
 
   // True when bytes [offset, offset + n) would add to the sum: none of
-  // them is counted yet. Reads of bytes counted before (going back, say)
-  // are not summed again.
+  // them is counted or held yet. They are then held for the caller, which
+  // reports their sum with Saw. Reads of bytes counted before (going back,
+  // say) are not summed again.
   bool Wants(uint64_t offset, uint64_t n) {
     if (n == 0) return false;
     std::lock_guard<std::mutex> lock(mutex_);
-    return Free(spans_.lower_bound(offset), offset, n);
+    return Hold(offset, n);
   }
 
-  // Bytes [offset, offset + n) were read and sum to `crc`.
-  void Saw(uint64_t offset, uint64_t n, uLong crc) {
-    if (n == 0) return;
+  // The bytes held from `offset` on sum to `crc`.
+  void Saw(uint64_t offset, uLong crc) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto next = spans_.lower_bound(offset);
-    if (!Free(next, offset, n)) return;
-    if (next != spans_.begin()) {
-      auto before = std::prev(next);
-      if (before->second.end == offset) {
-        crc = crc32_combine(before->second.crc, crc, static_cast<z_off_t>(n));
-        n += offset - before->first;
-        offset = before->first;
-        spans_.erase(before);
-      }
-    }
-    if (next != spans_.end() && next->first == offset + n) {
-      crc = crc32_combine(crc, next->second.crc, static_cast<z_off_t>(next->second.end - next->first));
-      n = next->second.end - offset;
+    auto at = spans_.find(offset);
+    at->second.crc = crc;
+    at->second.summed = true;
+    if (auto next = std::next(at); next != spans_.end() && next->second.summed && next->first == at->second.end) {
+      at->second.crc = crc32_combine(at->second.crc, next->second.crc, Length(next));
+      at->second.end = next->second.end;
       spans_.erase(next);
     }
-    spans_[offset] = Span{offset + n, crc};
+    if (at != spans_.begin()) {
+      if (auto before = std::prev(at); before->second.summed && before->second.end == at->first) {
+        before->second.crc = crc32_combine(before->second.crc, at->second.crc, Length(at));
+        before->second.end = at->second.end;
+        spans_.erase(at);
+      }
+    }
+    Settle();
   }
 
   // Sums what no reader has yet, reading it from `source`, and throws unless
   // the whole member matches the archive's checksum.
   void Verify(ChapterSource& source) {
-    std::vector<std::pair<uint64_t, uint64_t>> chunks;  // [begin, end)
+    std::vector<std::pair<uint64_t, uint64_t>> chunks;  // [begin, end), held
     {
       std::lock_guard<std::mutex> lock(mutex_);
       uint64_t at = 0;
@@ -220,9 +221,13 @@ class PieceCheck {
         at = span.end;
       }
       add(at, size_);
+      for (const auto& [begin, end] : chunks) Hold(begin, end - begin);
     }
     SumInParallel(source, chunks);
-    std::lock_guard<std::mutex> lock(mutex_);
+    // Pieces other readers hold are theirs to sum, and they are being
+    // summed now.
+    std::unique_lock<std::mutex> lock(mutex_);
+    settled_.wait(lock, [&] { return held_ == 0; });
     if (spans_.size() != 1 || spans_.begin()->first != 0 || spans_.begin()->second.end != size_) {
       throw UnreadableText("member shorter than recorded");
     }
@@ -236,13 +241,32 @@ class PieceCheck {
   struct Span {
     uint64_t end;
     uLong crc;
+    bool summed;  // else held by a reader summing it
   };
+  using Spans = std::map<uint64_t, Span>;
 
-  // No span overlaps [offset, offset + n); `next` is the first span at or
-  // after `offset`.
-  bool Free(std::map<uint64_t, Span>::iterator next, uint64_t offset, uint64_t n) {
+  static z_off_t Length(Spans::const_iterator span) { return static_cast<z_off_t>(span->second.end - span->first); }
+
+  // Holds [offset, offset + n) unless a span overlaps it. Under the lock.
+  bool Hold(uint64_t offset, uint64_t n) {
+    const auto next = spans_.lower_bound(offset);
     if (next != spans_.end() && next->first < offset + n) return false;
-    return next == spans_.begin() || std::prev(next)->second.end <= offset;
+    if (next != spans_.begin() && std::prev(next)->second.end > offset) return false;
+    spans_.emplace_hint(next, offset, Span{offset + n, 0, false});
+    ++held_;
+    return true;
+  }
+
+  // A held span is summed or given up. Under the lock.
+  void Settle() {
+    if (--held_ == 0) settled_.notify_all();
+  }
+
+  // The held bytes from `begin` on could not be read whole.
+  void GiveUp(uint64_t begin) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    spans_.erase(begin);
+    Settle();
   }
 
   void SumChunk(ChapterSource& source, uint64_t begin, uint64_t end, std::vector<char>& buffer) {
@@ -253,8 +277,9 @@ class PieceCheck {
       if (got == 0) break;  // the archive ends inside the member: the span stays short
       crc = Crc32(crc, buffer.data(), got);
       at += got;
-      if (at == end) Saw(begin, end - begin, crc);
+      if (at == end) return Saw(begin, crc);
     }
+    GiveUp(begin);
   }
 
   void SumInParallel(ChapterSource& source, const std::vector<std::pair<uint64_t, uint64_t>>& chunks) {
@@ -285,7 +310,9 @@ class PieceCheck {
   uint64_t size_;
   uint32_t expected_crc_;
   std::mutex mutex_;
-  std::map<uint64_t, Span> spans_;  // begin -> summed piece
+  std::condition_variable settled_;  // held_ came down to none
+  Spans spans_;                      // begin -> piece summed or held
+  size_t held_ = 0;                  // spans held, not yet summed
 };
 
 // A stored member read straight from its byte range of the archive file:
@@ -308,7 +335,7 @@ class StoredRange final : public ChapterSource {
   size_t ReadAt(uint64_t offset, char* into, size_t size) override {
     const size_t got = bytes_->ReadAt(offset, into, size);
     if (check_->Wants(offset, got)) {
-      check_->Saw(offset, got, Crc32(0, into, got));
+      check_->Saw(offset, Crc32(0, into, got));
     }
     if (std::this_thread::get_id() != owner_ || offset >= info_.size) return got;
     const uint64_t end = offset + got;

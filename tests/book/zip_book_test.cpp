@@ -186,6 +186,32 @@ TEST_F(ZipBookTest, AStoredMemberReadFromManyThreadsIsJudgedWhenItsOpenerReaches
   }
 }
 
+// The opener reaches the end, and sums what is missing, while helpers are
+// still summing pieces of their own, as at End in a scan shared among
+// threads: the pieces summed both ways must still make up a whole member.
+TEST_F(ZipBookTest, AStoredMemberIsAcceptedWhileHelpersStillSumPieces) {
+  const std::string text = Lines(8 * 1024 * 1024);
+  constexpr size_t Piece = 1 << 20;
+  WriteZip(path, {{"CH1.TXT", text, false}, {"BOOK.CFG", "cfg"}});
+  std::string error;
+  auto book = ZipBook::Open(path, &error);
+  ASSERT_TRUE(book) << error;
+  for (int round = 0; round < 40; ++round) {
+    auto member = Member(*book, "CH1.TXT");
+    ASSERT_TRUE(member);
+    std::vector<std::thread> helpers;
+    for (size_t t = 0; t < 3; ++t) {
+      helpers.emplace_back([&, t] {
+        for (size_t at = t * Piece; at < text.size(); at += 3 * Piece) ReadAt(*member, at, Piece);
+      });
+    }
+    std::string end;
+    EXPECT_NO_THROW(end = ReadAt(*member, text.size() - 100, 100)) << "round " << round;
+    EXPECT_EQ(end, text.substr(text.size() - 100));
+    for (std::thread& h : helpers) h.join();
+  }
+}
+
 TEST_F(ZipBookTest, AStoredMemberJumpedToNearItsEndIsStillCheckedWhole) {
   // Only the last bytes are read: the rest is summed when the end is reached.
   const std::string text = Lines(3 * 1024 * 1024);
