@@ -5,6 +5,7 @@
 // own so that its peak memory is its own.
 //
 //   zip_bench [--size 100M] [--dir /tmp/quire-zip-bench] [--runs 3] [--keep]
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -97,6 +98,20 @@ double TimeShell(const std::string& command, std::string* out) {
   const double ms = MsSince(start);
   if (out) *out = text;
   return status == 0 ? ms : NAN;
+}
+
+// Leaves the file's bytes in the page cache as reading it from disk does.
+// Pages cached as a file is written are as small as its writes were (libzip
+// writes an archive a few KiB at a time, the chapter is written in large
+// blocks), and a file of small pages is copied out at half the speed: the
+// cases would differ by how their files were written, which is no part of
+// the reader.
+bool CacheAsReadFromDisk(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool dropped = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  ::close(fd);
+  return dropped && !std::isnan(TimeShell("cat '" + path + "' >/dev/null", nullptr));
 }
 
 // ------------------------------------------------------------ one case
@@ -238,8 +253,12 @@ int main(int argc, char** argv) {
   std::printf("zip_bench: %s chapter, %llu lines; deflated archive %llu bytes; load average %s; median of %d\n",
               qb::SizeLabel(size).c_str(), static_cast<unsigned long long>(info.lines),
               static_cast<unsigned long long>(std::filesystem::file_size(deflated)), load.c_str(), runs);
-  // Warm the page cache.
-  for (const std::string& f : {chapter, deflated, stored}) TimeShell("cat '" + f + "' >/dev/null", nullptr);
+  for (const std::string& f : {chapter, deflated, stored}) {
+    if (!CacheAsReadFromDisk(f)) {
+      std::fprintf(stderr, "zip_bench: cannot read %s\n", f.c_str());
+      return 1;
+    }
+  }
 
   struct Case {
     const char* name;
