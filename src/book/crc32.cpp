@@ -21,7 +21,9 @@ namespace {
 // (x^e mod P) added back as the 128 bits from s + e - 64 on, since both
 // stand for h times the same power of x: the remainder stays. The two
 // halves of a 128-bit block are so folded onto a block 512 bits later with
-// e = 576 and 512, and onto the next block with 192 and 128. Multiplying
+// e = 576 and 512, and onto the next block with 192 and 128 (in 256-bit
+// registers, two blocks each, 1024 bits on with 1088 and 1024, and a pair
+// onto the next with 320 and 256). Multiplying
 // two reflected numbers carries the product one place up, and a 32-bit
 // constant's product fills a 128-bit register from its 32nd place: so each
 // constant is x^(e-32) mod P, reflected in 32 bits and shifted up by one.
@@ -73,34 +75,26 @@ constexpr long long FoldBy(unsigned e) {
 constexpr long long Mu = static_cast<long long>(Reflected(X64DivP(), 33));
 constexpr long long ReflectedPolynomial = static_cast<long long>(Reflected(Polynomial, 33));
 
-// Folding needs four blocks of 16 bytes to start with.
+// Folding needs four blocks to start with: of 16 bytes, or of 32 in the
+// 256-bit registers.
 constexpr size_t FoldMinimum = 64;
+constexpr size_t WideFoldMinimum = 256;
+
+#define QUIRE_FOLDS __attribute__((target("pclmul,sse4.1")))
+#define QUIRE_FOLDS_WIDE __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
 
 // x folded onto `onto`: its low half (its first 64 bits) times k's low
 // constant, its high half times k's high constant.
-__attribute__((target("pclmul,sse4.1"))) __m128i Fold(__m128i x, __m128i k, __m128i onto) {
+QUIRE_FOLDS __m128i Fold(__m128i x, __m128i k, __m128i onto) {
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), onto);
 }
 
-__attribute__((target("pclmul,sse4.1"))) __m128i Load(const unsigned char* at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
+QUIRE_FOLDS __m128i Load(const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-// The checksum register (not inverted) after bytes [0, n), n a multiple of
-// 16 and at least FoldMinimum: four blocks folded forward 512 bits at a
-// time, each on its own chain so that the multiplications overlap.
-__attribute__((target("pclmul,sse4.1"))) uint32_t FoldBlocks(uint32_t crc, const unsigned char* p, size_t n) {
-  const __m128i by512 = _mm_set_epi64x(FoldBy(512), FoldBy(512 + 64));
+// The checksum register (not inverted) after the bytes folded into x0 and
+// then bytes [0, n), n a multiple of 16.
+QUIRE_FOLDS uint32_t FinishFolding(__m128i x0, const unsigned char* p, size_t n) {
   const __m128i by128 = _mm_set_epi64x(FoldBy(128), FoldBy(128 + 64));
-  __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
-  for (p += 64, n -= 64; n >= 64; p += 64, n -= 64) {
-    x0 = Fold(x0, by512, Load(p));
-    x1 = Fold(x1, by512, Load(p + 16));
-    x2 = Fold(x2, by512, Load(p + 32));
-    x3 = Fold(x3, by512, Load(p + 48));
-  }
-  x0 = Fold(Fold(Fold(x0, by128, x1), by128, x2), by128, x3);
   for (; n >= 16; p += 16, n -= 16) x0 = Fold(x0, by128, Load(p));
 
   // 128 bits and x^32's 32 to 96, and 96 to the 64 bits W.
@@ -116,12 +110,70 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldBlocks(uint32_t crc, const
   return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x0, q), 1));
 }
 
-bool CanFold() {
-  static const bool can = [] {
+// The checksum register (not inverted) after bytes [0, n), n a multiple of
+// 16 and at least FoldMinimum: four blocks folded forward 512 bits at a
+// time, each on its own chain so that the multiplications overlap.
+QUIRE_FOLDS uint32_t FoldBlocks(uint32_t crc, const unsigned char* p, size_t n) {
+  const __m128i by512 = _mm_set_epi64x(FoldBy(512), FoldBy(512 + 64));
+  const __m128i by128 = _mm_set_epi64x(FoldBy(128), FoldBy(128 + 64));
+  __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
+  for (p += 64, n -= 64; n >= 64; p += 64, n -= 64) {
+    x0 = Fold(x0, by512, Load(p));
+    x1 = Fold(x1, by512, Load(p + 16));
+    x2 = Fold(x2, by512, Load(p + 32));
+    x3 = Fold(x3, by512, Load(p + 48));
+  }
+  return FinishFolding(Fold(Fold(Fold(x0, by128, x1), by128, x2), by128, x3), p, n);
+}
+
+// The same in 256-bit registers, two blocks each, where the processor
+// multiplies them: twice the bytes for each multiplication.
+QUIRE_FOLDS_WIDE __m256i FoldWide(__m256i x, __m256i k, __m256i onto) {
+  return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11)),
+                          onto);
+}
+
+QUIRE_FOLDS_WIDE __m256i LoadWide(const unsigned char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// As FoldBlocks, n at least WideFoldMinimum: four pairs of blocks folded
+// forward 1024 bits at a time.
+QUIRE_FOLDS_WIDE uint32_t FoldBlocksWide(uint32_t crc, const unsigned char* p, size_t n) {
+  const __m256i by1024 = _mm256_set_epi64x(FoldBy(1024), FoldBy(1024 + 64), FoldBy(1024), FoldBy(1024 + 64));
+  const __m256i by256 = _mm256_set_epi64x(FoldBy(256), FoldBy(256 + 64), FoldBy(256), FoldBy(256 + 64));
+  __m256i x0 = _mm256_xor_si256(LoadWide(p), _mm256_set_epi32(0, 0, 0, 0, 0, 0, 0, static_cast<int>(crc)));
+  __m256i x1 = LoadWide(p + 32), x2 = LoadWide(p + 64), x3 = LoadWide(p + 96);
+  for (p += 128, n -= 128; n >= 128; p += 128, n -= 128) {
+    x0 = FoldWide(x0, by1024, LoadWide(p));
+    x1 = FoldWide(x1, by1024, LoadWide(p + 32));
+    x2 = FoldWide(x2, by1024, LoadWide(p + 64));
+    x3 = FoldWide(x3, by1024, LoadWide(p + 96));
+  }
+  x0 = FoldWide(FoldWide(FoldWide(x0, by256, x1), by256, x2), by256, x3);
+  // The pair's first block onto its second. The upper halves of the wide
+  // registers are cleared before the narrow code runs on: the processor
+  // would otherwise keep them at a cost of some hundred cycles.
+  const __m128i by128 = _mm_set_epi64x(FoldBy(128), FoldBy(128 + 64));
+  const __m128i x = Fold(_mm256_castsi256_si128(x0), by128, _mm256_extracti128_si256(x0, 1));
+  _mm256_zeroupper();
+  return FinishFolding(x, p, n);
+}
+
+#undef QUIRE_FOLDS
+#undef QUIRE_FOLDS_WIDE
+
+enum class Folding { None, Narrow, Wide };
+
+Folding FoldingHere() {
+  static const Folding folding = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1")) return Folding::None;
+    if (__builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2")) return Folding::Wide;
+    return Folding::Narrow;
   }();
-  return can;
+  return folding;
 }
 
 #endif
@@ -131,9 +183,10 @@ bool CanFold() {
 uint32_t Crc32(uint32_t crc, const void* bytes, size_t n) {
   const auto* p = static_cast<const unsigned char*>(bytes);
 #if defined(__x86_64__)
-  if (n >= FoldMinimum && CanFold()) {
+  if (const Folding folding = n >= FoldMinimum ? FoldingHere() : Folding::None; folding != Folding::None) {
     const size_t whole = n & ~size_t{15};
-    crc = ~FoldBlocks(~crc, p, whole);
+    crc = ~(folding == Folding::Wide && whole >= WideFoldMinimum ? FoldBlocksWide(~crc, p, whole)
+                                                                 : FoldBlocks(~crc, p, whole));
     p += whole;
     n -= whole;
   }
