@@ -36,7 +36,7 @@ void ToneTimeline::Render(uint64_t first, int16_t* out, int count) {
     if (s && t >= s->start && t < s->start + s->length) {
       out[i] = phase_ < 0.5 ? 32767 : -32768;
       phase_ += static_cast<double>(s->hz) / sample_rate_;
-      phase_ -= std::floor(phase_);
+      phase_ = PhaseFraction(phase_);
     } else {
       out[i] = 0;
       if (!s || t >= s->start + s->length) phase_ = 0;

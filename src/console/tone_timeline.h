@@ -19,6 +19,10 @@ inline uint64_t RoundedSamples(double x) {
   return whole + (x - static_cast<double>(whole) >= 0.5 ? uint64_t{1} : uint64_t{0});
 }
 
+// The fraction of a square wave's phase (x >= 0) that is left after its
+// whole cycles, x - floor(x), likewise without the maths library.
+inline double PhaseFraction(double x) { return x - static_cast<double>(static_cast<uint64_t>(x)); }
+
 class ToneTimeline {
  public:
   struct Segment {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -105,7 +104,7 @@ void WavSpeaker::WriteSamples(double seconds, int hz) {
     if (hz > 0) {
       s = phase_ < 0.5 ? 32767 : -32768;
       phase_ += static_cast<double>(hz) / SampleRate;
-      phase_ -= std::floor(phase_);
+      phase_ = PhaseFraction(phase_);
     }
     StoreLe(&buffer[i], static_cast<uint16_t>(s), 2);
   }
