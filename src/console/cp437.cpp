@@ -117,21 +117,38 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
+Glyph GlyphOf(std::string_view text, bool line_drawing = false) {
+  Glyph glyph;
+  glyph.size = static_cast<uint8_t>(std::min(text.size(), glyph.bytes.size()));
+  std::copy_n(text.begin(), glyph.size, glyph.bytes.begin());
+  glyph.line_drawing = line_drawing;
+  return glyph;
+}
+
+}  // namespace
+
 GlyphTable Utf8Glyphs() {
   GlyphTable table;
-  for (size_t b = 0; b < 256; ++b) AppendUtf8(table[b].text, kUnicode[b]);
+  std::string utf8;
+  for (size_t b = 0; b < 256; ++b) {
+    utf8.clear();
+    AppendUtf8(utf8, kUnicode[b]);
+    table[b] = GlyphOf(utf8);
+  }
   return table;
 }
 
 GlyphTable AsciiGlyphs(std::string_view acsc) {
   GlyphTable table;
-  for (size_t b = 0; b < 256; ++b) table[b].text = std::string(1, kAscii[b]);
+  for (size_t b = 0; b < 256; ++b) table[b] = GlyphOf(std::string_view(&kAscii[b], 1));
   for (const auto& [byte, name] : kLineDrawing) {
     for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
       const char shown = acsc[i + 1];
       // A pair that would send a control or an 8-bit byte is not used.
       if (acsc[i] != name || shown < 0x20 || shown > 0x7E) continue;
-      table[byte] = Glyph{std::string(1, shown), true};
+      table[byte] = GlyphOf(std::string_view(&shown, 1), true);
       break;
     }
   }

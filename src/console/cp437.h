@@ -28,10 +28,14 @@ int UnicodeToCp437(char32_t code_point);
 // The printable ASCII character nearest to a cell byte's glyph.
 char Cp437ToAscii(uint8_t byte);
 
-// How a terminal shows one cell byte: the bytes to send, and whether they
-// are meant for the terminal's line-drawing character set.
+// How a terminal shows one cell byte: the bytes to send (one character:
+// three bytes of UTF-8 at most), and whether they are meant for the
+// terminal's line-drawing character set. Held in place, so that a table of
+// them is small to build and to copy.
 struct Glyph {
-  std::string text;
+  std::string_view text() const { return {bytes.data(), size}; }
+  std::array<char, 4> bytes{};
+  uint8_t size = 0;
   bool line_drawing = false;
 };
 using GlyphTable = std::array<Glyph, 256>;

@@ -145,7 +145,7 @@ void TerminalOutput::PutCell(std::string& out, int index) {
   SetPen(out, frame_[AttrByte(index)], ch);
   const Glyph& glyph = caps_.glyphs[ch];
   SetLineDrawing(out, glyph.line_drawing);
-  out += glyph.text;
+  out += glyph.text();
   ++term_column_;
   // In the terminal's last column the cursor's next place depends on the
   // terminal's margin handling: forget it.
@@ -254,7 +254,7 @@ void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
       const Glyph& glyph = caps_.glyphs[frame_[CharByte(i)]];
       same_pen = PenFor(frame_[AttrByte(i)], frame_[CharByte(i)]) == pen_ &&
                  (!uses_line_drawing_ || line_drawing_ == static_cast<int>(glyph.line_drawing));
-      cost += glyph.text.size();
+      cost += glyph.size;
     }
     const std::string move = TerminalCaps::Format(caps_.cuf, gap);
     if (same_pen && (move.empty() || cost <= move.size())) {

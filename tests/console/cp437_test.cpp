@@ -33,7 +33,7 @@ TEST(Cp437, EveryByteIsAPrintableGlyphAndMapsBack) {
 }
 
 // Decodes one UTF-8 encoded code point, or 0xFFFFFFFF when malformed.
-char32_t DecodeUtf8(const std::string& s) {
+char32_t DecodeUtf8(std::string_view s) {
   const auto b = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
   if (s.size() == 1 && b(0) < 0x80) return b(0);
   if (s.size() == 2 && (b(0) & 0xE0) == 0xC0) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
@@ -48,8 +48,8 @@ TEST(Cp437, Utf8GlyphsEncodeTheTableAndCarryNoControlByte) {
   for (int b = 0; b < 256; ++b) {
     const Glyph& g = glyphs[b];
     EXPECT_FALSE(g.line_drawing);
-    EXPECT_EQ(DecodeUtf8(g.text), Cp437ToUnicode(static_cast<uint8_t>(b))) << "byte " << b;
-    for (unsigned char c : g.text) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << "byte " << b;
+    EXPECT_EQ(DecodeUtf8(g.text()), Cp437ToUnicode(static_cast<uint8_t>(b))) << "byte " << b;
+    for (unsigned char c : g.text()) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << "byte " << b;
   }
 }
 
@@ -81,23 +81,23 @@ TEST(Cp437, LineDrawingSetWhereTheTerminalHasIt) {
   };
   for (const auto& [byte, name] : boxes) {
     EXPECT_TRUE(vt100[byte].line_drawing) << "byte " << byte;
-    EXPECT_EQ(vt100[byte].text, std::string(1, name)) << "byte " << byte;
+    EXPECT_EQ(vt100[byte].text(), std::string(1, name)) << "byte " << byte;
   }
   EXPECT_FALSE(vt100['q'].line_drawing);
-  EXPECT_EQ(vt100[0x82].text, "e");
+  EXPECT_EQ(vt100[0x82].text(), "e");
 
   // A terminal that maps names elsewhere is followed; one whose mapping
   // would send a control or an 8-bit byte, or that has none, gets ASCII.
   const GlyphTable other = AsciiGlyphs("qQx\x0el\xda");
-  EXPECT_EQ(other[0xC4].text, "Q");
+  EXPECT_EQ(other[0xC4].text(), "Q");
   EXPECT_TRUE(other[0xC4].line_drawing);
-  EXPECT_EQ(other[0xB3].text, "|");
+  EXPECT_EQ(other[0xB3].text(), "|");
   EXPECT_FALSE(other[0xB3].line_drawing);
-  EXPECT_EQ(other[0xDA].text, "+");
+  EXPECT_EQ(other[0xDA].text(), "+");
   const GlyphTable none = AsciiGlyphs("");
   for (int b = 0; b < 256; ++b) {
     EXPECT_FALSE(none[b].line_drawing);
-    EXPECT_EQ(none[b].text, std::string(1, Cp437ToAscii(static_cast<uint8_t>(b))));
+    EXPECT_EQ(none[b].text(), std::string(1, Cp437ToAscii(static_cast<uint8_t>(b))));
   }
 }
 

@@ -128,7 +128,7 @@ void KeyBrings(TmuxSession& tmux, const std::string& key, const std::string& the
 std::string Glyphs(const std::string& cp437) {
   static const GlyphTable glyphs = Utf8Glyphs();
   std::string out;
-  for (unsigned char c : cp437) out += glyphs[c].text;
+  for (unsigned char c : cp437) out += glyphs[c].text();
   return out;
 }
 
