@@ -94,7 +94,7 @@ class TextFile {
   std::unique_ptr<ChapterSource> source_;
   std::string path_;
   bool ended_ = false;                                     // a 26 was met: the text is over
-  std::vector<char> buffer_ = std::vector<char>(1 << 16);  // 64 KiB: larger reads copy slower here
+  std::vector<char> buffer_ = std::vector<char>(1 << 15);  // 32 KiB: a slide of 300 lines in one read
   size_t buffer_pos_ = 0;                                  // next byte to read in buffer_
   size_t buffer_end_ = 0;                                  // bytes valid in buffer_
   uint64_t file_offset_ = 0;                               // source offset just after buffer_end_
