@@ -14,6 +14,7 @@
 
 #include "console/chapter_source.h"
 #include "console/cp437.h"
+#include "console/utf8_check.h"
 
 namespace quire {
 
@@ -103,64 +104,6 @@ class ShownTable {
   mutable std::mutex mutex_;
 };
 
-// What a lead byte asks of the bytes after it: how many continue its
-// character (none for a byte that cannot lead), and the range the next one
-// must lie in so that no character is written longer than it needs, nor as
-// a surrogate, nor past the last code point.
-struct Lead {
-  uint8_t needed;
-  uint8_t low;
-  uint8_t high;
-};
-
-constexpr Lead LeadOf(uint8_t byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return {1, 0x80, 0xBF};
-  if (byte == 0xE0) return {2, 0xA0, 0xBF};
-  if (byte == 0xED) return {2, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return {2, 0x80, 0xBF};
-  if (byte == 0xF0) return {3, 0x90, 0xBF};
-  if (byte == 0xF4) return {3, 0x80, 0x8F};
-  if (byte >= 0xF1 && byte <= 0xF3) return {3, 0x80, 0xBF};
-  return {0, 0, 0};
-}
-
-// How many bytes of `text` are well-formed UTF-8, stopping before the first
-// malformed byte or before a character the text cuts off (*cut then says
-// so); sets *multi_byte when a character of more than one byte is met.
-size_t WellFormedUtf8(const char* text, size_t size, bool* multi_byte, bool* cut) {
-  const auto byte = [text](size_t i) { return static_cast<uint8_t>(text[i]); };
-  size_t i = 0;
-  while (i < size) {
-#if defined(__SSE2__)
-    while (i + 16 <= size) {
-      const auto high =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i))));
-      if (high != 0) {
-        i += static_cast<size_t>(__builtin_ctz(high));
-        break;
-      }
-      i += 16;
-    }
-#endif
-    while (i < size && byte(i) < 0x80) ++i;
-    if (i == size) break;
-    const Lead lead = LeadOf(byte(i));
-    if (lead.needed == 0) return i;
-    for (size_t k = 1; k <= lead.needed; ++k) {
-      if (i + k == size) {
-        *cut = true;
-        *multi_byte = true;
-        return i;
-      }
-      const uint8_t next = byte(i + k);
-      if (k == 1 ? next < lead.low || next > lead.high : (next & 0xC0) != 0x80) return i;
-    }
-    *multi_byte = true;
-    i += lead.needed + 1;
-  }
-  return i;
-}
-
 const ShownTable& Table() {
   static const ShownTable table;
   return table;
@@ -220,7 +163,7 @@ size_t TextDecoder::Step(uint8_t byte, char* out) {
     out[0] = static_cast<char>(byte);
     return 1;
   }
-  const Lead lead = LeadOf(byte);
+  const Utf8Lead lead = Utf8LeadOf(byte);
   if (lead.needed == 0) {
     out[0] = '?';  // a continuation byte alone, or a byte UTF-8 never holds
     ++malformed_;

@@ -92,6 +92,7 @@ TextEncoding Detected(const std::string& bytes) {
 TEST(TextEncodingTest, AutoDecidesFromTheFirstMebibyte) {
   const size_t mib = size_t{1} << 20;
   const std::string ascii(mib - 1, 'a');
+  const std::string piece(size_t{1} << 14, 'a');  // what is read at a time
   struct Case {
     const char* name;
     std::string bytes;
@@ -114,6 +115,8 @@ TEST(TextEncodingTest, AutoDecidesFromTheFirstMebibyte) {
       {"malformed past the first MiB does not count", "\xC3\xA9" + ascii + "\x82", TextEncoding::Utf8},
       {"multi-byte only past the first MiB", ascii + "a\xC3\xA9", TextEncoding::Cp437},
       {"a character cut by the MiB's end", ascii + "\xC3\xA9", TextEncoding::Utf8},
+      {"a character across two reads", piece.substr(2) + "\xF0\x9F\x98\x80", TextEncoding::Utf8},
+      {"a fault across two reads", piece.substr(2) + "\xF0\x9F\x98" + piece, TextEncoding::Cp437},
   };
   for (const Case& c : cases) EXPECT_EQ(Detected(c.bytes), c.want) << c.name;
 }

@@ -9,7 +9,8 @@
 // read decoded into a field is the line's bytes decoded on their own, cut
 // to the field; and Auto says UTF-8 exactly of a text the decoder finds no
 // fault in (before a 26) and that holds a byte above 127, or that starts
-// with a byte order mark.
+// with a byte order mark; each way of checking UTF-8 stops where the one
+// that looks a byte at a time does.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "console/chapter_source.h"
 #include "console/text_encoding.h"
 #include "console/text_file.h"
+#include "console/utf8_check.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
@@ -102,5 +104,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool high = std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
   const bool utf8 = bytes.rfind("\xEF\xBB\xBF", 0) == 0 || (strict.malformed() == 0 && high);
   FUZZ_CHECK((quire::DetectEncoding(source) == TextEncoding::Utf8) == utf8, "Auto and the decoder disagree");
+
+  // Each way of checking the bytes stops where the one a byte at a time does.
+  bool plain_multi = false;
+  bool plain_cut = false;
+  const size_t plain =
+      quire::WellFormedUtf8(text.data(), text.size(), &plain_multi, &plain_cut, quire::Utf8Scan::Plain);
+  for (const quire::Utf8Scan scan : {quire::Utf8Scan::Sse2, quire::Utf8Scan::Avx2}) {
+    if (!quire::Offered(scan)) continue;
+    bool multi = false;
+    bool cut = false;
+    const size_t good = quire::WellFormedUtf8(text.data(), text.size(), &multi, &cut, scan);
+    FUZZ_CHECK(good == plain && cut == plain_cut, "scan %d stops otherwise than byte by byte", static_cast<int>(scan));
+    FUZZ_CHECK(good < text.size() || multi == plain_multi, "scan %d finds a character of more bytes otherwise",
+               static_cast<int>(scan));
+  }
   return 0;
 }
