@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,10 +49,18 @@ class ShownTable {
  public:
   using Page = std::array<ShownCells, PageSize>;
 
-  ShownTable() {
-    unknown_.fill(Unknown);
-    for (auto& page : pages_) page.store(nullptr, std::memory_order_relaxed);
+  // Nothing to build before the first look-up, so that the first chapter
+  // decoded pays for the pages it looks up and no more. The pages built
+  // are owned through pages_.
+  constexpr ShownTable() = default;
+  ~ShownTable() {
+    for (auto& page : pages_) {
+      const Page* built = page.load(std::memory_order_relaxed);
+      if (built != &UnknownPage) delete built;
+    }
   }
+  ShownTable(const ShownTable&) = delete;
+  ShownTable& operator=(const ShownTable&) = delete;
 
   const ShownCells& operator[](char32_t cp) const {
     const Page* page = pages_[cp >> PageBits].load(std::memory_order_acquire);
@@ -66,7 +73,7 @@ class ShownTable {
     std::lock_guard<std::mutex> lock(mutex_);
     if (const Page* done = pages_[number].load(std::memory_order_acquire)) return done;
     const char32_t first = number << PageBits, end = first + PageSize;
-    auto page = std::make_unique<Page>(unknown_);
+    auto page = std::make_unique<Page>(UnknownPage);
     bool any = false;
     const auto folds = std::lower_bound(std::begin(kFolds), std::end(kFolds), first,
                                         [](const FoldEntry& f, char32_t cp) { return f.code_point < cp; });
@@ -89,18 +96,17 @@ class ShownTable {
       for (char32_t cp = 0; cp < 0x80; ++cp) (*page)[cp] = ShownCells{1, {static_cast<char>(cp), 0, 0}};
       any = true;
     }
-    const Page* built = &unknown_;
-    if (any) {
-      built = page.get();
-      owned_.push_back(std::move(page));
-    }
+    const Page* built = any ? page.release() : &UnknownPage;
     pages_[number].store(built, std::memory_order_release);
     return built;
   }
 
-  Page unknown_;
-  mutable std::array<std::atomic<const Page*>, Pages> pages_;
-  mutable std::vector<std::unique_ptr<Page>> owned_;
+  static constexpr Page UnknownPage = [] {
+    Page page;
+    page.fill(Unknown);
+    return page;
+  }();
+  mutable std::array<std::atomic<const Page*>, Pages> pages_{};
   mutable std::mutex mutex_;
 };
 
