@@ -1,8 +1,8 @@
 // micro_bench: Google Benchmark figures for the pieces under the viewer:
-// line reading through TextFile, the window's loads and slides, the End
-// walk, the walk to a page read before and the search scan on a headless
-// console, the terminal display's change detection, and the checksum of a
-// ZIP member's bytes against zlib's.
+// line reading through TextFile, Auto's look at a chapter's first MiB,
+// the window's loads and slides, the End walk, the walk to a page read
+// before and the search scan on a headless console, the terminal display's
+// change detection, and the checksum of a ZIP member's bytes against zlib's.
 //
 //   micro_bench [--chapter-size 32M] [--chapter-dir DIR] [--utf8] [benchmark flags]
 #include <benchmark/benchmark.h>
@@ -134,6 +134,23 @@ void BM_TextFile_SeekAndRead400(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TextFile_SeekAndRead400)->Unit(benchmark::kMicrosecond);
+
+// ------------------------------------------------------------ encoding
+
+// Auto's look at the chapter's first MiB, as before its first page: the
+// chapter opened afresh each time, the page cache warm.
+void BM_Encoding_DetectFirstMiB(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::unique_ptr<quire::FileRangeSource> source = quire::FileRangeSource::Open(g_chapter);
+    if (!source) {
+      state.SkipWithError("cannot open the chapter");
+      return;
+    }
+    benchmark::DoNotOptimize(quire::DetectEncoding(*source));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::min<uint64_t>(g_info.bytes, 1 << 20)));
+}
+BENCHMARK(BM_Encoding_DetectFirstMiB)->Unit(benchmark::kMicrosecond);
 
 // ------------------------------------------------------------ line window
 
