@@ -13,15 +13,17 @@ namespace quire {
 namespace {
 
 #if defined(__SSE2__)
-// Bits 7 to 4 of 64 bytes, bit i of each mask standing for byte i, and
+// Bits 7 to 4 of 64 bytes, bit i of each mask standing for byte i;
 // whether any of the bytes is one UTF-8 never holds: C0 and C1 (they only
-// write a character longer than it needs) or F5 and above.
+// write a character longer than it needs) or F5 and above; and whether any
+// is E0 or ED, which with F0 and F4 narrow the range of the byte after.
 struct BlockBits {
   uint64_t bit7;
   uint64_t bit6;
   uint64_t bit5;
   uint64_t bit4;
   bool never;
+  bool e0_or_ed;
 };
 
 // Where the bytes checked so far stand: all before `done` are well formed
@@ -46,7 +48,12 @@ inline bool TakeBlock(const BlockBits& bits, const char* text, size_t at, size_t
   const uint64_t four_up = three_up & bits.bit4;
   const uint64_t continuing = bits.bit7 & ~bits.bit6;
   if ((walk.claimed | leads << 1 | three_up << 2 | four_up << 3) != continuing || bits.never) return false;
-  for (uint64_t m = three_up; m != 0; m &= m - 1) {
+  // E0, ED and the leads from F0 up are rare in most texts: the byte after
+  // each lead is looked at alone only in 64 bytes that hold one of them, a
+  // test the processor foresees, where one on every lead from E0 up (the em
+  // dash's E2, say) it does not.
+  const bool narrowing = bits.e0_or_ed || four_up != 0;
+  for (uint64_t m = narrowing ? three_up : 0; m != 0; m &= m - 1) {
     const size_t lead_at = at + static_cast<size_t>(__builtin_ctzll(m));
     if (lead_at + 1 == size) break;
     const Utf8Lead lead = Utf8LeadOf(static_cast<uint8_t>(text[lead_at]));
@@ -65,11 +72,14 @@ inline bool TakeBlock(const BlockBits& bits, const char* text, size_t at, size_t
 // to 0 and 1, every other byte to 2 or more).
 size_t WellFormedSse2(const char* text, size_t size, bool* multi_byte) {
   const __m128i c0_to_zero = _mm_set1_epi8(0x40);
+  const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
   BlockWalk walk;
   for (size_t at = 0; at + 64 <= size; at += 64) {
-    BlockBits bits{0, 0, 0, 0, false};
+    BlockBits bits{0, 0, 0, 0, false, false};
     __m128i most = _mm_setzero_si128();
     __m128i least = _mm_set1_epi8(-1);
+    __m128i e0_or_ed = _mm_setzero_si128();
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * k));
       const __m128i v2 = _mm_add_epi8(v, v);
@@ -81,7 +91,9 @@ size_t WellFormedSse2(const char* text, size_t size, bool* multi_byte) {
       bits.bit4 |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_add_epi8(v4, v4)))} << shift;
       most = _mm_max_epu8(most, v);
       least = _mm_min_epu8(least, _mm_add_epi8(v, c0_to_zero));
+      e0_or_ed = _mm_or_si128(e0_or_ed, _mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)));
     }
+    bits.e0_or_ed = _mm_movemask_epi8(e0_or_ed) != 0;
     const __m128i never = _mm_or_si128(_mm_subs_epu8(most, _mm_set1_epi8(static_cast<char>(0xF4))),
                                        _mm_subs_epu8(_mm_set1_epi8(2), least));
     bits.never = _mm_movemask_epi8(_mm_cmpeq_epi8(never, _mm_setzero_si128())) != 0xFFFF;
@@ -94,6 +106,8 @@ size_t WellFormedSse2(const char* text, size_t size, bool* multi_byte) {
 #if defined(QUIRE_HAS_AVX2_SCAN)
 __attribute__((target("avx2"))) size_t WellFormedAvx2(const char* text, size_t size, bool* multi_byte) {
   const __m256i c0_to_zero = _mm256_set1_epi8(0x40);
+  const __m256i e0 = _mm256_set1_epi8(static_cast<char>(0xE0));
+  const __m256i ed = _mm256_set1_epi8(static_cast<char>(0xED));
   BlockWalk walk;
   for (size_t at = 0; at + 64 <= size; at += 64) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
@@ -118,6 +132,9 @@ __attribute__((target("avx2"))) size_t WellFormedAvx2(const char* text, size_t s
     const __m256i never = _mm256_or_si256(_mm256_subs_epu8(most, _mm256_set1_epi8(static_cast<char>(0xF4))),
                                           _mm256_subs_epu8(_mm256_set1_epi8(2), least));
     bits.never = !_mm256_testz_si256(never, never);
+    const __m256i e0_or_ed = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, e0), _mm256_cmpeq_epi8(low, ed)),
+                                             _mm256_or_si256(_mm256_cmpeq_epi8(high, e0), _mm256_cmpeq_epi8(high, ed)));
+    bits.e0_or_ed = !_mm256_testz_si256(e0_or_ed, e0_or_ed);
     if (!TakeBlock(bits, text, at, size, walk, multi_byte)) break;
   }
   return walk.done;
