@@ -1,6 +1,5 @@
 // The program entry: command line and settings, terminal, speaker, then the
 // book.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,11 +83,6 @@ int CheckForAuthor(const quire::app::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Blocks of 64 KiB and more (the read buffer of each open text, of each
-  // thread of a scan) get pages of their own, given back to the system when
-  // they are freed: the heap does not keep a long scan's buffers once it
-  // has ended.
-  ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   namespace app = quire::app;
   std::string error;
   const std::optional<app::CommandLine> line = app::ParseCommandLine(argc, argv, &error);

@@ -14,6 +14,7 @@
 
 #include "console/bounded_string.h"
 #include "console/chapter_source.h"
+#include "console/page_allocator.h"
 #include "console/text_encoding.h"
 
 namespace quire {
@@ -93,11 +94,11 @@ class TextFile {
 
   std::unique_ptr<ChapterSource> source_;
   std::string path_;
-  bool ended_ = false;                                     // a 26 was met: the text is over
-  std::vector<char> buffer_ = std::vector<char>(1 << 15);  // 32 KiB: a slide of 300 lines in one read
-  size_t buffer_pos_ = 0;                                  // next byte to read in buffer_
-  size_t buffer_end_ = 0;                                  // bytes valid in buffer_
-  uint64_t file_offset_ = 0;                               // source offset just after buffer_end_
+  bool ended_ = false;                                   // a 26 was met: the text is over
+  PageVector<char> buffer_ = PageVector<char>(1 << 15);  // 32 KiB: a slide of 300 lines in one read
+  size_t buffer_pos_ = 0;                                // next byte to read in buffer_
+  size_t buffer_end_ = 0;                                // bytes valid in buffer_
+  uint64_t file_offset_ = 0;                             // source offset just after buffer_end_
   TextEncoding encoding_ = TextEncoding::Cp437;
   // A line's characters; a decoded one may overrun by a character's cells.
   char scratch_[256 + 6];

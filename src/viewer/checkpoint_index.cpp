@@ -24,7 +24,9 @@ void CheckpointIndex::Record(int64_t line, uint64_t offset) {
     spacing_ *= 2;
     if (line < starts_.back().line + spacing_) return;
   }
-  if (starts_.capacity() == starts_.size()) starts_.reserve(std::min(capacity_, 2 * starts_.size() + 16));
+  // The whole table at once: its pages are only taken as entries fill them,
+  // and no outgrown smaller copies are left behind in the heap.
+  if (starts_.capacity() < capacity_) starts_.reserve(capacity_);
   starts_.push_back({line, offset});
 }
 

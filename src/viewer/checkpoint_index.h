@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/page_allocator.h"
+
 namespace quire {
 
 class CheckpointIndex {
@@ -41,7 +43,7 @@ class CheckpointIndex {
   int64_t first_spacing_;
   int64_t spacing_;
   size_t capacity_;
-  std::vector<Start> starts_;  // by line, ascending
+  PageVector<Start> starts_;  // by line, ascending
 };
 
 }  // namespace quire

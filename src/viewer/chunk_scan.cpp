@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "console/byte_scan.h"
+#include "console/page_allocator.h"
 #include "viewer/folded_finder.h"
 
 namespace quire {
@@ -30,7 +31,7 @@ struct ChunkScan::Worker {
     if (searching) finder.emplace(text, encoding);
   }
   ChunkScan* scan = nullptr;
-  std::vector<char> buffer;
+  PageVector<char> buffer;
   std::optional<FoldedFinder> finder;
 };
 
