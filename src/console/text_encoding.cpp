@@ -19,9 +19,11 @@ namespace quire {
 
 namespace {
 
+// What a fold shows lies in the first plane (an initialiser beyond it would
+// not compile), so its characters take two bytes each: 12 bytes an entry.
 struct FoldEntry {
   char32_t code_point;
-  char32_t shown[3];
+  char16_t shown[3];
   uint8_t count;
 };
 
