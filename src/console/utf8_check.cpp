@@ -143,7 +143,7 @@ __attribute__((target("avx2"))) size_t WellFormedAvx2(const char* text, size_t s
 
 }  // namespace
 
-bool Offered(Utf8Scan scan) {
+bool Utf8ScanOffered(Utf8Scan scan) {
 #if defined(QUIRE_HAS_AVX2_SCAN)
   if (scan == Utf8Scan::Avx2) return __builtin_cpu_supports("avx2");
 #endif
@@ -154,9 +154,9 @@ bool Offered(Utf8Scan scan) {
 }
 
 Utf8Scan BestUtf8Scan() {
-  static const Utf8Scan best = Offered(Utf8Scan::Avx2)   ? Utf8Scan::Avx2
-                               : Offered(Utf8Scan::Sse2) ? Utf8Scan::Sse2
-                                                         : Utf8Scan::Plain;
+  static const Utf8Scan best = Utf8ScanOffered(Utf8Scan::Avx2)   ? Utf8Scan::Avx2
+                               : Utf8ScanOffered(Utf8Scan::Sse2) ? Utf8Scan::Sse2
+                                                                 : Utf8Scan::Plain;
   return best;
 }
 

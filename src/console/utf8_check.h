@@ -34,7 +34,7 @@ constexpr Utf8Lead Utf8LeadOf(uint8_t byte) {
 enum class Utf8Scan : uint8_t { Plain, Sse2, Avx2 };
 Utf8Scan BestUtf8Scan();
 // Whether this build and processor offer `scan`.
-bool Offered(Utf8Scan scan);
+bool Utf8ScanOffered(Utf8Scan scan);
 
 // How many bytes of `text` are well-formed UTF-8, stopping before the first
 // malformed byte or before a character the text cuts off (*cut then says

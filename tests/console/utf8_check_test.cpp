@@ -14,7 +14,7 @@ namespace {
 std::vector<Utf8Scan> OfferedScans() {
   std::vector<Utf8Scan> scans;
   for (Utf8Scan scan : {Utf8Scan::Plain, Utf8Scan::Sse2, Utf8Scan::Avx2}) {
-    if (Offered(scan)) scans.push_back(scan);
+    if (Utf8ScanOffered(scan)) scans.push_back(scan);
   }
   return scans;
 }

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t plain =
       quire::WellFormedUtf8(text.data(), text.size(), &plain_multi, &plain_cut, quire::Utf8Scan::Plain);
   for (const quire::Utf8Scan scan : {quire::Utf8Scan::Sse2, quire::Utf8Scan::Avx2}) {
-    if (!quire::Offered(scan)) continue;
+    if (!quire::Utf8ScanOffered(scan)) continue;
     bool multi = false;
     bool cut = false;
     const size_t good = quire::WellFormedUtf8(text.data(), text.size(), &multi, &cut, scan);
