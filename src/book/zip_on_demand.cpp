@@ -1,13 +1,17 @@
 // The ZIP library's functions that the book reader calls, each loading the
 // library on its first use: loaded with the program, the library and what
 // it needs (a cryptography library among them) would cost every run more
-// than a megabyte of memory and its start-up time, archive or not.
+// than a megabyte of memory and its start-up time, archive or not. The
+// compression library's functions that read members come the same way,
+// from the compression library the ZIP library itself loads: a book on disk
+// needs neither.
 //
 // Each function here has the library's own name and signature, so the code
 // that reads archives calls the library as usual. When the library cannot
 // be loaded, opening an archive fails with a message that says so.
 #include <dlfcn.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -95,3 +99,16 @@ QUIRE_ZIP_FORWARD(int, zip_file_get_external_attributes, -1,
                   (zip_t * a, zip_uint64_t i, zip_flags_t f, zip_uint8_t* o, zip_uint32_t* x), (a, i, f, o, x))
 QUIRE_ZIP_FORWARD(int, zip_fclose, -1, (zip_file_t * z), (z))
 QUIRE_ZIP_FORWARD(int, zip_compression_method_supported, 0, (zip_int32_t m, int c), (m, c))
+
+// The compression library's, called only on the members of an archive the
+// ZIP library opened, so it is loaded by then; without it a member reads as
+// damaged.
+QUIRE_ZIP_FORWARD(uLong, crc32_z, 0, (uLong c, const Bytef* b, z_size_t n), (c, b, n))
+QUIRE_ZIP_FORWARD(uLong, crc32_combine, 0, (uLong a, uLong b, z_off_t n), (a, b, n))
+QUIRE_ZIP_FORWARD(int, inflateInit2_, Z_VERSION_ERROR, (z_streamp s, int w, const char* v, int n), (s, w, v, n))
+QUIRE_ZIP_FORWARD(int, inflate, Z_STREAM_ERROR, (z_streamp s, int f), (s, f))
+QUIRE_ZIP_FORWARD(int, inflateEnd, Z_STREAM_ERROR, (z_streamp s), (s))
+QUIRE_ZIP_FORWARD(int, inflateReset, Z_STREAM_ERROR, (z_streamp s), (s))
+QUIRE_ZIP_FORWARD(int, inflatePrime, Z_STREAM_ERROR, (z_streamp s, int b, int v), (s, b, v))
+QUIRE_ZIP_FORWARD(int, inflateSetDictionary, Z_STREAM_ERROR, (z_streamp s, const Bytef* d, uInt n), (s, d, n))
+QUIRE_ZIP_FORWARD(int, inflateGetDictionary, Z_STREAM_ERROR, (z_streamp s, Bytef* d, uInt* n), (s, d, n))
