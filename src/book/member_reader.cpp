@@ -165,23 +165,39 @@ class StoredMember final : public PositionedSource {
 };
 
 // The checksum of a member read in pieces, in any order and from several
-// threads at once: each reader sums the bytes it read, and the sums of
-// adjacent pieces are joined. A piece is held for the reader that will sum
-// it from the moment it is claimed, so that no two readers sum the same
-// bytes and the pieces never overlap; whatever is still missing when the
-// end is reached is read and summed then, in parallel chunks.
+// threads at once: each reader sums the bytes it read and offers the sum,
+// and the sums of adjacent pieces are joined; a piece that overlaps one
+// counted already is left out, so no byte is counted twice. Whatever is
+// still missing when the end is reached is held for the final check, so
+// that no reader's piece can overlap it either, and read and summed then,
+// in parallel chunks.
 class PieceCheck {
  public:
   PieceCheck(uint64_t size, uint32_t crc) : size_(size), expected_crc_(crc) {}
 
-  // True when bytes [offset, offset + n) would add to the sum: none of
-  // them is counted or held yet. They are then held for the caller, which
-  // reports their sum with Saw. Reads of bytes counted before (going back,
-  // say) are not summed again.
-  bool Wants(uint64_t offset, uint64_t n) {
-    if (n == 0) return false;
+  // Bytes [offset, offset + n) were read and sum to `crc`: counted when
+  // none of them is counted or held yet, joined to the piece they follow
+  // or precede. Bytes read again (going back, say), or held by the final
+  // check, are left to what counts them already. One lock a read, and in
+  // the common case of a reader going on where it left off, nothing to
+  // allocate.
+  void Offer(uint64_t offset, uint64_t n, uLong crc) {
+    if (n == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    return Hold(offset, n);
+    auto next = spans_.lower_bound(offset);
+    if (next != spans_.end() && next->first < offset + n) return;
+    if (next != spans_.begin()) {
+      if (auto before = std::prev(next); before->second.end > offset) {
+        return;
+      } else if (before->second.summed && before->second.end == offset) {
+        before->second.crc = crc32_combine(before->second.crc, crc, static_cast<z_off_t>(n));
+        before->second.end = offset + n;
+        JoinNext(before);
+        return;
+      }
+    }
+    const auto at = spans_.emplace_hint(next, offset, Span{offset + n, crc, true});
+    JoinNext(at);
   }
 
   // The bytes held from `offset` on sum to `crc`.
@@ -190,18 +206,8 @@ class PieceCheck {
     auto at = spans_.find(offset);
     at->second.crc = crc;
     at->second.summed = true;
-    if (auto next = std::next(at); next != spans_.end() && next->second.summed && next->first == at->second.end) {
-      at->second.crc = crc32_combine(at->second.crc, next->second.crc, Length(next));
-      at->second.end = next->second.end;
-      spans_.erase(next);
-    }
-    if (at != spans_.begin()) {
-      if (auto before = std::prev(at); before->second.summed && before->second.end == at->first) {
-        before->second.crc = crc32_combine(before->second.crc, at->second.crc, Length(at));
-        before->second.end = at->second.end;
-        spans_.erase(at);
-      }
-    }
+    JoinNext(at);
+    if (at != spans_.begin()) JoinNext(std::prev(at));
     Settle();
   }
 
@@ -255,6 +261,16 @@ class PieceCheck {
     spans_.emplace_hint(next, offset, Span{offset + n, 0, false});
     ++held_;
     return true;
+  }
+
+  // Joins the span after `at` to it when both are summed and they meet.
+  // Under the lock.
+  void JoinNext(Spans::iterator at) {
+    const auto next = std::next(at);
+    if (!at->second.summed || next == spans_.end() || !next->second.summed || next->first != at->second.end) return;
+    at->second.crc = crc32_combine(at->second.crc, next->second.crc, Length(next));
+    at->second.end = next->second.end;
+    spans_.erase(next);
   }
 
   // A held span is summed or given up. Under the lock.
@@ -334,9 +350,7 @@ class StoredRange final : public ChapterSource {
 
   size_t ReadAt(uint64_t offset, char* into, size_t size) override {
     const size_t got = bytes_->ReadAt(offset, into, size);
-    if (check_->Wants(offset, got)) {
-      check_->Saw(offset, Crc32(0, into, got));
-    }
+    check_->Offer(offset, got, Crc32(0, into, got));
     if (std::this_thread::get_id() != owner_ || offset >= info_.size) return got;
     const uint64_t end = offset + got;
     if (got < size && end < info_.size) throw UnreadableText("member shorter than recorded");
