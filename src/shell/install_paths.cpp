@@ -51,7 +51,7 @@ std::string BesideFile(const std::string& file, const std::string& relative) {
 
 std::string FindSampleBook(const std::string& exe_path, const std::string& relative, const std::string& fallback) {
   if (!exe_path.empty()) {
-    const std::string beside = BesideFile(exe_path, relative);
+    std::string beside = BesideFile(exe_path, relative);
     if (HoldsBook(beside)) return beside;
   }
   if (!fallback.empty() && HoldsBook(fallback)) return fallback;
