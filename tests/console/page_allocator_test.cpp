@@ -29,6 +29,7 @@ TEST(PageAllocatorTest, ABlocksPagesAreTakenWhenWrittenAndGiveBackWhenFreed) {
   ResidentPages();  // its own buffers taken once
   const long before = ResidentPages();
   ASSERT_GT(before, 0);
+  long written = 0;
   {
     PageVector<char> reserved;
     reserved.reserve(Bytes);
@@ -36,10 +37,13 @@ TEST(PageAllocatorTest, ABlocksPagesAreTakenWhenWrittenAndGiveBackWhenFreed) {
     // of its own).
     EXPECT_LE(ResidentPages() - before, pages / 4);
     reserved.resize(Bytes, 'x');
-    EXPECT_GE(ResidentPages() - before, pages);
+    written = ResidentPages();
+    EXPECT_GE(written - before, pages);
     EXPECT_EQ(reserved[Bytes - 1], 'x');
   }
-  EXPECT_LE(ResidentPages() - before, pages / 4);
+  // Freed: the block's pages leave with it (a sanitizer's own bookkeeping
+  // of them may stay).
+  EXPECT_GE(written - ResidentPages(), pages * 3 / 4);
 }
 
 }  // namespace
