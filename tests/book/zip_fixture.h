@@ -3,6 +3,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,6 +69,15 @@ inline void SpoilFirstMember(const std::string& path, size_t at) {
   const size_t data = 30 + u16(26) + u16(28);
   bytes[data + at] = static_cast<char>(bytes[data + at] ^ 0x21);
   WriteWhole(path, bytes);
+}
+
+// Writes the archive with the member `name` first, and spoils the byte `at`
+// bytes into its data.
+inline void WriteZipSpoiling(const std::string& path, std::vector<ZipMember> members, const std::string& name,
+                             size_t at) {
+  std::stable_partition(members.begin(), members.end(), [&](const ZipMember& m) { return m.name == name; });
+  WriteZip(path, members);
+  SpoilFirstMember(path, at);
 }
 
 }  // namespace quire::testing

@@ -113,10 +113,7 @@ TEST(BooksEndToEnd, ABrokenArchiveIsTold) {
   }
   // One member spoilt inside a whole archive: its entry gets the failure box
   // and the menu comes back.
-  std::vector<ZipMember> members = TreeMembers(sample, "", true);
-  std::stable_partition(members.begin(), members.end(), [](const ZipMember& m) { return m.name == "WELCOME.TXT"; });
-  WriteZip(dir.path() + "/spoilt.zip", members);
-  SpoilFirstMember(dir.path() + "/spoilt.zip", 40);
+  WriteZipSpoiling(dir.path() + "/spoilt.zip", TreeMembers(sample, "", true), "WELCOME.TXT", 40);
   TmuxSession tmux(dir.path(), Quiet, 80, 25, "spoilt.zip");
   ASSERT_TRUE(tmux.WaitFor("QUIT"));
   KeyBrings(tmux, "Enter", "CANNOT READ FILE: WELCOME.TXT");

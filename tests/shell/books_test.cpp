@@ -122,11 +122,8 @@ TEST_F(BooksTest, ADamagedChapterIsTheCannotReadBoxNeverAShortChapter) {
   const std::string zip = dir.path() + "/book.zip";
   for (bool deflate : {false, true}) {
     SCOPED_TRACE(deflate ? "deflated" : "stored");
-    std::vector<ZipMember> members = TreeMembers(dir.path() + "/book", "", deflate);
     // The short chapter first, so its bytes are easy to find and spoil.
-    std::stable_partition(members.begin(), members.end(), [](const ZipMember& m) { return m.name == "CH2.TXT"; });
-    WriteZip(zip, members);
-    SpoilFirstMember(zip, 20);
+    WriteZipSpoiling(zip, TreeMembers(dir.path() + "/book", "", deflate), "CH2.TXT", 20);
     std::unique_ptr<ZipBook> book = ReadFrom(zip);
     ASSERT_TRUE(book);
     backend.TypeExtended(80);
@@ -158,10 +155,7 @@ TEST_F(BooksTest, ALongStoredChapterSpoiltBeyondItsFirstPageIsRefusedAtEnd) {
   const std::string zip = dir.path() + "/book.zip";
   for (size_t spoil : {long_text.size() / 2, long_text.size() - 3}) {
     SCOPED_TRACE(spoil);
-    std::vector<ZipMember> members = TreeMembers(dir.path() + "/book", "", false);
-    std::stable_partition(members.begin(), members.end(), [](const ZipMember& m) { return m.name == "CH1.TXT"; });
-    WriteZip(zip, members);
-    SpoilFirstMember(zip, spoil);
+    WriteZipSpoiling(zip, TreeMembers(dir.path() + "/book", "", false), "CH1.TXT", spoil);
     std::unique_ptr<ZipBook> book = ReadFrom(zip);
     ASSERT_TRUE(book);
     backend.Type(13);
@@ -274,10 +268,7 @@ TEST_F(BooksTest, AShelfOfMoreBooksThanAMenuHoldsTurnsItsPages) {
 
 TEST_F(BooksTest, AShelfBookGoneSinceTheShelfWasReadIsToldAndTheShelfComesBack) {
   WriteBook(dir.path() + "/spoilt", "Spoilt");
-  std::vector<ZipMember> members = TreeMembers(dir.path() + "/spoilt", "", true);
-  std::stable_partition(members.begin(), members.end(), [](const ZipMember& m) { return m.name == "BOOK.CFG"; });
-  WriteZip(dir.path() + "/spoilt.zip", members);
-  SpoilFirstMember(dir.path() + "/spoilt.zip", 3);
+  WriteZipSpoiling(dir.path() + "/spoilt.zip", TreeMembers(dir.path() + "/spoilt", "", true), "BOOK.CFG", 3);
   const std::vector<ShelfBook> books = {{dir.path() + "/gone", false, "Gone"},
                                         {dir.path() + "/spoilt.zip", true, "Spoilt"}};
   backend.Type(13);
