@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -184,12 +183,10 @@ class PieceCheck {
   void Offer(uint64_t offset, uint64_t n, uLong crc) {
     if (n == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto next = spans_.lower_bound(offset);
-    if (next != spans_.end() && next->first < offset + n) return;
+    const auto next = spans_.lower_bound(offset);
+    if (!Free(next, offset, n)) return;
     if (next != spans_.begin()) {
-      if (auto before = std::prev(next); before->second.end > offset) {
-        return;
-      } else if (before->second.summed && before->second.end == offset) {
+      if (const auto before = std::prev(next); before->second.summed && before->second.end == offset) {
         before->second.crc = crc32_combine(before->second.crc, crc, static_cast<z_off_t>(n));
         before->second.end = offset + n;
         JoinNext(before);
@@ -208,7 +205,6 @@ class PieceCheck {
     at->second.summed = true;
     JoinNext(at);
     if (at != spans_.begin()) JoinNext(std::prev(at));
-    Settle();
   }
 
   // Sums what no reader has yet, reading it from `source`, and throws unless
@@ -230,10 +226,7 @@ class PieceCheck {
       for (const auto& [begin, end] : chunks) Hold(begin, end - begin);
     }
     SumInParallel(source, chunks);
-    // Pieces other readers hold are theirs to sum, and they are being
-    // summed now.
-    std::unique_lock<std::mutex> lock(mutex_);
-    settled_.wait(lock, [&] { return held_ == 0; });
+    std::lock_guard<std::mutex> lock(mutex_);
     if (spans_.size() != 1 || spans_.begin()->first != 0 || spans_.begin()->second.end != size_) {
       throw UnreadableText("member shorter than recorded");
     }
@@ -247,20 +240,24 @@ class PieceCheck {
   struct Span {
     uint64_t end;
     uLong crc;
-    bool summed;  // else held by a reader summing it
+    bool summed;  // else held by the final check, which sums it
   };
   using Spans = std::map<uint64_t, Span>;
 
   static z_off_t Length(Spans::const_iterator span) { return static_cast<z_off_t>(span->second.end - span->first); }
 
-  // Holds [offset, offset + n) unless a span overlaps it. Under the lock.
-  bool Hold(uint64_t offset, uint64_t n) {
-    const auto next = spans_.lower_bound(offset);
+  // No span overlaps [offset, offset + n); `next` is the first span at or
+  // after `offset`. Under the lock.
+  bool Free(Spans::const_iterator next, uint64_t offset, uint64_t n) const {
     if (next != spans_.end() && next->first < offset + n) return false;
-    if (next != spans_.begin() && std::prev(next)->second.end > offset) return false;
-    spans_.emplace_hint(next, offset, Span{offset + n, 0, false});
-    ++held_;
-    return true;
+    return next == spans_.begin() || std::prev(next)->second.end <= offset;
+  }
+
+  // Holds [offset, offset + n), free, for the final check to sum. Under the
+  // lock.
+  void Hold(uint64_t offset, uint64_t n) {
+    const auto next = spans_.lower_bound(offset);
+    if (Free(next, offset, n)) spans_.emplace_hint(next, offset, Span{offset + n, 0, false});
   }
 
   // Joins the span after `at` to it when both are summed and they meet.
@@ -273,16 +270,10 @@ class PieceCheck {
     spans_.erase(next);
   }
 
-  // A held span is summed or given up. Under the lock.
-  void Settle() {
-    if (--held_ == 0) settled_.notify_all();
-  }
-
   // The held bytes from `begin` on could not be read whole.
   void GiveUp(uint64_t begin) {
     std::lock_guard<std::mutex> lock(mutex_);
     spans_.erase(begin);
-    Settle();
   }
 
   void SumChunk(ChapterSource& source, uint64_t begin, uint64_t end, std::vector<char>& buffer) {
@@ -326,9 +317,7 @@ class PieceCheck {
   uint64_t size_;
   uint32_t expected_crc_;
   std::mutex mutex_;
-  std::condition_variable settled_;  // held_ came down to none
-  Spans spans_;                      // begin -> piece summed or held
-  size_t held_ = 0;                  // spans held, not yet summed
+  Spans spans_;  // begin -> piece summed, or held by the final check
 };
 
 // A stored member read straight from its byte range of the archive file:
