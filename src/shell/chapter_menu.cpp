@@ -23,20 +23,29 @@ void RunEntryMenu(int entries) {
   }
 }
 
-void ChapterMenu() {
+void ShowTitleBox() {
   ClearFullScreen();
-  for (int i = 1; i <= 3; ++i) MessageLines[i] = Titles[i];
   CenterMessages = true;
   MeasureMessage();
   ShowMessage(38 - MessageWidth / 2, 2);
+}
 
+void ChooseEntry(int entries, bool centred, const std::function<void()>& write_entries) {
   do {
-    CenterMessages = CenterEntries;
+    CenterMessages = centred;
     EmptyMessageLines();
-    for (int i = 1; i <= EntryCount; ++i) MessageLines[i] = MenuEntries[i];
+    write_entries();
     MeasureMessage();
-    RunEntryMenu(EntryCount);
+    RunEntryMenu(entries);
   } while (CurrentKey != KeyEnter && CurrentKey != KeyEsc);
+}
+
+void ChapterMenu() {
+  for (int i = 1; i <= 3; ++i) MessageLines[i] = Titles[i];
+  ShowTitleBox();
+  ChooseEntry(EntryCount, CenterEntries, [] {
+    for (int i = 1; i <= EntryCount; ++i) MessageLines[i] = MenuEntries[i];
+  });
 
   if (CurrentKey == KeyEsc) return;
   if (MenuChoice == EntryCount) {

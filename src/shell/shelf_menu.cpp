@@ -104,24 +104,17 @@ void RunShelf(const std::string& name, const std::vector<ShelfBook>& books) {
   for (;;) {
     BarPaper = StartScheme().bar_paper;
     BarInk = StartScheme().bar_ink;
-    ClearFullScreen();
     MessageLines[1].Assign(name);
     MessageLines[2].Assign(BooksText(books.size()));
-    CenterMessages = true;
-    MeasureMessage();
-    ShowMessage(38 - MessageWidth / 2, 2);
+    ShowTitleBox();
 
     const int entries = page.entries();
     MenuChoice = choice;
-    do {
-      CenterMessages = false;
-      EmptyMessageLines();
+    ChooseEntry(entries, false, [&] {
       for (size_t i = 0; i < page.shown; ++i) MessageLines[i + 1].Assign(books[page.first + i].title);
       if (page.more) MessageLines[entries - 1].Assign("MORE BOOKS");
       MessageLines[entries].Assign("QUIT");
-      MeasureMessage();
-      RunEntryMenu(entries);
-    } while (CurrentKey != KeyEnter && CurrentKey != KeyEsc);
+    });
 
     if (CurrentKey == KeyEsc) break;
     if (MenuChoice == entries) {
