@@ -1,6 +1,7 @@
 #include "shell/book_config.h"
 
 #include "book/book.h"
+#include "book/config_file.h"
 #include "console/text_file.h"
 #include "shell/startup.h"
 #include "toolkit/boxes.h"
@@ -37,51 +38,33 @@ void PadTitles() {
   ShutDown();
 }
 
-void ReadConfiguration();
-
 }  // namespace
 
 void LoadBookConfig() {
   CurrentKey = NoKey;
-  if (!OpenBookText("book.cfg", ChapterFile)) ConfigurationMissing();
+  if (!OpenBookText(BookConfigName, ChapterFile)) ConfigurationMissing();
+  BookConfigFile config;
   try {
-    ReadConfiguration();
+    config = ReadBookConfigFile(ChapterFile);
   } catch (const UnreadableText&) {
     ChapterFile.Close();  // a damaged one in an archive
     ConfigurationMissing();
   }
-}
-
-namespace {
-
-void ReadConfiguration() {
-  for (int i = 1; i <= 3; ++i) ChapterFile.ReadLine(Titles[i]);
-  PadTitles();
-
-  BoundedString<255> line;
-  ChapterFile.ReadLine(line);
-  SoundOn = !(line == "no sound");
-  ChapterFile.ReadLine(line);
-  CenterEntries = line == "center";
-
-  // 45 entry lines are always read; an empty one is skipped. The menu has
-  // room for 44 chapters beside QUIT, so a 45th non-empty line is read but
-  // not kept.
-  EntryCount = 0;
-  for (int i = 0; i < EntryLines; ++i) {
-    ChapterFile.ReadLine(line);
-    if (line.empty() || EntryCount >= MaxMenuEntries - 1) continue;
-    ++EntryCount;
-    MenuEntries[EntryCount].Assign(line.view());
-  }
-  for (int i = 1; i <= EntryCount; ++i) ChapterFile.ReadLine(ChapterFiles[i]);
   ChapterFile.Close();
 
+  for (int i = 1; i <= 3; ++i) Titles[i] = config.titles[static_cast<size_t>(i - 1)];
+  PadTitles();
+  SoundOn = config.sound_on;
+  CenterEntries = config.center_entries;
+  EntryCount = 0;
+  for (size_t i = 0; i < config.files.size(); ++i) {
+    ++EntryCount;
+    MenuEntries[EntryCount] = config.entries[i];
+    ChapterFiles[EntryCount].Assign(config.files[i].view());
+  }
   ++EntryCount;
   MenuEntries[EntryCount].Assign("QUIT");
   ChapterFiles[EntryCount].Clear();
 }
-
-}  // namespace
 
 }  // namespace quire
