@@ -9,8 +9,8 @@ bool OpenBookText(std::string_view name, TextFile& file) {
   return file.Open(name);
 }
 
-bool WithBookFilesOnDisk(const std::function<void()>& run) {
-  if (ActiveBook) return ActiveBook->WithFilesOnDisk(run);
+bool WithBookFilesOnDisk(const std::function<void()>& run, const CopyMeter& meter) {
+  if (ActiveBook) return ActiveBook->WithFilesOnDisk(run, meter);
   run();
   return true;
 }

@@ -3,6 +3,7 @@
 // in an archive is read from inside it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "console/text_file.h"
 
 namespace quire {
+
+// Told, while a book's files are copied, how many bytes of how many are.
+using CopyMeter = std::function<void(uint64_t copied, uint64_t total)>;
 
 class Book {
  public:
@@ -19,13 +23,14 @@ class Book {
   virtual bool OpenText(std::string_view name, TextFile& file) const = 0;
   // Runs `run` with the current directory at the book's files on disk, for
   // its programs; false, without running it, when they cannot be laid out.
-  virtual bool WithFilesOnDisk(const std::function<void()>& run) const = 0;
+  // A book that copies them tells `meter` how far the copy has come.
+  virtual bool WithFilesOnDisk(const std::function<void()>& run, const CopyMeter& meter) const = 0;
 };
 
 // The book being read; null for the book in the current directory.
 extern const Book* ActiveBook;
 
 bool OpenBookText(std::string_view name, TextFile& file);
-bool WithBookFilesOnDisk(const std::function<void()>& run);
+bool WithBookFilesOnDisk(const std::function<void()>& run, const CopyMeter& meter = {});
 
 }  // namespace quire

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -27,17 +30,6 @@ std::string Folded(std::string_view s) {
 struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
 };
-
-// The owner's permission bits recorded for a member by a Unix archiver, or
-// read and write alone.
-mode_t OwnerMode(zip_t* archive, zip_uint64_t index) {
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
-    return static_cast<mode_t>(((attributes >> 16) & 0700) | 0600);
-  }
-  return 0600;
-}
 
 bool WriteAll(int fd, const char* data, size_t n) {
   while (n > 0) {
@@ -77,6 +69,20 @@ std::optional<std::string> ArchiveName(std::string_view name) {
   return out;
 }
 
+std::string TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+CopyLimits CopyLimitsIn(const std::string& dir) {
+  CopyLimits limits;
+  struct statvfs fs;
+  if (::statvfs(dir.c_str(), &fs) == 0) {
+    limits.most_bytes = std::min<uint64_t>(limits.most_bytes, uint64_t{fs.f_bavail} * fs.f_frsize);
+  }
+  return limits;
+}
+
 std::unique_ptr<ZipBook> ZipBook::Open(const std::string& path, std::string* error) {
   int code = 0;
   zip_t* raw = zip_open(path.c_str(), ZIP_RDONLY, &code);
@@ -91,44 +97,131 @@ std::unique_ptr<ZipBook> ZipBook::Open(const std::string& path, std::string* err
   book->path_ = path;
   book->archive_ = std::shared_ptr<zip_t>(raw, ZipCloser());
 
+  // Every member by the name a book would give it: backslashes read as
+  // slashes and a leading slash dropped, as other readers of such archives
+  // do. A name with a ".." piece would leave the book, and is never taken.
+  struct Named {
+    std::string name;
+    zip_uint64_t index;
+    bool folder;
+  };
   const zip_int64_t count = zip_get_num_entries(raw, 0);
-  std::vector<std::pair<std::string, zip_uint64_t>> names;
+  std::vector<Named> names;
   std::set<std::string> tops;
   bool at_root = false;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* n = zip_get_name(raw, static_cast<zip_uint64_t>(i), 0);
-    if (!n) continue;
-    const std::string folded = Folded(n);
-    if (folded.rfind("__macosx/", 0) == 0) continue;  // an archiver's side files
+    if (!n || !*n) continue;
+    const std::optional<std::string> name = ArchiveName(n);
+    if (!name || name->empty()) continue;
+    const std::string folded = Folded(*name);
+    if (folded.rfind("__macosx/", 0) == 0 || folded == "__macosx") continue;  // an archiver's side files
+    const char last = n[std::strlen(n) - 1];
+    const bool folder = last == '/' || last == '\\';
     const size_t slash = folded.find('/');
-    tops.insert(slash == std::string::npos ? folded : folded.substr(0, slash + 1));
-    if (folded == "book.cfg") at_root = true;
-    names.emplace_back(n, static_cast<zip_uint64_t>(i));
+    tops.insert(slash != std::string::npos ? folded.substr(0, slash + 1) : folder ? folded + "/" : folded);
+    if (folded == "book.cfg" && !folder) at_root = true;
+    names.push_back({*name, static_cast<zip_uint64_t>(i), folder});
   }
+  std::string root;  // "" or "Top/": the book's folder
   if (!at_root && tops.size() == 1 && tops.begin()->back() == '/') {
     // The book may sit in the one folder that holds everything.
     const std::string top = *tops.begin();
-    for (const auto& [name, index] : names) {
-      if (Folded(name) == top + "book.cfg") book->root_ = name.substr(0, top.size());
+    for (const Named& n : names) {
+      if (!n.folder && Folded(n.name) == top + "book.cfg") root = n.name.substr(0, top.size());
     }
   }
-  for (const auto& [name, index] : names) {
-    if (name.size() <= book->root_.size() || name.compare(0, book->root_.size(), book->root_) != 0) continue;
-    if (name.back() == '/') continue;  // a folder
-    book->folded_.emplace(Folded(name.substr(book->root_.size())), index);
+  // A file and a folder cannot share a place on disk: the first member to
+  // claim a place keeps it. Places are told apart without regard to case,
+  // as the book's names find them.
+  std::set<std::string> files, folders;
+  for (const Named& n : names) {
+    if (n.name.size() <= root.size() || n.name.compare(0, root.size(), root) != 0) continue;
+    const std::string relative = n.name.substr(root.size());
+    const std::string folded = Folded(relative);
+    std::string clash;
+    for (size_t slash = folded.find('/'); slash != std::string::npos && clash.empty();
+         slash = folded.find('/', slash + 1)) {
+      if (files.count(folded.substr(0, slash))) clash = relative.substr(0, slash) + " is a file of the archive";
+    }
+    if (clash.empty() && (n.folder ? files.count(folded) : folders.count(folded))) {
+      clash = n.folder ? "a file of the archive has its name" : "a folder of the archive has its name";
+    }
+    if (!clash.empty()) {
+      book->skipped_.push_back({zip_get_name(raw, n.index, 0), clash});
+      continue;
+    }
+    for (size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {
+      folders.insert(folded.substr(0, slash));
+    }
+    if (n.folder) {
+      folders.insert(folded);
+      continue;
+    }
+    // The same name again in another case is found by its own spelling;
+    // the first is the one copied.
+    files.insert(folded);
+    book->exact_.emplace(relative, book->members_.size());
+    book->folded_.emplace(folded, book->members_.size());
+    book->members_.push_back({relative, n.index});
   }
   return book;
 }
 
-std::optional<zip_uint64_t> ZipBook::Find(std::string_view name) const {
+std::optional<ZipBook::Member> ZipBook::Lookup(std::string_view name, bool* exact) const {
   const std::optional<std::string> relative = ArchiveName(name);
   if (!relative || relative->empty()) return std::nullopt;
   // The name as written wins; otherwise any case will do.
-  const zip_int64_t exact = zip_name_locate(archive_.get(), (root_ + *relative).c_str(), 0);
-  if (exact >= 0 && relative->back() != '/') return static_cast<zip_uint64_t>(exact);
-  const auto it = folded_.find(Folded(*relative));
-  if (it == folded_.end()) return std::nullopt;
-  return it->second;
+  const auto spelled = exact_.find(*relative);
+  if (exact) *exact = spelled != exact_.end();
+  if (spelled != exact_.end()) return members_[spelled->second];
+  const auto folded = folded_.find(Folded(*relative));
+  if (folded == folded_.end()) return std::nullopt;
+  return members_[folded->second];
+}
+
+std::optional<zip_uint64_t> ZipBook::Find(std::string_view name) const {
+  const std::optional<Member> member = Lookup(name);
+  if (!member) return std::nullopt;
+  return member->index;
+}
+
+mode_t ZipBook::OwnerMode(zip_uint64_t index) const {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive_.get(), index, 0, &system, &attributes) == 0 &&
+      system == ZIP_OPSYS_UNIX) {
+    return static_cast<mode_t>(((attributes >> 16) & 0700) | 0600);
+  }
+  return 0600;
+}
+
+std::optional<std::string> ZipBook::CopyRefusal(const CopyLimits& limits) const {
+  uint64_t bytes = 0, compressed = 0;
+  for (const auto& [folded, i] : folded_) {
+    const Member& m = members_[i];
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_.get(), m.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_COMP_SIZE)) {
+      return "the archive does not say how large " + m.name + " is";
+    }
+    bytes += st.size;
+    compressed += st.comp_size;
+  }
+  const auto mib = [](uint64_t n) { return std::to_string((n + (uint64_t{1} << 20) - 1) >> 20) + " MiB"; };
+  if (bytes > limits.most_bytes) {
+    return "the book's files would take " + mib(bytes) + ", more than the " + mib(limits.most_bytes) +
+           " a copy for its programs may take";
+  }
+  // Deflate alone packs a run of one byte about 1,030 to 1, so a small file
+  // of blanks or padding may well be packed that tightly: the ratio is held
+  // against the book only when it is large as well.
+  if (bytes > limits.ratio_from && bytes / limits.most_ratio > compressed) {
+    return "the book's files would inflate from " + std::to_string(compressed) + " bytes to " + mib(bytes) +
+           ", more than " + std::to_string(limits.most_ratio) + " to 1";
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<ChapterSource> ZipBook::OpenMember(std::string_view name) const {
@@ -147,9 +240,10 @@ bool ZipBook::OpenText(std::string_view name, TextFile& file) const {
   return true;
 }
 
-bool ZipBook::WithFilesOnDisk(const std::function<void()>& run) const {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/quire-book-XXXXXX";
+bool ZipBook::WithFilesOnDisk(const std::function<void()>& run, const CopyMeter& meter) const {
+  const std::string tmp = TemporaryFolder();
+  if (CopyRefusal(CopyLimitsIn(tmp))) return false;
+  std::string folder = tmp + "/quire-book-XXXXXX";
   if (!::mkdtemp(folder.data())) return false;
   // Whatever happens in the run, the folder goes and the current directory
   // comes back.
@@ -166,26 +260,35 @@ bool ZipBook::WithFilesOnDisk(const std::function<void()>& run) const {
       RemoveTree(folder);
     }
   } cleanup{folder};
-  if (cleanup.here < 0 || !UnpackTo(folder) || ::chdir(folder.c_str()) != 0) return false;
+  if (cleanup.here < 0 || !UnpackTo(folder, meter) || ::chdir(folder.c_str()) != 0) return false;
   run();
   return true;
 }
 
-bool ZipBook::UnpackTo(const std::string& dir) const {
+bool ZipBook::UnpackTo(const std::string& dir, const CopyMeter& meter) const {
+  // What the archive says of each member's length bounds what is written
+  // of it: a member that inflates to more is a lie, and its copy stops.
+  std::vector<uint64_t> declared(members_.size());
+  uint64_t total = 0;
+  for (const auto& [folded, i] : folded_) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const bool known = zip_stat_index(archive_.get(), members_[i].index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+    declared[i] = known ? st.size : 0;
+    total += declared[i];
+  }
   bool complete = true;
+  uint64_t copied = 0;
   std::vector<char> buffer(64 * 1024);
-  for (const auto& [folded, index] : folded_) {
-    const char* stored = zip_get_name(archive_.get(), index, 0);
-    const std::optional<std::string> relative = stored ? ArchiveName(stored + root_.size()) : std::nullopt;
-    if (!relative || relative->empty()) continue;
-    if (!MakeFolders(dir, *relative)) {
+  for (const auto& [folded, i] : folded_) {
+    const Member& m = members_[i];
+    if (!MakeFolders(dir, m.name)) {
       complete = false;
       continue;
     }
-    std::unique_ptr<ChapterSource> member = quire::OpenMember(archive_, path_, index);
-    const std::string target = dir + "/" + *relative;
-    const int fd =
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, OwnerMode(archive_.get(), index));
+    std::unique_ptr<ChapterSource> member = quire::OpenMember(archive_, path_, m.index);
+    const std::string target = dir + "/" + m.name;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, OwnerMode(m.index));
     if (!member || fd < 0) {
       if (fd >= 0) ::close(fd);
       complete = false;
@@ -194,12 +297,18 @@ bool ZipBook::UnpackTo(const std::string& dir) const {
     try {
       uint64_t offset = 0;
       size_t got;
-      while ((got = member->ReadAt(offset, buffer.data(), buffer.size())) > 0) {
-        offset += got;
-        if (!WriteAll(fd, buffer.data(), got)) {
+      // One byte more than declared is asked for, to catch a longer member.
+      const auto wanted = [&] {
+        return static_cast<size_t>(std::min<uint64_t>(buffer.size(), declared[i] - offset + 1));
+      };
+      while ((got = member->ReadAt(offset, buffer.data(), wanted())) > 0) {
+        if (offset + got > declared[i] || !WriteAll(fd, buffer.data(), got)) {
           complete = false;
           break;
         }
+        offset += got;
+        copied += got;
+        if (meter) meter(copied, total);
       }
     } catch (const UnreadableText&) {
       complete = false;

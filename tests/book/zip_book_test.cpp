@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -306,6 +308,190 @@ TEST_F(ZipBookTest, TheCopyForAProgramIsRemovedWithoutFollowingLinks) {
   struct stat st;
   EXPECT_NE(::lstat(copy.c_str(), &st), 0);
   EXPECT_EQ(ReadWhole(outside + "/keep.txt"), "keep");
+}
+
+// Every regular file below `dir` by its path relative to it, and whether
+// anything there is not a folder or a regular file.
+std::vector<std::string> FilesBelow(const std::string& dir) {
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (e.is_symlink() || (!e.is_regular_file() && !e.is_directory())) {
+      files.push_back("odd: " + e.path().string());
+    } else if (e.is_regular_file()) {
+      files.push_back(std::filesystem::relative(e.path(), dir).string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Archivers on other systems store "SUB\BS.TXT" or "/ABS.TXT": the book's
+// names find them, and a copy lays them out as folders, never outside.
+TEST_F(ZipBookTest, MembersStoredWithBackslashesOrALeadingSlashAreFoundByTheBooksNames) {
+  struct Case {
+    std::vector<std::string> stored;
+    std::vector<std::string> names;  // each finds the member stored second
+  } cases[] = {
+      {{"BOOK.CFG", "SUB\\BS.TXT"}, {"SUB\\BS.TXT", "sub\\bs.txt", "SUB/BS.TXT"}},
+      {{"BOOK.CFG", "/ABS.TXT"}, {"ABS.TXT", "abs.txt", "\\ABS.TXT"}},
+      {{"/BOOK.CFG", "//DEEP/./X.TXT"}, {"DEEP\\X.TXT"}},
+      {{"TOP\\BOOK.CFG", "TOP\\CH1.TXT"}, {"CH1.TXT"}},
+      {{"\\TOP\\BOOK.CFG", "/TOP/SUB\\CH1.TXT"}, {"SUB\\CH1.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored[1]);
+    auto book = Open({{c.stored[0], "cfg"}, {c.stored[1], "found"}});
+    ASSERT_TRUE(book);
+    EXPECT_TRUE(book->HasConfig());
+    for (const std::string& name : c.names) {
+      auto member = Member(*book, name);
+      ASSERT_TRUE(member) << name;
+      EXPECT_EQ(ReadAll(*member), "found") << name;
+    }
+  }
+  auto book = Open({{"BOOK.CFG", "cfg"},
+                    {"SUB\\BS.TXT", "bs"},
+                    {"/ABS.TXT", "abs"},
+                    {"SUB\\..\\..\\EVIL.TXT", "no"},
+                    {"/../EVIL.TXT", "no"},
+                    {"..\\EVIL.TXT", "no"}});
+  const std::string into = dir.path() + "/deep/tree";
+  std::filesystem::create_directories(into);
+  EXPECT_TRUE(book->UnpackTo(into));
+  EXPECT_EQ(FilesBelow(dir.path() + "/deep"),
+            (std::vector<std::string>{"tree/ABS.TXT", "tree/BOOK.CFG", "tree/SUB/BS.TXT"}));
+  EXPECT_EQ(ReadWhole(into + "/SUB/BS.TXT"), "bs");
+  EXPECT_FALSE(book->OpenMember("EVIL.TXT"));
+}
+
+// A file and a folder cannot share a place on disk: the member that came
+// first keeps it, the other is left out and said to be, and the rest of
+// the book still unpacks for its programs.
+TEST_F(ZipBookTest, AFileAndAFolderOfOneNameKeepWhicheverCameFirst) {
+  struct Case {
+    const char* what;
+    std::vector<ZipMember> members;
+    std::vector<std::string> skipped;
+    std::vector<std::string> files;
+  };
+  const std::vector<Case> cases = {
+      {"file first",
+       {{"BOOK.CFG", "cfg"}, {"A", "a"}, {"A/B.TXT", "b"}, {"C.TXT", "c"}},
+       {"A/B.TXT"},
+       {"A", "BOOK.CFG", "C.TXT"}},
+      {"folder first",
+       {{"BOOK.CFG", "cfg"}, {"A/B.TXT", "b"}, {"A", "a"}, {"C.TXT", "c"}},
+       {"A"},
+       {"A/B.TXT", "BOOK.CFG", "C.TXT"}},
+      {"a link and a path under it",
+       {{"BOOK.CFG", "cfg"}, {"LINK", "/etc", true, 0777, true}, {"LINK/PASSWD", "x"}},
+       {"LINK/PASSWD"},
+       {"BOOK.CFG", "LINK"}},
+      {"in another case", {{"BOOK.CFG", "cfg"}, {"a", "a"}, {"A\\B.TXT", "b"}}, {"A\\B.TXT"}, {"BOOK.CFG", "a"}},
+      {"a folder entry first",
+       {{"BOOK.CFG", "cfg"}, {"A/", ""}, {"A", "a"}, {"A/B.TXT", "b"}},
+       {"A"},
+       {"A/B.TXT", "BOOK.CFG"}},
+      {"under the top folder",
+       {{"top/BOOK.CFG", "cfg"}, {"top/A", "a"}, {"top/A/B/C.TXT", "c"}},
+       {"top/A/B/C.TXT"},
+       {"A", "BOOK.CFG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = Open(c.members);
+    ASSERT_TRUE(book);
+    std::vector<std::string> skipped;
+    for (const ZipBook::Skipped& s : book->skipped()) {
+      skipped.push_back(s.stored);
+      EXPECT_FALSE(s.why.empty());
+    }
+    EXPECT_EQ(skipped, c.skipped);
+    ::setenv("TMPDIR", dir.path().c_str(), 1);
+    std::vector<std::string> files;
+    const bool ran = book->WithFilesOnDisk([&] { files = FilesBelow("."); });
+    ::unsetenv("TMPDIR");
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(files, c.files);
+  }
+}
+
+// A copy for a program is refused, with nothing written at all, when the
+// members' lengths as the archive gives them add up to more than the
+// limits allow or inflate more than they allow; an ordinary book, highly
+// compressible text included, is copied.
+TEST_F(ZipBookTest, ACopyTooLargeOrInflatingTooFarIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::string data;
+    uint32_t declared;  // what the archive says DATA.BIN inflates to; 0 for the truth
+    CopyLimits limits;
+    std::string refusal;  // the start of the reason given, empty when copied
+  };
+  const CopyLimits ordinary;
+  CopyLimits one_mib;  // as with little space free
+  one_mib.most_bytes = 1 << 20;
+  const std::vector<Case> cases = {
+      {"ordinary", Lines(3 << 20), 0, ordinary, ""},
+      {"a mebibyte of blanks", std::string(1 << 20, ' '), 0, ordinary, ""},
+      {"small, yet said to inflate 3000 to 1", std::string(1 << 20, ' '), 16u << 20, ordinary, ""},
+      {"said to be 2 GiB", std::string(1 << 20, ' '), 2u << 30, ordinary,
+       "the book's files would take 2049 MiB, more than the 512 MiB"},
+      {"said to be 100 MiB", std::string(1 << 20, ' '), 100u << 20, ordinary, "the book's files would inflate from "},
+      {"more than the space free", Lines(2 << 20), 0, one_mib,
+       "the book's files would take 3 MiB, more than the 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteZip(path, {{"BOOK.CFG", "cfg"}, {"RUN.EXE", "#!/bin/sh\n", true, 0755}, {"DATA.BIN", c.data}});
+    if (c.declared) DeclareSize(path, "DATA.BIN", c.declared);
+    std::string error;
+    auto book = ZipBook::Open(path, &error);
+    ASSERT_TRUE(book) << error;
+    const std::optional<std::string> refusal = book->CopyRefusal(c.limits);
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(refusal) << *refusal;
+      continue;
+    }
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->rfind(c.refusal, 0), 0u) << *refusal;
+    if (c.limits.most_bytes != ordinary.most_bytes) continue;
+    // The program's own copy: refused before a folder is made.
+    const std::string tmp = dir.path() + "/tmp";
+    std::filesystem::create_directories(tmp);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const CreationWatch watch(tmp);
+    bool ran = false, metered = false;
+    EXPECT_FALSE(book->WithFilesOnDisk([&] { ran = true; }, [&](uint64_t, uint64_t) { metered = true; }));
+    ::unsetenv("TMPDIR");
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(metered);
+    EXPECT_FALSE(watch.SawCreation());
+  }
+}
+
+// What the archive says of a member's length bounds its copy: a member
+// that holds more stops the copy there.
+TEST_F(ZipBookTest, ACopyStopsWhereTheArchiveSaysAMemberEnds) {
+  const std::string text = Lines(300000);
+  for (bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
+    WriteZip(path, {{"BOOK.CFG", "cfg"}, {"LONG.TXT", text, deflate}});
+    DeclareSize(path, "LONG.TXT", 1000);
+    std::string error;
+    auto book = ZipBook::Open(path, &error);
+    ASSERT_TRUE(book) << error;
+    const std::string into = dir.path() + (deflate ? "/deflated" : "/stored");
+    std::filesystem::create_directories(into);
+    uint64_t most = 0, total = 0;
+    EXPECT_FALSE(book->UnpackTo(into, [&](uint64_t copied, uint64_t of) {
+      most = std::max(most, copied);
+      total = of;
+    }));
+    EXPECT_EQ(total, 1003u);
+    EXPECT_LE(most, total);
+    EXPECT_LE(std::filesystem::file_size(into + "/LONG.TXT"), 1000u);
+  }
 }
 
 }  // namespace
