@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "book/shelf.h"
 #include "book/zip_book.h"
-#include "console/file_tree.h"
+#include "check/shown_safely.h"
 #include "console/path_search.h"
 #include "console/text_file.h"
 #include "shell/book_config.h"
@@ -33,20 +35,55 @@ struct TextFacts {
   bool text_after_end = false;   // something other than 26 after the first 26
 };
 
-// Reads the file by the program's line rule: CR ends a line, an LF right
-// after it belongs to the line end, 26 ends the text. False with errno set
-// when it cannot be read.
-bool ScanText(const std::string& path, TextFacts* facts) {
+// Reads a text by the program's line rule: CR ends a line, an LF right
+// after it belongs to the line end, 26 ends the text.
+class TextScan {
+ public:
+  explicit TextScan(TextFacts* facts) : facts_(facts) {}
+  // The next bytes of the text; false once nothing more can change the facts.
+  bool Feed(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n && !facts_->text_after_end; ++i) {
+      const char c = bytes[i];
+      if (ended_) {
+        facts_->text_after_end = c != 26;
+      } else if (c == 26) {
+        ended_ = true;
+      } else if (c == '\r') {
+        EndLine();
+        after_cr_ = true;
+        continue;
+      } else if (c == '\n' && after_cr_) {
+        after_cr_ = false;
+        continue;
+      } else {
+        facts_->bare_line_feeds += c == '\n';
+        ++length_;
+      }
+      after_cr_ = false;
+    }
+    return !facts_->text_after_end;
+  }
+  void Finish() {
+    if (length_ > 0) EndLine();
+  }
+
+ private:
+  void EndLine() {
+    if (length_ > ReadLineCut && facts_->long_lines++ == 0) facts_->first_long_line = line_;
+    ++line_;
+    length_ = 0;
+  }
+  TextFacts* facts_;
+  uint64_t line_ = 1;
+  size_t length_ = 0;
+  bool after_cr_ = false, ended_ = false;
+};
+
+// Scans the file at `path`; false with errno set when it cannot be read.
+bool ScanFile(const std::string& path, TextFacts* facts) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  uint64_t line = 1;
-  size_t length = 0;
-  bool after_cr = false, ended = false;
-  auto end_line = [&] {
-    if (length > ReadLineCut && facts->long_lines++ == 0) facts->first_long_line = line;
-    ++line;
-    length = 0;
-  };
+  TextScan scan(facts);
   char buffer[1 << 16];
   ssize_t got;
   while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
@@ -57,29 +94,28 @@ bool ScanText(const std::string& path, TextFacts* facts) {
       errno = why;
       return false;
     }
-    for (ssize_t i = 0; i < got && !facts->text_after_end; ++i) {
-      const char c = buffer[i];
-      if (ended) {
-        facts->text_after_end = c != 26;
-      } else if (c == 26) {
-        ended = true;
-      } else if (c == '\r') {
-        end_line();
-        after_cr = true;
-        continue;
-      } else if (c == '\n' && after_cr) {
-        after_cr = false;
-        continue;
-      } else {
-        facts->bare_line_feeds += c == '\n';
-        ++length;
-      }
-      after_cr = false;
-    }
-    if (facts->text_after_end) break;
+    if (!scan.Feed(buffer, static_cast<size_t>(got))) break;
   }
   ::close(fd);
-  if (length > 0) end_line();
+  scan.Finish();
+  return true;
+}
+
+// Scans a member read in place; false with the reason when its bytes turn
+// out damaged.
+bool ScanSource(ChapterSource& source, TextFacts* facts, std::string* why) {
+  TextScan scan(facts);
+  std::vector<char> buffer(1 << 16);
+  try {
+    uint64_t offset = 0;
+    for (size_t got; (got = source.ReadAt(offset, buffer.data(), buffer.size())) > 0; offset += got) {
+      if (!scan.Feed(buffer.data(), got)) break;
+    }
+  } catch (const UnreadableText& e) {
+    *why = e.what();
+    return false;
+  }
+  scan.Finish();
   return true;
 }
 
@@ -99,21 +135,126 @@ std::string WithSlashes(std::string name) {
   return name;
 }
 
+// A file of the book being checked, found by the name the book gives it.
+struct BookFile {
+  std::string spelled;      // the name as the book's folder spells it
+  bool exact = false;       // spelled as the book names it, case and all
+  std::string path;         // where it is on disk, for a book directory
+  zip_uint64_t member = 0;  // its member, for a ZIP archive
+};
+
+// What is found of a program entry's program.
+enum class Program { Missing, Foreign, Runs };
+
+// Where the checked book's files are: a directory, or a ZIP archive read in
+// place, never unpacked.
+class BookFiles {
+ public:
+  virtual ~BookFiles() = default;
+  virtual std::optional<BookFile> Find(const std::string& name) const = 0;
+  // Scans the file; false with the reason when it cannot be read.
+  virtual bool Scan(const BookFile& file, TextFacts* facts, std::string* why) const = 0;
+  // The file opened for reading lines; false when it does not open.
+  virtual bool Open(const BookFile& file, TextFile& text) const = 0;
+  // The program a program entry starts: the book's own when it has one,
+  // else the first on PATH.
+  virtual Program FindProgram(const std::optional<BookFile>& own, const std::string& name) const = 0;
+  // Why the book's programs cannot be given a copy of its files, or nothing.
+  virtual std::optional<std::string> CopyRefusal() const { return std::nullopt; }
+};
+
+class DirectoryFiles final : public BookFiles {
+ public:
+  explicit DirectoryFiles(std::string dir) : dir_(std::move(dir)) {}
+
+  std::optional<BookFile> Find(const std::string& name) const override {
+    const std::string path = ResolveBookPath(name, dir_);
+    if (!IsRegularFile(path)) return std::nullopt;
+    const std::string spelled = path.rfind(dir_ + "/", 0) == 0 ? path.substr(dir_.size() + 1) : path;
+    return BookFile{spelled, IsRegularFile(dir_ + "/" + WithSlashes(name)), path};
+  }
+  bool Scan(const BookFile& file, TextFacts* facts, std::string* why) const override {
+    if (ScanFile(file.path, facts)) return true;
+    *why = std::strerror(errno);
+    return false;
+  }
+  bool Open(const BookFile& file, TextFile& text) const override {
+    std::unique_ptr<ChapterSource> source = FileRangeSource::Open(file.path);
+    if (!source) return false;
+    text.Open(std::move(source), file.path);
+    return true;
+  }
+  Program FindProgram(const std::optional<BookFile>& own, const std::string& name) const override {
+    const std::string program = own ? own->path : quire::FindProgram(name, std::getenv("PATH"), dir_);
+    if (program.empty()) return Program::Missing;
+    return RunsHere(program, name) ? Program::Runs : Program::Foreign;
+  }
+
+ private:
+  std::string dir_;
+};
+
+class ArchiveFiles final : public BookFiles {
+ public:
+  explicit ArchiveFiles(const ZipBook& book) : book_(book), refusal_(book.CopyRefusal()) {}
+
+  std::optional<BookFile> Find(const std::string& name) const override {
+    bool exact = false;
+    const std::optional<ZipBook::Member> member = book_.Lookup(name, &exact);
+    if (!member) return std::nullopt;
+    return BookFile{member->name, exact, "", member->index};
+  }
+  bool Scan(const BookFile& file, TextFacts* facts, std::string* why) const override {
+    const std::unique_ptr<ChapterSource> source = book_.OpenMember(file.spelled);
+    if (!source) {
+      *why = "the archive cannot give its bytes";
+      return false;
+    }
+    return ScanSource(*source, facts, why);
+  }
+  bool Open(const BookFile& file, TextFile& text) const override { return book_.OpenText(file.spelled, text); }
+  Program FindProgram(const std::optional<BookFile>& own, const std::string& name) const override {
+    if (!own) {
+      // A program's copy of the book is its current directory, searched first.
+      const std::string program = SearchPath(std::getenv("PATH"), [&name](const std::string& dir) {
+        const std::string found = ResolveBookPath(name, dir);
+        return IsRegularFile(found) ? found : std::string();
+      });
+      if (program.empty()) return Program::Missing;
+      return RunsHere(program, name) ? Program::Runs : Program::Foreign;
+    }
+    // Its copy keeps the owner's run bit the archive records.
+    bool native = false;
+    if (book_.OwnerMode(own->member) & S_IXUSR) {
+      const std::unique_ptr<ChapterSource> source = book_.OpenMember(own->spelled);
+      char head[4] = {};
+      try {
+        if (source) native = IsNativeStart(std::string_view(head, source->ReadAt(0, head, sizeof head)));
+      } catch (const UnreadableText&) {
+        native = false;
+      }
+    }
+    return CanStart(native, name) ? Program::Runs : Program::Foreign;
+  }
+  std::optional<std::string> CopyRefusal() const override { return refusal_; }
+
+ private:
+  const ZipBook& book_;
+  std::optional<std::string> refusal_;
+};
+
 class Checker {
  public:
-  Checker(std::string dir, std::vector<std::string>* findings) : dir_(std::move(dir)), findings_(findings) {}
+  Checker(const BookFiles& files, std::vector<std::string>* findings) : files_(files), findings_(findings) {}
 
   void Run() {
-    const std::string config = ResolveBookPath("book.cfg", dir_);
-    if (!IsRegularFile(config)) {
+    const std::optional<BookFile> config = files_.Find("book.cfg");
+    if (!config) {
       findings_->push_back("BOOK.CFG: missing; the book cannot be opened");
       return;
     }
-    ReportText("BOOK.CFG", config);
-    std::unique_ptr<ChapterSource> source = FileRangeSource::Open(config);
-    if (!source) return;  // unreadable: said by ReportText
     TextFile file;
-    file.Open(std::move(source), config);
+    if (!ReportText("BOOK.CFG", *config) || !files_.Open(*config, file)) return;  // unreadable: said by ReportText
     BoundedString<ReadLineCut> line;
     for (int i = 0; i < 5; ++i) file.ReadLine(line);
     std::vector<std::string> entries;
@@ -145,34 +286,25 @@ class Checker {
     findings_->push_back("entry " + std::to_string(entry) + " (" + name + "): " + what);
   }
 
-  // The file a name stands for in the book, and whether only without
-  // regard to case.
-  struct Found {
-    std::string path;
-    bool exact = false;
-  };
-  std::optional<Found> InBook(const std::string& name) const {
-    const std::string path = ResolveBookPath(name, dir_);
-    if (!IsRegularFile(path)) return std::nullopt;
-    return Found{path, IsRegularFile(dir_ + "/" + WithSlashes(name))};
-  }
-
-  // The name as the book's directory spells it.
-  std::string Spelled(const std::string& path) const {
-    return path.rfind(dir_ + "/", 0) == 0 ? path.substr(dir_.size() + 1) : path;
-  }
-
   void CheckEntry(int entry, const std::string& name) {
     // The configuration's own name opens nothing, as the author meant.
     if (name == "book.cfg") return;
-    const std::optional<Found> found = InBook(name);
-    if (found && !found->exact) Add(entry, name, "matches " + Spelled(found->path) + " only without regard to case");
+    const std::optional<BookFile> found = files_.Find(name);
+    if (found && !found->exact) Add(entry, name, "matches " + found->spelled + " only without regard to case");
     if (KindOfEntry(name) != EntryKind::Chapter) {
-      const std::string program = found ? found->path : FindProgram(name, std::getenv("PATH"), dir_);
-      if (program.empty()) {
-        Add(entry, name, "program missing: not in the book nor on PATH");
-      } else if (!RunsHere(program, name)) {
-        Add(entry, name, "cannot run here: not a program of this system, and DOSBox is not installed");
+      if (const std::optional<std::string> refusal = files_.CopyRefusal()) {
+        Add(entry, name, "cannot run: " + *refusal);
+        return;
+      }
+      switch (files_.FindProgram(found, name)) {
+        case Program::Missing:
+          Add(entry, name, "program missing: not in the book nor on PATH");
+          break;
+        case Program::Foreign:
+          Add(entry, name, "cannot run here: not a program of this system, and DOSBox is not installed");
+          break;
+        case Program::Runs:
+          break;
       }
       return;
     }
@@ -180,14 +312,16 @@ class Checker {
       Add(entry, name, "chapter file missing");
       return;
     }
-    ReportText("entry " + std::to_string(entry) + " (" + name + ")", found->path);
+    ReportText("entry " + std::to_string(entry) + " (" + name + ")", *found);
   }
 
-  void ReportText(const std::string& what, const std::string& path) {
+  // Reports what the text's bytes hold; false when it cannot be read.
+  bool ReportText(const std::string& what, const BookFile& file) {
     TextFacts facts;
-    if (!ScanText(path, &facts)) {
-      findings_->push_back(what + ": cannot be read: " + std::strerror(errno));
-      return;
+    std::string why;
+    if (!files_.Scan(file, &facts, &why)) {
+      findings_->push_back(what + ": cannot be read: " + why);
+      return false;
     }
     if (facts.long_lines > 0) {
       findings_->push_back(what + ": " + Count(facts.long_lines, "line") +
@@ -201,40 +335,14 @@ class Checker {
     if (facts.text_after_end) {
       findings_->push_back(what + ": characters after a byte 26, which ends the text; they are never shown");
     }
+    return true;
   }
 
-  std::string dir_;
+  const BookFiles& files_;
   std::vector<std::string>* findings_;
 };
-
-// A ZIP archive's book unpacked into a directory of its own, removed again
-// at the end.
-class Unpacked {
- public:
-  ~Unpacked() {
-    if (!dir_.empty()) RemoveTree(dir_);
-  }
-  bool Make(const ZipBook& book, std::string* error) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/quire-check-XXXXXX";
-    if (!::mkdtemp(name.data())) {
-      *error = "cannot make a folder to unpack " + book.path() + " in: " + std::strerror(errno);
-      return false;
-    }
-    dir_ = name;
-    if (book.UnpackTo(dir_)) return true;
-    *error = "cannot unpack " + book.path() + " into " + dir_;
-    return false;
-  }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-};
-
-}  // namespace
-
-bool CheckBook(const std::string& path, std::vector<std::string>* findings, std::string* error) {
+// CheckBook's findings and error, with the bytes from the book as they are.
+bool CheckPath(const std::string& path, std::vector<std::string>* findings, std::string* error) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     *error = path + ": " + std::strerror(errno);
@@ -248,11 +356,11 @@ bool CheckBook(const std::string& path, std::vector<std::string>* findings, std:
     for (const ShelfBook& book : shelf) {
       std::vector<std::string> own;
       std::string why;
-      if (!CheckBook(book.path, &own, &why)) own.push_back(why);
+      if (!CheckPath(book.path, &own, &why)) own.push_back(why);
       const std::string name = book.path.substr(book.path.rfind('/') + 1);
       for (const std::string& finding : own) findings->push_back(name + ": " + finding);
     }
-    if (shelf.empty()) Checker(path, findings).Run();
+    if (shelf.empty()) Checker(DirectoryFiles(path), findings).Run();
     return true;
   }
   std::string why;
@@ -265,10 +373,25 @@ bool CheckBook(const std::string& path, std::vector<std::string>* findings, std:
     findings->push_back("BOOK.CFG: missing; the book cannot be opened");
     return true;
   }
-  Unpacked unpacked;
-  if (!unpacked.Make(*book, error)) return false;
-  Checker(unpacked.dir(), findings).Run();
+  // Read in place: nothing of the archive is written anywhere.
+  Checker(ArchiveFiles(*book), findings).Run();
+  for (const ZipBook::Skipped& skipped : book->skipped()) {
+    findings->push_back("member " + skipped.stored + ": left out, as " + skipped.why);
+  }
   return true;
+}
+
+}  // namespace
+
+bool CheckBook(const std::string& path, std::vector<std::string>* findings, std::string* error) {
+  // Every line may hold a book's names and texts: each is made safe to
+  // print whole, so that no byte of a book reaches the terminal as a
+  // command.
+  std::vector<std::string> raw;
+  const bool checked = CheckPath(path, &raw, error);
+  for (const std::string& finding : raw) findings->push_back(ShownSafely(finding));
+  if (!checked) *error = ShownSafely(*error);
+  return checked;
 }
 
 }  // namespace quire

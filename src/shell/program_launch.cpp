@@ -39,7 +39,7 @@ bool IsNative(const std::string& path) {
   const ssize_t got = ::read(fd, head, sizeof head);
   ::close(fd);
   if (got < 0) return false;
-  return (head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') || (head[0] == '#' && head[1] == '!');
+  return IsNativeStart(std::string_view(head, static_cast<size_t>(got)));
 }
 
 // A batch file's text with its DOS line ends (CR LF, or a CR ending the
@@ -143,10 +143,15 @@ std::string FindProgram(std::string_view name, const char* path_variable, const 
   });
 }
 
-bool RunsHere(const std::string& found, std::string_view name) {
-  if (found.empty()) return false;
+bool IsNativeStart(std::string_view head) { return head.substr(0, 4) == "\177ELF" || head.substr(0, 2) == "#!"; }
+
+bool CanStart(bool native, std::string_view name) {
   // A batch file runs through DOSBox when it is installed, else the shell.
-  return KindOfEntry(name) == EntryKind::Batch || IsNative(found) || OnPath("dosbox");
+  return KindOfEntry(name) == EntryKind::Batch || native || OnPath("dosbox");
+}
+
+bool RunsHere(const std::string& found, std::string_view name) {
+  return !found.empty() && CanStart(IsNative(found), name);
 }
 
 void LaunchProgram(std::string_view name) {

@@ -22,6 +22,11 @@ std::string FindProgram(std::string_view name, const char* path_variable, const 
 // batch file always can, another program when it is one of this system's
 // (an ELF binary or a #! script with its run bit) or DOSBox is installed.
 bool RunsHere(const std::string& found, std::string_view name);
+// The same for a program already known to be one of this system's or not.
+bool CanStart(bool native, std::string_view name);
+// Whether a program file starting with these bytes is one of this system's
+// when it has its run bit: an ELF binary or a #! script.
+bool IsNativeStart(std::string_view head);
 
 // The whole launch: screen cleared, opening sweep, the child run on the
 // terminal in its normal mode, the failure box when it could not be started.

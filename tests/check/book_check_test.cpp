@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "../book/zip_fixture.h"
@@ -17,6 +19,21 @@
 
 namespace quire::testing {
 namespace {
+
+// `quire --check ARGS` with what it prints in *out, standard error too;
+// its exit status.
+int RunCheck(const std::string& args, std::string* out) {
+  const std::string command = std::string(QUIRE_BINARY) + " --check " + args + " </dev/null 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[4096];
+  out->clear();
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out->append(buffer, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A path as one word for the shell.
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // PATH for the check: a directory of its own, empty unless a case puts a
 // program there, so what is installed on the machine does not count.
@@ -204,15 +221,7 @@ TEST_F(BookCheckTest, WhatIsNoBookIsAnErrorNotAFinding) {
 // terminal needed, the exit status 1 with findings, 0 without, 2 for no book.
 TEST_F(BookCheckTest, TheProgramPrintsTheFindingsAndSaysByItsStatus) {
   SoundBook(book);
-  auto run = [](const std::string& args, std::string* out) {
-    const std::string command = std::string(QUIRE_BINARY) + " --check " + args + " </dev/null 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    out->clear();
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out->append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  const auto run = RunCheck;
   std::string out;
   EXPECT_EQ(run(book.path(), &out), 0);
   EXPECT_EQ(out, "");
@@ -224,6 +233,161 @@ TEST_F(BookCheckTest, TheProgramPrintsTheFindingsAndSaysByItsStatus) {
             "entry 2 (CH2.TXT): chapter file missing\n");
   EXPECT_EQ(run(book.path() + "/nothing", &out), 2);
   EXPECT_EQ(out, "quire: " + book.path() + "/nothing: No such file or directory\n");
+}
+
+// No byte of a book reaches the terminal from the report as a control: a
+// file name, an entry's text or a shelf's book holding an escape sequence
+// that would retitle and clear the terminal, or a member's name holding
+// the one-character CSI of UTF-8.
+TEST_F(BookCheckTest, ABooksBytesArePrintedSafelyInEveryReportLine) {
+  const std::string pwn = "\x1b]0;PWN\x07\x1b[2J";
+  const std::string shown = "^[]0;PWN^G^[[2J";
+  struct Case {
+    const char* where;
+    std::function<std::string(const TempDir& d)> make;  // the path to check
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"a file name",
+       [&](const TempDir& d) {
+         SoundBook(d, {"CH1.TXT", pwn});
+         return d.path();
+       },
+       "entry 2 (" + shown + "): chapter file missing\n"},
+      {"an entry's text",
+       [&](const TempDir& d) {
+         TestBook b;
+         b.entries = {"One", "Two" + pwn};
+         std::string cfg = BookCfg(b);
+         cfg.resize(cfg.size() - std::string("CH2.TXT\r\n").size());
+         d.Write("BOOK.CFG", cfg);
+         d.Write("CH1.TXT", "One\r\n");
+         return d.path();
+       },
+       "entry 2 (Two" + shown + "): no file name for this entry\n"},
+      {"a name matched without regard to case",
+       [&](const TempDir& d) {
+         SoundBook(d, {"CH1.TXT", "C\x1b[2J.TXT"});
+         d.Write("c\x1b[2j.txt", "Two\r\n");
+         return d.path();
+       },
+       "entry 2 (C^[[2J.TXT): matches c^[[2j.txt only without regard to case\n"},
+      {"a book on a shelf",
+       [&](const TempDir& d) {
+         const TempDir inner;
+         SoundBook(inner);
+         ::unlink((inner.path() + "/CH2.TXT").c_str());
+         std::filesystem::rename(inner.path(), d.path() + "/" + pwn);
+         return d.path();
+       },
+       shown + ": entry 2 (CH2.TXT): chapter file missing\n"},
+      {"a member of an archive",
+       [&](const TempDir& d) {
+         TestBook b;
+         b.entries = {"One"};
+         WriteZip(d.path() + "/book.zip", {{"BOOK.CFG", BookCfg(b)},
+                                           {"CH1.TXT", "One\r\n"},
+                                           {"A", "a"},
+                                           {"A/\xc2\x9b"
+                                            "2J",
+                                            "b"}});
+         return d.path() + "/book.zip";
+       },
+       "member A/\\xC2\\x9B2J: left out, as A is a file of the archive\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const TempDir d;
+    const std::string path = c.make(d);
+    std::string out;
+    EXPECT_EQ(RunCheck(Quoted(path), &out), 1);
+    EXPECT_EQ(out, c.report);
+  }
+}
+
+// An archive is looked over in place: nothing of it is written anywhere,
+// and what its members hold is judged as the program would judge their
+// copies, run bits included. Members that clash with others are named.
+TEST_F(BookCheckTest, AZipArchiveIsCheckedInPlaceWithNothingWritten) {
+  const TempDir zips, tmp;
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  bin.Write("TOOL.EXE", "#!/bin/sh\n");
+  ::chmod((bin.path() + "/TOOL.EXE").c_str(), 0755);
+  TestBook b;
+  b.entries = Chapters(6);
+  b.files = {"RUN.COM", "PLAIN.COM", "GAME.EXE", "SETUP.BAT", "TOOL.EXE", "GONE.EXE"};
+  const std::string cfg = BookCfg(b);
+  struct Case {
+    const char* what;
+    std::vector<ZipMember> members;
+    std::vector<std::string> findings;
+  };
+  const std::vector<Case> cases = {
+      {"programs",
+       {{"BOOK.CFG", cfg},
+        {"RUN.COM", "#!/bin/sh\n", true, 0755},
+        {"PLAIN.COM", "#!/bin/sh\n", true, 0644},
+        {"GAME.EXE", "MZ a DOS program", true, 0755},
+        {"SETUP.BAT", "echo hi\r\n"}},
+       {"entry 2 (PLAIN.COM): cannot run here: not a program of this system, and DOSBox is not installed",
+        "entry 3 (GAME.EXE): cannot run here: not a program of this system, and DOSBox is not installed",
+        "entry 6 (GONE.EXE): program missing: not in the book nor on PATH"}},
+      {"in a top folder, with a clash",
+       {{"top/BOOK.CFG", cfg},
+        {"top/run.com", "#!/bin/sh\n", true, 0700},
+        {"top/PLAIN.COM/x", ""},
+        {"top/PLAIN.COM", "#!/bin/sh\n", true, 0755},
+        {"top/game.exe",
+         "\x7f"
+         "ELF",
+         true, 0755},
+        {"top/SETUP.BAT", ""},
+        {"top/GONE.EXE", "#!/bin/sh\n", true, 0755}},
+       {"entry 1 (RUN.COM): matches run.com only without regard to case",
+        "entry 2 (PLAIN.COM): program missing: not in the book nor on PATH",
+        "entry 3 (GAME.EXE): matches game.exe only without regard to case",
+        "member top/PLAIN.COM: left out, as a folder of the archive has its name"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string zip = zips.path() + "/book.zip";
+    WriteZip(zip, c.members);
+    const CreationWatch watch(tmp.path());
+    EXPECT_EQ(Check(zip), c.findings);
+    EXPECT_FALSE(watch.SawCreation());
+  }
+  ::unsetenv("TMPDIR");
+}
+
+// A ZIP bomb: members said to inflate to 2 GiB, or 100 MiB from a few
+// kilobytes. The check says its programs cannot run, and copies nothing.
+TEST_F(BookCheckTest, AnArchiveTooLargeToCopyForItsProgramsIsOneLine) {
+  TestBook b;
+  b.entries = {"Run it", "Read it"};
+  b.files = {"RUN.EXE", "CH2.TXT"};
+  const TempDir tmp;
+  const std::string zip = book.path() + "/bomb.zip";
+  const struct {
+    uint32_t declared;
+    std::string line;
+  } cases[] = {
+      {2u << 30, "entry 1 (RUN.EXE): cannot run: the book's files would take 2049 MiB, more than the "},
+      {100u << 20, "entry 1 (RUN.EXE): cannot run: the book's files would inflate from "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declared);
+    WriteZip(zip, {{"BOOK.CFG", BookCfg(b)},
+                   {"RUN.EXE", "#!/bin/sh\n", true, 0755},
+                   {"CH2.TXT", "Two\r\n"},
+                   {"DATA.BIN", std::string(1 << 20, 0)}});
+    DeclareSize(zip, "DATA.BIN", c.declared);
+    const CreationWatch watch(tmp.path());
+    std::string out;
+    EXPECT_EQ(RunCheck("'" + zip + "'", &out), 1);
+    EXPECT_EQ(out.rfind(c.line, 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_FALSE(watch.SawCreation());
+  }
 }
 
 }  // namespace
