@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/owned_files.h"
 #include "console/whole_file.h"
 
 namespace quire {
@@ -22,6 +23,8 @@ std::string StateProblem;
 namespace {
 
 constexpr const char* Header = "quire-state 1";
+// Temporary files are "places." and the writer's process id.
+constexpr const char* TempPrefix = "places.";
 
 // Fields are separated by tabs; a tab, line end or backslash inside one is
 // written as \t, \n or \\.
@@ -146,11 +149,19 @@ std::string BookKeyOf(const std::string& path) {
 StateStore::StateStore(std::string directory) : directory_(std::move(directory)), file_(directory_ + "/places") {}
 
 StateRecords StateStore::Load(std::string* warning) const {
+  if (held_) return memory_;
   StateRecords records;
+  ReadFile(&records, warning);
+  return records;
+}
+
+StateStore::FileRead StateStore::ReadFile(StateRecords* out, std::string* warning) const {
+  StateRecords& records = *out;
   std::string text;
   if (!ReadWholeFile(file_, &text)) {
-    if (errno != ENOENT && warning) *warning = file_ + ": cannot read the reading state: " + std::strerror(errno);
-    return records;
+    if (errno == ENOENT) return FileRead::Missing;
+    if (warning) *warning = file_ + ": cannot read the reading state: " + std::strerror(errno);
+    return FileRead::NotUnderstood;
   }
   // Lines end at a line feed; the last one may lack it.
   std::string_view rest = text;
@@ -164,14 +175,14 @@ StateRecords StateStore::Load(std::string* warning) const {
   std::string line;
   if (!next_line(&line) || line != Header) {
     if (warning) *warning = file_ + ": not a reading state file; ignored";
-    return records;
+    return FileRead::NotUnderstood;
   }
   for (int number = 2; next_line(&line); ++number) {
     if (!ParseLine(line, &records) && warning && warning->empty()) {
       *warning = file_ + ":" + std::to_string(number) + ": damaged; the line is ignored";
     }
   }
-  return records;
+  return FileRead::Understood;
 }
 
 bool StateStore::Update(const std::function<void(StateRecords&)>& change, std::string* problem) {
@@ -190,9 +201,27 @@ bool StateStore::Update(const std::function<void(StateRecords&)>& change, std::s
       return ok;
     }
   }
-  StateRecords records = Load(nullptr);
+  StateRecords records;
+  if (held_ || ReadFile(&records, nullptr) == FileRead::NotUnderstood) {
+    // A file this version cannot read (a newer version's, or no state file
+    // at all) may hold what someone still needs: it is left as it is,
+    // rather than renamed aside where a newer reader would not look for
+    // it, and this run keeps its state in memory.
+    ::close(lock);
+    if (!held_) memory_ = {};
+    held_ = true;
+    change(memory_);
+    if (problem)
+      *problem =
+          file_ + ": not a reading state file; left as it is, so places and bookmarks were kept only until quire ended";
+    return false;
+  }
   change(records);
-  std::string temp = file_ + ".XXXXXX";
+  // Every writer holds the lock while its temporary file exists, so one
+  // found now was left by a writer that was killed; the name says which
+  // process made it, and only one that is gone loses it.
+  RemoveAbandoned(directory_, TempPrefix, false);
+  std::string temp = directory_ + "/" + OwnedTemplate(TempPrefix);
   const int fd = ::mkstemp(temp.data());
   bool ok = fd >= 0;
   if (!ok) {

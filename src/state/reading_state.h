@@ -41,17 +41,25 @@ class StateStore {
 
   // What the file holds. A missing file holds nothing; an unreadable or
   // damaged one is ignored (its damaged lines, or all of it when it is not
-  // a state file at all) with a one-line reason in *warning.
+  // a state file at all) with a one-line reason in *warning. Once an
+  // Update has found the file not understood, what this run keeps instead.
   StateRecords Load(std::string* warning) const;
   // Under the lock: reads the file as it is now, lets `change` edit it and
-  // writes the result to a temporary file renamed into place. False, with
-  // a one-line reason in *problem, when that fails; the file is then as
-  // it was.
+  // writes the result to a temporary file renamed into place, removing
+  // temporary files that writers killed before their rename left. False,
+  // with a one-line reason in *problem, when that fails; the file is then
+  // as it was. A file that cannot be read or is no state file this version
+  // reads is never written over: the change is kept for this run only.
   bool Update(const std::function<void(StateRecords&)>& change, std::string* problem);
 
  private:
+  enum class FileRead { Missing, Understood, NotUnderstood };
+  FileRead ReadFile(StateRecords* records, std::string* warning) const;
+
   std::string directory_;
   std::string file_;
+  bool held_ = false;    // the file is not understood; the state lives in memory_
+  StateRecords memory_;  // this run's records while held_
 };
 
 // The key a book's reading state is kept under: the real path of its

@@ -88,6 +88,105 @@ TEST(ReadingStateTest, DamageIsIgnoredWithAWarningAndNeverSpreads) {
   EXPECT_EQ(Read(file), "quire-state 1\nplace\t/c\t1\tA.TXT\t5\nmark\t/c\tA.TXT\t9\t\n");
 }
 
+// A process id that no process has any more: a child's, once reaped.
+pid_t GonePid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A file this version cannot read is never written over, however many
+// changes come: they are kept for the run, and said to be kept so.
+TEST(ReadingStateTest, AFileNotUnderstoodIsLeftAsItIsAndTheRunKeepsItsStateInMemory) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // empty: a directory stands where the file would
+  };
+  const std::vector<Case> cases = {
+      {"a newer version's", "quire-state 2\nplace\t/b\t2\tCH2.TXT\t40\nmark\t/b\tCH2.TXT\t9\tx\n"},
+      {"random bytes", std::string("\x7f\x45LF\x00\xff\x13\njunk\n", 12)},
+      {"no header", "place\t/b\t2\tCH2.TXT\t40\n"},
+      {"unreadable", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    StateStore store(dir.path());
+    const std::string file = store.file_path();
+    if (c.bytes.empty()) {
+      ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+      dir.Write("places/inside", "kept");
+    } else {
+      dir.Write("places", c.bytes);
+    }
+    std::string warning;
+    EXPECT_TRUE(store.Load(&warning).places.empty());
+    EXPECT_EQ(warning.rfind(file + ": ", 0), 0u) << warning;
+
+    std::string problem;
+    EXPECT_FALSE(store.Update([](StateRecords& r) { r.bookmarks.push_back({"/c", "A.TXT", 9, "one"}); }, &problem));
+    EXPECT_EQ(
+        problem,
+        file + ": not a reading state file; left as it is, so places and bookmarks were kept only until quire ended");
+    EXPECT_FALSE(store.Update([](StateRecords& r) { r.places.push_back({"/c", 1, "A.TXT", 30}); }, nullptr));
+    const StateRecords kept = store.Load(nullptr);
+    ASSERT_EQ(kept.bookmarks.size(), 1u);
+    EXPECT_EQ(kept.bookmarks[0].name, "one");
+    ASSERT_EQ(kept.places.size(), 1u);
+    EXPECT_EQ(kept.places[0].top_line, 30);
+    if (c.bytes.empty()) {
+      EXPECT_EQ(Read(file + "/inside"), "kept");
+    } else {
+      EXPECT_EQ(Read(file), c.bytes);
+    }
+    // Nothing was made beside it but the lock.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "places" || name == "places.lock") << name;
+    }
+  }
+}
+
+// Temporary files are named after their writer. Under the lock, one whose
+// writer is gone was left by a writer killed before its rename and goes;
+// a live writer's, another name, a folder or a file others may read stay.
+TEST(ReadingStateTest, TemporaryFilesOfKilledWritersGoOnTheNextWrite) {
+  TempDir dir;
+  StateStore store(dir.path());
+  const std::string gone = std::to_string(GonePid());
+  const std::string live = std::to_string(::getppid());
+  struct Leftover {
+    std::string name;
+    bool folder;
+    mode_t mode;
+    bool removed;
+  };
+  const std::vector<Leftover> leftovers = {
+      {"places." + gone + "-a1B2c3", false, 0600, true},
+      {"places." + std::to_string(::getpid()) + "-zzzzzz", false, 0600, true},
+      {"places." + live + "-a1B2c3", false, 0600, false},
+      {"places." + gone + "-a1B2c", false, 0600, false},
+      {"places.backup", false, 0600, false},
+      {"places." + gone + "-d1R2c3", true, 0700, false},
+      {"places." + gone + "-r3adMe", false, 0644, false},
+  };
+  for (const Leftover& l : leftovers) {
+    if (l.folder) {
+      ASSERT_EQ(::mkdir((dir.path() + "/" + l.name).c_str(), l.mode), 0);
+    } else {
+      dir.Write(l.name, "quire-state 1\nplace\t/half");
+      ASSERT_EQ(::chmod((dir.path() + "/" + l.name).c_str(), l.mode), 0);
+    }
+  }
+  std::string problem;
+  ASSERT_TRUE(store.Update([](StateRecords& r) { r.places.push_back({"/c", 1, "A.TXT", 5}); }, &problem)) << problem;
+  EXPECT_EQ(Read(store.file_path()), "quire-state 1\nplace\t/c\t1\tA.TXT\t5\n");
+  for (const Leftover& l : leftovers) {
+    EXPECT_EQ(::access((dir.path() + "/" + l.name).c_str(), F_OK) != 0, l.removed) << l.name;
+  }
+}
+
 TEST(ReadingStateTest, AnUnwritableDirectoryIsAProblemNotACrash) {
   TempDir dir;
   dir.Write("file", "");
