@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "console/text_file.h"
 #include "shell/book_config.h"
+#include "shell/copy_progress.h"
 #include "shell/program_launch.h"
 #include "shell/resume.h"
 #include "shell/startup.h"
@@ -71,8 +72,17 @@ void OpenChapter() {
   // entry opens nothing and the menu comes back.
   if (name == "book.cfg") return;
   if (KindOfEntry(name) != EntryKind::Chapter) {
-    // A book in an archive lends its programs a copy of its files on disk.
-    if (!WithBookFilesOnDisk([name] { LaunchProgram(name); })) {
+    // A book in an archive lends its programs a copy of its files on disk,
+    // telling the reader how far a long copy has come.
+    CopyProgressBox progress;
+    const bool ran = WithBookFilesOnDisk(
+        [&] {
+          progress.Close();
+          LaunchProgram(name);
+        },
+        progress.Meter());
+    progress.Close();
+    if (!ran) {
       ClearRegion();
       OpenSound();
       ShowCannotRead();

@@ -2,19 +2,24 @@
 // single text file.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "book/book.h"
 #include "book/shelf.h"
 #include "book/zip_book.h"
 #include "book/zip_fixture.h"
 #include "book_fixture.h"
+#include "shell/copy_progress.h"
 #include "shell/dispatch.h"
 #include "shell/open_path.h"
 #include "shell/shelf_menu.h"
 #include "shell/startup.h"
 #include "test_support.h"
+#include "toolkit/screen_stack.h"
+#include "toolkit/state.h"
 
 namespace quire::testing {
 namespace {
@@ -199,6 +204,79 @@ TEST_F(BooksTest, AProgramOfAZippedBookRunsFromAPrivateCopyRemovedAfterwards) {
   EXPECT_EQ(note, "a note");
   EXPECT_FALSE(std::filesystem::exists(where));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
+}
+
+// A clock that moves on by `step` milliseconds each time it is read, as
+// over a slow copy, and every screen presented.
+class SlowClockBackend : public HeadlessBackend {
+ public:
+  explicit SlowClockBackend(int step) : step_(step) {}
+  uint64_t NowMs() override {
+    Sleep(step_);
+    return HeadlessBackend::NowMs();
+  }
+  void Present(const ScreenImage& image) override {
+    HeadlessBackend::Present(image);
+    presented.push_back(last_presented());
+  }
+  std::vector<Frame> presented;
+
+ private:
+  int step_;
+};
+
+// Copying a ZIP book's files for its program shows how far it has come
+// once it has taken more than a second, over whatever screen is there, and
+// the box is gone when the program runs; a quick copy shows nothing.
+TEST_F(BooksTest, ALongCopyForAProgramShowsHowFarItHasCome) {
+  std::vector<ZipMember> members = {{"BOOK.CFG", "cfg"}};
+  std::mt19937 random(3);
+  for (int i = 1; i <= 4; ++i) {
+    std::string data(1 << 20, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    members.push_back({"DATA" + std::to_string(i) + ".BIN", data, false});
+  }
+  const std::string zip = dir.path() + "/book.zip";
+  WriteZip(zip, members);
+  std::unique_ptr<ZipBook> book = ReadFrom(zip);
+  ASSERT_TRUE(book);
+  const std::string title = "Copying the book's files to run its program.";
+  for (int step : {0, 50}) {
+    SCOPED_TRACE(step);
+    SlowClockBackend slow(step);
+    ActiveBackend = &slow;
+    ClearFullScreen();
+    std::vector<std::string> screen_at_run;
+    {
+      CopyProgressBox progress;
+      EXPECT_TRUE(WithBookFilesOnDisk(
+          [&] {
+            progress.Close();
+            screen_at_run = ScreenText();
+          },
+          progress.Meter()));
+    }
+    ActiveBackend = &backend;
+    EXPECT_EQ(screen_at_run, std::vector<std::string>(25, std::string(80, ' ')));
+    EXPECT_EQ(ScreenDepth, 0);
+    std::vector<int> shares;
+    for (const auto& f : slow.presented) {
+      if (FrameRow(f, 11, 16, 63) != "\xba " + title + " \xba") continue;
+      const std::string share = FrameRow(f, 12, 18, 20);
+      shares.push_back(std::stoi(share));
+      EXPECT_EQ(FrameRow(f, 12, 16, 63), "\xba " + std::to_string(shares.back()) + "% copied. Please wait." +
+                                             std::string(23 - std::to_string(shares.back()).size(), ' ') + "\xba");
+      EXPECT_EQ(FrameRow(f, 10, 16, 63), "\xc9" + std::string(46, '\xcd') + "\xbb");
+    }
+    if (step == 0) {
+      EXPECT_TRUE(shares.empty());
+      continue;
+    }
+    ASSERT_GT(shares.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_LT(shares.front(), 100);
+    EXPECT_EQ(shares.back(), 100);
+  }
 }
 
 TEST_F(BooksTest, AShelfListsItsBooksOpensOneAndComesBack) {
