@@ -92,6 +92,13 @@ extern Speaker* ActiveSpeaker;
 // screen write, which then ends the program with exit code 255.
 extern volatile int BreakRequested;
 
+// The signal that asked the program to end (SIGTERM, SIGHUP, ...), noted
+// by its handler; 0 while none has. The backend's next wait or pause then
+// ends the program (ProgramEnd, exit code 128 and the signal), so that
+// what it holds is saved and removed on the way out; the terminal backend,
+// once gone, ends the process by that very signal.
+extern volatile int EndSignal;
+
 // Thrown to end the program with an exit code: by ShutDown (0) and by the
 // break key (255). The entry point catches it, gives the terminal back and
 // returns the code.

@@ -8,6 +8,7 @@ namespace quire {
 Backend* ActiveBackend = nullptr;
 Speaker* ActiveSpeaker = nullptr;
 volatile int BreakRequested = 0;
+volatile int EndSignal = 0;
 
 bool KeyWaiting() {
   CheckBreak();

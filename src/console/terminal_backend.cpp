@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -32,13 +33,17 @@ size_t g_reset_length = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_suspended = 0;
+// When the ending signal in EndSignal was noted, in seconds on the
+// monotonic clock.
+volatile sig_atomic_t g_end_noted_at = 0;
 bool g_open = false;
 bool g_atexit_registered = false;
 
 // Signals whose default action ends the program (real-time signals too,
-// below); the terminal is given back first. SIGINT is the break key, and
-// SIGXFSZ is ignored instead: a file grown past its size limit fails the
-// write with EFBIG, which the writer reports.
+// below): noted, and the program's next wait ends it, so that the place
+// read is saved and private copies removed first. SIGINT is the break key,
+// and SIGXFSZ is ignored instead: a file grown past its size limit fails
+// the write with EFBIG, which the writer reports.
 constexpr int kEndSignals[] = {
     SIGTERM,   SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
 #ifdef SIGPOLL
@@ -52,7 +57,7 @@ constexpr int kEndSignals[] = {
 #endif
 };
 // Faults: handled even when ignored at start, as the system delivers them
-// regardless.
+// regardless. Nothing more is done in a crash than giving the terminal back.
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG] = {};
@@ -116,12 +121,38 @@ void OnContinue(int) {
   WakeUp();
 }
 
-void OnEnd(int sig) {
+long MonotonicSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec);
+}
+
+// Gives the terminal back and lets the signal do what it would have done
+// without us.
+void EndAtOnce(int sig) {
   GiveBackTerminal();
-  // Let the signal do what it would have done without us.
   sigaction(sig, &g_previous[sig], nullptr);
   raise(sig);
 }
+
+// Asked to end: the main loop does it at its next wait. The hang-up of a
+// closed window often comes twice (from the terminal and from the shell),
+// so a second request only ends at once when the first has gone unheard
+// for seconds, the program being stuck outside any wait.
+constexpr long EndUnheardSeconds = 3;
+
+void OnEndRequest(int sig) {
+  const long now = MonotonicSeconds();
+  if (EndSignal == 0) {
+    g_end_noted_at = static_cast<sig_atomic_t>(now);
+    EndSignal = sig;
+    WakeUp();
+    return;
+  }
+  if (now - g_end_noted_at >= EndUnheardSeconds) EndAtOnce(sig);
+}
+
+void OnFault(int sig) { EndAtOnce(sig); }
 
 void AtExit() { GiveBackTerminal(); }
 
@@ -153,11 +184,12 @@ void InstallHandlers() {
   Install(SIGWINCH, OnResize, SA_RESTART);
   Install(SIGTSTP, OnStop, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
-  for (int sig : kEndSignals) Install(sig, OnEnd, SA_ONSTACK);
+  // Without SA_RESTART: a wait for a child program returns to notice.
+  for (int sig : kEndSignals) Install(sig, OnEndRequest, SA_ONSTACK);
 #ifdef SIGRTMIN
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEnd, SA_ONSTACK);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndRequest, SA_ONSTACK);
 #endif
-  for (int sig : kFaultSignals) Install(sig, OnEnd, SA_ONSTACK, false);
+  for (int sig : kFaultSignals) Install(sig, OnFault, SA_ONSTACK, false);
   Install(SIGXFSZ, SIG_IGN, 0);
 }
 
@@ -198,6 +230,8 @@ TerminalOptions TerminalOptions::FromEnvironment() {
   options.utf8 = ContainsUtf8(locale);
   const char* term = std::getenv("TERM");
   options.term = term ? term : "";
+  const char* sty = std::getenv("STY");
+  options.inside_screen = sty && *sty;
   return options;
 }
 
@@ -249,6 +283,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd, 
   g_wake_write = pipe_fds[1];
   g_resized = 0;
   g_suspended = 0;
+  EndSignal = 0;
 
   // The one string that gives the terminal back, from any way out.
   const TerminalCaps& c = backend->output_.caps();
@@ -282,7 +317,11 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd, 
 
 TerminalBackend::TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options, TerminalCaps caps,
                                  const termios& saved)
-    : in_fd_(in_fd), out_fd_(out_fd), options_(options), output_(std::move(caps), options.mono), input_(options.utf8) {
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      options_(options),
+      output_(std::move(caps), options.mono),
+      input_(options.utf8, options.mouse && options.inside_screen) {
   // Raw: every key reaches us (Ctrl-C is key 3), nothing is echoed, reads
   // never wait.
   raw_ = saved;
@@ -307,6 +346,12 @@ TerminalBackend::~TerminalBackend() {
   close(g_wake_write);
   g_wake_read = g_wake_write = -1;
   g_open = false;
+  // Asked to end by a signal: everything is given back and written out, so
+  // the process now ends as that signal ends it, for its parent to see.
+  if (const int sig = EndSignal) {
+    std::fflush(nullptr);
+    raise(sig);
+  }
 }
 
 void TerminalBackend::Enter() {
@@ -345,13 +390,20 @@ void TerminalBackend::Suspend() {
 
 void TerminalBackend::Resume() {
   if (active_ || lost_) return;
+  // Asked to end while the child ran: the reader's screen is not shown again.
+  EndIfAsked();
   Enter();
+}
+
+void TerminalBackend::EndIfAsked() {
+  if (const int sig = EndSignal) throw ProgramEnd{128 + sig};
 }
 
 void TerminalBackend::HandleSignals() {
   char drain[64];
   while (read(g_wake_read, drain, sizeof drain) > 0) {
   }
+  EndIfAsked();
   if (g_continued && active_) {
     g_continued = 0;
     Enter();  // measures the terminal afresh, too

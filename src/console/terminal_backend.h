@@ -23,6 +23,9 @@ struct TerminalOptions {
   std::string term;              // TERM; empty when unset
   bool alternate_screen = true;  // draw on the alternate screen
   bool mono = false;             // no colour: NO_COLOR is set and not empty
+  // STY is set: a window of GNU screen, which holds a lone Esc back until
+  // the next key while mouse reports are on.
+  bool inside_screen = false;
 
   static TerminalOptions FromEnvironment();
 };
@@ -37,6 +40,8 @@ class TerminalBackend : public Backend {
   // terminal backend exists at a time: the signal handlers are process-wide.
   static std::unique_ptr<TerminalBackend> OpenOn(int in_fd, int out_fd, const TerminalOptions& options,
                                                  std::string* error);
+  // Gives the terminal back; when a signal asked the program to end, then
+  // raises that signal, with the action it had before the backend opened.
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -48,7 +53,8 @@ class TerminalBackend : public Backend {
   // main screen, mouse off. A SIGINT meanwhile is the child's alone.
   void Suspend() override;
   // Back to raw mode, alternate screen and mouse; the next Present redraws
-  // everything.
+  // everything. Asked to end by a signal meanwhile, it ends the program
+  // instead (ProgramEnd).
   void Resume() override;
 
   // Gives the terminal back from a signal handler (a crash reporter's, for
@@ -71,6 +77,8 @@ class TerminalBackend : public Backend {
   void Enter();
   void QuerySize();
   void HandleSignals();
+  // Throws ProgramEnd when a signal asked the program to end.
+  static void EndIfAsked();
   bool Pump();
   void ReadAvailable();
   void WaitInput(int timeout_ms);

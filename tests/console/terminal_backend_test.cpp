@@ -545,6 +545,102 @@ TEST(TerminalBackendExit, EveryEndingSignalRestoresAsTerminateDoes) {
   }
 }
 
+// An ending signal is noted and acted on at the next wait, wherever the
+// program waits: what it holds unwinds (here a file a guard removes), then
+// the process ends by that very signal, the terminal given back. The same
+// signal again at once (a closed window's hang-up comes twice) changes
+// nothing.
+TEST(TerminalBackendExit, EndingSignalsUnwindFromAnyWaitThenEndByTheSignal) {
+  struct Wait {
+    const char* name;
+    std::function<void(TerminalBackend&)> wait;
+  };
+  const std::vector<Wait> waits = {
+      {"TakeKey", [](TerminalBackend& b) { b.TakeKey(); }},
+      {"Sleep", [](TerminalBackend& b) { b.Sleep(10000); }},
+      {"KeyWaiting",
+       [](TerminalBackend& b) {
+         while (!b.KeyWaiting()) std::this_thread::sleep_for(1ms);
+       }},
+      {"mouse read",
+       [](TerminalBackend& b) {
+         while (true) {
+           MouseRegisters regs;
+           regs.ax = 3;
+           b.MouseCall(regs);
+         }
+       }},
+  };
+  for (const Wait& w : waits) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+      SCOPED_TRACE(std::string(w.name) + ", " + strsignal(sig));
+      char guarded[] = "/tmp/quire-guarded-XXXXXX";
+      const int fd = mkstemp(guarded);
+      ASSERT_GE(fd, 0);
+      close(fd);
+      Pty pty;
+      const int status = InChild(
+          pty,
+          [&](int ready_fd) {
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            std::string error;
+            auto backend = TerminalBackend::OpenOn(pty.terminal_fd(), pty.terminal_fd(), Xterm(), &error);
+            if (!backend) _exit(2);
+            struct Guard {
+              const char* path;
+              ~Guard() { unlink(path); }
+            } guard{guarded};
+            backend->Present(Cells().image());
+            Ready(ready_fd);
+            w.wait(*backend);
+            _exit(3);
+          },
+          [&](pid_t pid) {
+            std::this_thread::sleep_for(30ms);
+            kill(pid, sig);
+            kill(pid, sig);
+          });
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+      EXPECT_NE(access(guarded, F_OK), 0) << "the guard did not run";
+      unlink(guarded);
+      ExpectGivenBack(pty);
+    }
+  }
+}
+
+// A program that never comes to a wait still ends: a second ending signal
+// seconds after the first ends it at once, as the signal would.
+TEST(TerminalBackendExit, ASecondSignalEndsAProgramThatNeverWaits) {
+  Pty pty;
+  const int status = InChild(
+      pty,
+      [&](int ready_fd) {
+        std::string error;
+        auto backend = TerminalBackend::OpenOn(pty.terminal_fd(), pty.terminal_fd(), Xterm(), &error);
+        if (!backend) _exit(2);
+        backend->Present(Cells().image());
+        Ready(ready_fd);
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        _exit(3);
+      },
+      [&](pid_t pid) {
+        kill(pid, SIGTERM);
+        std::this_thread::sleep_for(1500ms);
+        kill(pid, SIGTERM);
+        std::this_thread::sleep_for(100ms);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended by a second signal that came soon";
+        std::this_thread::sleep_for(2000ms);
+        kill(pid, SIGTERM);
+      });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ExpectGivenBack(pty);
+}
+
 // A file size limit is no reason to end: SIGXFSZ leaves the reader and
 // its terminal as they are, and the write that passes the limit fails
 // with EFBIG for the writer to report.
