@@ -295,14 +295,13 @@ bool ZipBook::UnpackTo(const std::string& dir, const CopyMeter& meter) const {
       continue;
     }
     try {
+      const uint64_t length = declared[i];
       uint64_t offset = 0;
       size_t got;
       // One byte more than declared is asked for, to catch a longer member.
-      const auto wanted = [&] {
-        return static_cast<size_t>(std::min<uint64_t>(buffer.size(), declared[i] - offset + 1));
-      };
-      while ((got = member->ReadAt(offset, buffer.data(), wanted())) > 0) {
-        if (offset + got > declared[i] || !WriteAll(fd, buffer.data(), got)) {
+      while ((got = member->ReadAt(offset, buffer.data(),
+                                   static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - offset + 1)))) > 0) {
+        if (offset + got > length || !WriteAll(fd, buffer.data(), got)) {
           complete = false;
           break;
         }
