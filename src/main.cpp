@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -34,6 +35,13 @@ namespace {
 std::string Resolved(const quire::app::Settings& settings, const char* name, const char* variable) {
   const char* value = std::getenv(variable);
   return value ? value : settings.Get(name);
+}
+
+// QUIRE_SECURE turns secure mode on for good: set to anything but empty or
+// 0, no option or setting turns it off again.
+bool SecureByVariable() {
+  const char* value = std::getenv("QUIRE_SECURE");
+  return value && *value && std::string_view(value) != "0";
 }
 
 // A file the reader names is found from the directory quire was started
@@ -114,6 +122,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quire: QUIRE_SOUND must be auto, off or wav:PATH, not %s\n", sound.c_str());
     return 2;
   }
+  // Secure mode runs no program of a book and writes no file but the
+  // reading state: no printer (StartUp turns it off) and no sound file.
+  quire::Preferences.secure = settings.On("secure") || SecureByVariable();
+  if (quire::Preferences.secure && sound.rfind("wav:", 0) == 0) {
+    std::fprintf(stderr, "quire: secure mode writes no sound file; the cues go to the sound card\n");
+    sound = "auto";
+  }
   if (sound.rfind("wav:", 0) == 0) sound = "wav:" + FromStartDirectory(sound.substr(4));
   const std::string printer = PrinterFromStartDirectory(settings.Get("printer"));
   if (!printer.empty()) quire::PrinterSetting = printer.c_str();
@@ -153,6 +168,9 @@ int main(int argc, char** argv) {
   quire::Preferences.mono = terminal_options.mono;
   if (!settings.Get("encoding").empty())
     quire::Preferences.encoding = quire::EncodingChoiceNamed(settings.Get("encoding"));
+  // The book's name, for its place, its bookmarks and the programs the
+  // reader lets it run.
+  quire::BookKey = reading->key;
   std::unique_ptr<quire::StateStore> state;
   const std::string state_directory = app::StateDirectoryPath();
   if ((quire::Preferences.resume || quire::Preferences.bookmarks) && !state_directory.empty()) {
@@ -160,7 +178,6 @@ int main(int argc, char** argv) {
     std::string warning;
     state->Load(&warning);
     if (!warning.empty()) std::fprintf(stderr, "quire: %s\n", warning.c_str());
-    quire::BookKey = reading->key;
     quire::ReadingState = state.get();
   }
 

@@ -33,6 +33,11 @@ struct Option {
   // An environment variable that wins over both, or nullptr.
   const char* environment;
   const char* help;  // one line
+  // A Switch: what --no-NAME does, one line; nullptr for the others.
+  const char* off_help;
+  // An action whose PATH must be a book directory or a ZIP archive, so
+  // completion offers no other file after it.
+  bool takes_book;
 };
 
 // Every option, in the order --help shows them.

@@ -97,6 +97,11 @@ void PrinterDevice::Open(const char* setting) {
   }
 }
 
+void PrinterDevice::TurnOff(std::string reason) {
+  Open("");
+  problem_ = std::move(reason);
+}
+
 void PrinterDevice::Fail(std::string problem) {
   if (problem_.empty()) problem_ = std::move(problem);
 }

@@ -23,6 +23,9 @@ class PrinterDevice {
   // ready, and problem() says so when a job is begun.
   void Open(const char* setting);
   bool available() const { return !command_.empty() || fd_ >= 0; }
+  // No printer at all, whatever the setting: every job is refused, and
+  // problem() gives `reason`.
+  void TurnOff(std::string reason);
   // The directory a '|' setting's command runs in: where the reader
   // started the program, not the book's directory it changed into. Empty:
   // the current one.

@@ -10,6 +10,7 @@
 #include "shell/book_config.h"
 #include "shell/copy_progress.h"
 #include "shell/program_launch.h"
+#include "shell/program_permission.h"
 #include "shell/resume.h"
 #include "shell/startup.h"
 #include "toolkit/boxes.h"
@@ -72,6 +73,7 @@ void OpenChapter() {
   // entry opens nothing and the menu comes back.
   if (name == "book.cfg") return;
   if (KindOfEntry(name) != EntryKind::Chapter) {
+    if (!MayRunProgram(name)) return;
     // A book in an archive lends its programs a copy of its files on disk,
     // telling the reader how far a long copy has come.
     CopyProgressBox progress;

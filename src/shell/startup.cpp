@@ -10,6 +10,7 @@
 #include "shell/chapter_menu.h"
 #include "shell/dispatch.h"
 #include "shell/resume.h"
+#include "toolkit/preferences.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
@@ -30,7 +31,11 @@ void ShutDown() {
 void StartUp() {
   ConsoleReset();
   const char* printer = std::getenv("QUIRE_PRINTER");
-  PrinterChannel.Open(printer ? printer : PrinterSetting);
+  if (Preferences.secure) {
+    PrinterChannel.TurnOff("Printing is off in secure mode.");
+  } else {
+    PrinterChannel.Open(printer ? printer : PrinterSetting);
+  }
   ToolkitInit();
   BoxPaper = StartScheme().box_paper;
   TextPaper = StartScheme().text_paper;

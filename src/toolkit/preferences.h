@@ -14,6 +14,7 @@ struct ReaderPreferences {
   bool cursor_follow = false;  // the hidden cursor rests where a braille display should look
   bool book_search = false;    // a search goes on through the following chapters
   bool mono = false;           // no colour: the terminal's own, with bold and reverse for the attributes
+  bool secure = false;         // no programs, no printing, no file written but the reading state
   // How every chapter is read; unset, each kind of book has its own way.
   std::optional<EncodingChoice> encoding;
 };

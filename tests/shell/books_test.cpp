@@ -192,6 +192,7 @@ TEST_F(BooksTest, AProgramOfAZippedBookRunsFromAPrivateCopyRemovedAfterwards) {
   std::unique_ptr<ZipBook> book = ReadFrom(dir.path() + "/book.zip");
   ASSERT_TRUE(book);
   backend.Type(13);
+  backend.Type('y');  // yes to running programs from the archive
   backend.Type(27);
   Run(RunBook);
   std::ifstream in(marker);

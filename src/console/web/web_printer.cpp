@@ -42,12 +42,19 @@ void PrinterDevice::Open(const char*) {
   command_ = "download";
 }
 
+void PrinterDevice::TurnOff(std::string reason) {
+  Open(nullptr);
+  command_.clear();
+  problem_ = std::move(reason);
+}
+
 void PrinterDevice::Fail(std::string problem) {
   if (problem_.empty()) problem_ = std::move(problem);
 }
 
 // Writing into the page's memory never waits: there is nothing to cancel.
 bool PrinterDevice::BeginJob(CancelCheck cancelled) {
+  if (!available()) return false;
   if (fd_ >= 0) ::close(fd_);
   cancelled_ = std::move(cancelled);
   problem_.clear();

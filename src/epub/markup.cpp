@@ -1,0 +1,388 @@
+// The markup events from libxml2: its XML parser in recovering mode, and
+// its HTML parser for what the XML one cannot recover. Both are driven
+// through SAX callbacks, so no document tree is ever built.
+#include "epub/markup.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "epub/html_entities.h"
+
+namespace quire::epub {
+namespace {
+
+constexpr std::string_view OpsNamespace = "http://www.idpf.org/2007/ops";
+
+std::string_view View(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : ""; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void AppendLower(std::string& out, std::string_view s) {
+  for (char c : s) out.push_back(Lower(c));
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// Nothing outside the bytes is loaded, whatever a file asks for.
+xmlParserInputPtr RefuseExternal(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+void SetUpLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    xmlSetExternalEntityLoader(RefuseExternal);
+  });
+}
+
+// Entities handed to the parser as predefined ones (as &lt; is), so that
+// it puts their text straight in and never expands or loads anything. The
+// map owns them and their names; `text` must outlive them.
+using Entities = std::map<std::string, std::unique_ptr<xmlEntity>, std::less<>>;
+
+xmlEntityPtr AddEntity(Entities& entities, std::string_view name, std::string_view text) {
+  auto entity = std::make_unique<xmlEntity>();
+  std::memset(entity.get(), 0, sizeof(xmlEntity));
+  entity->type = XML_ENTITY_DECL;
+  entity->etype = XML_INTERNAL_PREDEFINED_ENTITY;
+  const auto it = entities.emplace(std::string(name), std::move(entity)).first;
+  // libxml2 only reads them.
+  it->second->name = reinterpret_cast<const xmlChar*>(it->first.c_str());
+  it->second->content = const_cast<xmlChar*>(reinterpret_cast<const xmlChar*>(text.data()));
+  it->second->orig = it->second->content;
+  it->second->length = static_cast<int>(text.size());
+  return it->second.get();
+}
+
+// HTML's named entities, made on first use and kept for the run; the
+// table is shared by threads.
+xmlEntityPtr KnownEntity(std::string_view name) {
+  static std::mutex mutex;
+  static Entities made;
+  const std::optional<std::string_view> text = HtmlEntity(name);
+  if (!text) return nullptr;
+  const std::lock_guard lock(mutex);
+  const auto it = made.find(name);
+  return it != made.end() ? it->second.get() : AddEntity(made, name, *text);
+}
+
+// What the callbacks share: the sink, buffers reused for every element, and
+// the entities the document declares itself.
+struct Reading {
+  MarkupSink& sink;
+  std::string name;
+  std::string names;  // the attributes' names, one after another
+  std::vector<Attribute> attributes;
+  Entities declared;
+  std::vector<std::unique_ptr<std::string>> texts;  // the declared entities' texts
+};
+
+Reading& Of(void* context) { return *static_cast<Reading*>(context); }
+
+void OnText(void* context, const xmlChar* text, int length) {
+  if (length > 0)
+    Of(context).sink.Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length)));
+}
+
+void OnError(void*, xmlErrorPtr) {}
+
+xmlEntityPtr OnEntity(void* context, const xmlChar* name) {
+  const Reading& r = Of(context);
+  const auto it = r.declared.find(View(name));
+  return it != r.declared.end() ? it->second.get() : KnownEntity(View(name));
+}
+
+// A document's own general entity is its text when that is plain text, and
+// nothing otherwise: external ones are never loaded, and entities made of
+// entities (which can grow without bound) are never expanded.
+void OnEntityDeclared(void* context, const xmlChar* name, int type, const xmlChar*, const xmlChar*, xmlChar* content) {
+  Reading& r = Of(context);
+  if (type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY) return;
+  if (r.declared.count(View(name))) return;  // the first declaration holds
+  const std::string_view text = View(content);
+  const bool plain = type == XML_INTERNAL_GENERAL_ENTITY && text.find_first_of("&<") == std::string_view::npos;
+  const std::string& kept = *r.texts.emplace_back(std::make_unique<std::string>(plain ? text : ""));
+  AddEntity(r.declared, View(name), kept);
+}
+
+void OnXmlStart(void* context, const xmlChar* local, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                int attribute_count, int, const xmlChar** fields) {
+  Reading& r = Of(context);
+  r.name.clear();
+  AppendLower(r.name, View(local));
+  // The names first, all in one buffer, then views into it.
+  r.names.clear();
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (int i = 0; i < attribute_count; ++i) {
+    const xmlChar* const* field = fields + 5 * i;  // local name, prefix, URI, value, value end
+    const size_t begin = r.names.size();
+    if (View(field[2]) == OpsNamespace) r.names += "epub:";
+    if (View(field[1]) == "xml") r.names += "xml:";
+    AppendLower(r.names, View(field[0]));
+    spans.emplace_back(begin, r.names.size() - begin);
+  }
+  r.attributes.clear();
+  for (int i = 0; i < attribute_count; ++i) {
+    const xmlChar* const* field = fields + 5 * i;
+    const auto value =
+        std::string_view(reinterpret_cast<const char*>(field[3]), static_cast<size_t>(field[4] - field[3]));
+    r.attributes.push_back(
+        {std::string_view(r.names).substr(spans[static_cast<size_t>(i)].first, spans[static_cast<size_t>(i)].second),
+         value});
+  }
+  r.sink.Start(r.name, r.attributes);
+}
+
+void OnXmlEnd(void* context, const xmlChar* local, const xmlChar*, const xmlChar*) {
+  Reading& r = Of(context);
+  r.name.clear();
+  AppendLower(r.name, View(local));
+  r.sink.End(r.name);
+}
+
+void OnHtmlStart(void* context, const xmlChar* name, const xmlChar** pairs) {
+  Reading& r = Of(context);
+  r.name.clear();
+  AppendLower(r.name, View(name));
+  r.names.clear();
+  size_t count = 0;
+  for (; pairs && pairs[2 * count]; ++count) AppendLower(r.names, View(pairs[2 * count]));
+  r.attributes.clear();
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t size = View(pairs[2 * i]).size();
+    r.attributes.push_back({std::string_view(r.names).substr(at, size), View(pairs[2 * i + 1])});
+    at += size;
+  }
+  r.sink.Start(r.name, r.attributes);
+}
+
+void OnHtmlEnd(void* context, const xmlChar* name) {
+  Reading& r = Of(context);
+  r.name.clear();
+  AppendLower(r.name, View(name));
+  r.sink.End(r.name);
+}
+
+bool HasByteOrderMark(std::string_view b) {
+  return b.starts_with("\xEF\xBB\xBF") || b.starts_with("\xFE\xFF") || b.starts_with("\xFF\xFE");
+}
+
+// The word that follows `key=` in `s` (quotes and spaces skipped), or "".
+std::string_view ValueAfter(std::string_view s, std::string_view key) {
+  for (size_t at = 0; at + key.size() <= s.size(); ++at) {
+    if (!EqualsNoCase(s.substr(at, key.size()), key)) continue;
+    size_t i = at + key.size();
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    if (i >= s.size() || s[i] != '=') continue;
+    ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '"' || s[i] == '\'')) ++i;
+    const size_t begin = i;
+    while (i < s.size() &&
+           (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_' || s[i] == '.' || s[i] == ':'))
+      ++i;
+    return s.substr(begin, i - begin);
+  }
+  return "";
+}
+
+// The encoding the XML declaration names, or "".
+std::string_view DeclaredInXml(std::string_view b) {
+  if (!b.starts_with("<?xml")) return "";
+  const size_t end = b.find("?>");
+  return ValueAfter(b.substr(0, end), "encoding");
+}
+
+// The encoding a meta element near the start names, or "".
+std::string_view DeclaredInMeta(std::string_view b) {
+  const std::string_view head = b.substr(0, 4096);
+  for (size_t at = 0; (at = head.find('<', at)) != std::string_view::npos; ++at) {
+    if (!EqualsNoCase(head.substr(at, 5), "<meta")) continue;
+    const size_t close = head.find('>', at);
+    const std::string_view found = ValueAfter(head.substr(at, close - at), "charset");
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
+// Reads with the encoding named, where the parser would not find it itself.
+void UseEncoding(xmlParserCtxtPtr context, std::string_view name) {
+  if (name.empty() || EqualsNoCase(name, "utf-8")) return;
+  const std::string terminated(name);
+  if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(terminated.c_str())) {
+    xmlSwitchToEncoding(context, handler);
+  }
+}
+
+bool TooLarge(std::string_view bytes) { return bytes.size() > static_cast<size_t>(INT_MAX); }
+
+}  // namespace
+
+Parsed ParseXml(std::string_view bytes, MarkupSink& sink) {
+  SetUpLibrary();
+  if (TooLarge(bytes)) return Parsed::Damaged;
+  xmlSAXHandler handler{};
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = OnXmlStart;
+  handler.endElementNs = OnXmlEnd;
+  handler.characters = OnText;
+  handler.ignorableWhitespace = OnText;
+  handler.cdataBlock = OnText;
+  handler.getEntity = OnEntity;
+  handler.entityDecl = OnEntityDeclared;
+  handler.serror = OnError;
+  xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+  if (!context) return Parsed::Damaged;
+  std::memcpy(context->sax, &handler, sizeof(handler));
+  Reading reading{sink, {}, {}, {}, {}, {}};
+  context->userData = &reading;
+  // Recovering, and never the network; no DTD is read and no entity is
+  // replaced by the parser (its own and HTML's come in as text).
+  xmlCtxtUseOptions(context, XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  context->sax->serror = OnError;
+  if (!HasByteOrderMark(bytes) && DeclaredInXml(bytes).empty()) UseEncoding(context, DeclaredInMeta(bytes));
+  xmlParseDocument(context);
+  const bool whole = context->wellFormed != 0 && !context->disableSAX;
+  if (context->myDoc) xmlFreeDoc(context->myDoc);
+  xmlFreeParserCtxt(context);
+  return whole ? Parsed::Whole : Parsed::Damaged;
+}
+
+Parsed ParseHtml(std::string_view bytes, MarkupSink& sink) {
+  SetUpLibrary();
+  if (TooLarge(bytes)) return Parsed::Damaged;
+  htmlSAXHandler handler{};
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElement = OnHtmlStart;
+  handler.endElement = OnHtmlEnd;
+  handler.characters = OnText;
+  handler.ignorableWhitespace = OnText;
+  handler.cdataBlock = OnText;
+  handler.getEntity = OnEntity;
+  handler.serror = OnError;
+  htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+  if (!context) return Parsed::Damaged;
+  std::memcpy(context->sax, &handler, sizeof(handler));
+  Reading reading{sink, {}, {}, {}, {}, {}};
+  context->userData = &reading;
+  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOWARNING | HTML_PARSE_NOERROR);
+  context->sax->serror = OnError;
+  if (!HasByteOrderMark(bytes)) {
+    const std::string_view in_xml = DeclaredInXml(bytes);
+    UseEncoding(context, in_xml.empty() ? DeclaredInMeta(bytes) : in_xml);
+  }
+  htmlParseDocument(context);
+  if (context->myDoc) xmlFreeDoc(context->myDoc);
+  htmlFreeParserCtxt(context);
+  return Parsed::Damaged;  // only ever asked to read what the XML parser could not
+}
+
+size_t MarkupRecording::Keep(std::string_view s) {
+  const size_t at = strings_.size();
+  strings_.append(s);
+  return at;
+}
+
+void MarkupRecording::Start(std::string_view name, std::span<const Attribute> attributes) {
+  events_.push_back({Kind::Start, static_cast<uint32_t>(attributes.size()), Keep(name), name.size()});
+  for (const Attribute& a : attributes) {
+    const size_t name_at = Keep(a.name);
+    attributes_.push_back({name_at, a.name.size(), Keep(a.value), a.value.size()});
+  }
+}
+
+void MarkupRecording::Text(std::string_view text) {
+  text_size_ += text.size();
+  // Text the parser hands over in pieces is kept as one.
+  if (!events_.empty() && events_.back().kind == Kind::Text &&
+      events_.back().offset + events_.back().size == strings_.size()) {
+    strings_.append(text);
+    events_.back().size += text.size();
+    return;
+  }
+  events_.push_back({Kind::Text, 0, Keep(text), text.size()});
+}
+
+void MarkupRecording::End(std::string_view name) { events_.push_back({Kind::End, 0, Keep(name), name.size()}); }
+
+void MarkupRecording::Replay(MarkupSink& sink) const {
+  const std::string_view all(strings_);
+  std::vector<Attribute> attributes;
+  size_t next_attribute = 0;
+  for (const Event& e : events_) {
+    const std::string_view s = all.substr(e.offset, e.size);
+    switch (e.kind) {
+      case Kind::Start:
+        attributes.clear();
+        for (uint32_t i = 0; i < e.attributes; ++i, ++next_attribute) {
+          const Stored& a = attributes_[next_attribute];
+          attributes.push_back({all.substr(a.name_offset, a.name_size), all.substr(a.value_offset, a.value_size)});
+        }
+        sink.Start(s, attributes);
+        break;
+      case Kind::Text:
+        sink.Text(s);
+        break;
+      case Kind::End:
+        sink.End(s);
+        break;
+    }
+  }
+}
+
+Parsed RecordMarkup(std::string_view bytes, MarkupRecording& recording) {
+  if (ParseXml(bytes, recording) == Parsed::Whole) return Parsed::Whole;
+  // The HTML parser recovers as a browser would, but for the rare file that
+  // it reads much less of than the XML parser did.
+  MarkupRecording html;
+  ParseHtml(bytes, html);
+  if (2 * html.text_size() >= recording.text_size()) recording = std::move(html);
+  return Parsed::Damaged;
+}
+
+std::string_view AttributeValue(std::span<const Attribute> attributes, std::string_view name) {
+  for (const Attribute& a : attributes) {
+    if (a.name == name) return a.value;
+  }
+  return "";
+}
+
+bool HasWord(std::string_view list, std::string_view word) {
+  size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && IsXmlSpace(list[i])) ++i;
+    size_t end = i;
+    while (end < list.size() && !IsXmlSpace(list[end])) ++end;
+    if (end > i && list.substr(i, end - i) == word) return true;
+    i = end;
+  }
+  return false;
+}
+
+std::string Squeezed(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (IsXmlSpace(c)) {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out.push_back(' ');
+    space = false;
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace quire::epub
