@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Writes src/text/unicode_width.inc: how many terminal columns each Unicode
+character takes, from the Unicode Character Database as Debian's
+unicode-data package installs it (apt-get install unicode-data). It is
+needed only to make the table again, never by the build:
+
+    python3 tools/gen_unicode_width.py > src/text/unicode_width.inc
+
+(or with --ucd DIR for the data files elsewhere).
+
+The widths:
+  control (WidthControl): C0, DEL and C1, which are never sent as text;
+  0: nonspacing and enclosing marks (Mn, Me, which includes the variation
+     selectors), format characters (Cf: joiners, bidi controls, the soft
+     hyphen, the word joiner, the byte order mark), U+200B ZERO WIDTH
+     SPACE, and the Hangul medial vowels and final consonants U+1160..11FF
+     that join the leading consonant before them;
+  2: East Asian Wide and Fullwidth (unassigned code points in the blocks
+     that the data file says default to Wide included), and
+     Emoji_Presentation=Yes;
+  1: everything else, unassigned and private use included.
+
+Where terminals disagree (the tables differ by Unicode version and by
+choice), the test corpus keeps to the characters they agree on:
+  - the soft hyphen is 0 here; the C library's wcwidth, which tmux asks,
+    gives it 1;
+  - emoji added after Unicode 11 (U+1F971, U+1FA70.., U+1F6D5) are 2 here
+    and 1 for terminals whose tables stop at Unicode 11 (the browser
+    terminal's Unicode 11 width addon), and libvterm's own tables are older
+    still;
+  - regional indicators (flags) are 2 each here, as Emoji_Presentation
+    says; some terminals give them 1;
+  - a character of text presentation followed by U+FE0F (the emoji
+    selector) stays 1 here and for wcwidth-like tables; some terminals
+    widen it to 2;
+  - the Hangul medial and final jamo of U+D7B0..D7FF stay 1 here, as in
+    the terminals' tables, though they join as U+1160..11FF do.
+"""
+
+import argparse
+import os
+import sys
+
+CONTROL = 3  # the table's code for a control character
+LAST = 0x10FFFF
+BMP_BLOCK = 256  # code points in one block of the two-level BMP table
+
+
+def ranges(path):
+    """(first, last, value) for each data line of a UCD file."""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            fields = [x.strip() for x in line.split(";")]
+            span = fields[0].split("..")
+            first = int(span[0], 16)
+            last = int(span[-1], 16)
+            yield first, last, fields[1]
+
+
+def widths(ucd):
+    width = bytearray([1]) * (LAST + 1)
+    category = {}
+    for first, last, cat in ranges(os.path.join(ucd, "extracted", "DerivedGeneralCategory.txt")):
+        for c in range(first, last + 1):
+            category[c] = cat
+
+    # Wide: listed W or F, and the unassigned code points Unicode says
+    # default to Wide (the ideograph blocks and planes 2 and 3).
+    for first, last, eaw in ranges(os.path.join(ucd, "EastAsianWidth.txt")):
+        if eaw in ("W", "F"):
+            width[first : last + 1] = bytes([2]) * (last - first + 1)
+    default_wide = [(0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF), (0x20000, 0x2FFFD), (0x30000, 0x3FFFD)]
+    for first, last in default_wide:
+        for c in range(first, last + 1):
+            if category.get(c, "Cn") == "Cn":
+                width[c] = 2
+    for first, last, prop in ranges(os.path.join(ucd, "emoji", "emoji-data.txt")):
+        if prop == "Emoji_Presentation":
+            width[first : last + 1] = bytes([2]) * (last - first + 1)
+
+    # Zero width wins over wide (U+302A..302D, U+3099 are wide marks).
+    for c, cat in category.items():
+        if cat in ("Mn", "Me", "Cf"):
+            width[c] = 0
+    width[0x200B] = 0
+    width[0x1160 : 0x11FF + 1] = bytes([0]) * (0x11FF - 0x1160 + 1)
+
+    for c in list(range(0x00, 0x20)) + [0x7F] + list(range(0x80, 0xA0)):
+        width[c] = CONTROL
+    return width
+
+
+def spans(width):
+    """Maximal runs of one width other than 1: (first, last, width)."""
+    out = []
+    c = 0
+    while c <= LAST:
+        w = width[c]
+        start = c
+        while c <= LAST and width[c] == w:
+            c += 1
+        if w != 1:
+            out.append((start, c - 1, w))
+    return out
+
+
+def name(w):
+    return "WidthControl" if w == CONTROL else str(w)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--ucd", default="/usr/share/unicode", help="the Unicode Character Database's folder")
+    args = parser.parse_args()
+    version = "unknown"
+    with open(os.path.join(args.ucd, "EastAsianWidth.txt"), encoding="utf-8") as f:
+        first_line = f.readline()
+        if first_line.startswith("# EastAsianWidth-"):
+            version = first_line.split("-", 1)[1].split(".txt")[0]
+
+    width = widths(args.ucd)
+    out = sys.stdout
+    out.write("// Generated by tools/gen_unicode_width.py from the Unicode Character\n")
+    out.write("// Database %s; do not edit.\n\n" % version)
+    out.write('constexpr char kUnicodeWidthVersion[] = "%s";\n\n' % version)
+
+    table = spans(width)
+    out.write("// Every run of code points whose width is not 1, in order.\n")
+    out.write("constexpr WidthRange kWidthRanges[] = {\n")
+    for first, last, w in table:
+        out.write("    {0x%04X, 0x%04X, %s},\n" % (first, last, name(w)))
+    out.write("};\n\n")
+
+    # The BMP in blocks of 256 code points, 2 bits each (the codes of
+    # PackedWidth); blocks alike are stored once.
+    blocks = []
+    index = []
+    for start in range(0, 0x10000, BMP_BLOCK):
+        packed = bytearray(BMP_BLOCK // 4)
+        for k in range(BMP_BLOCK):
+            packed[k // 4] |= width[start + k] << (2 * (k % 4))
+        packed = bytes(packed)
+        if packed not in blocks:
+            blocks.append(packed)
+        index.append(blocks.index(packed))
+    if len(blocks) > 256:
+        sys.exit("gen_unicode_width: more than 256 distinct BMP blocks")
+    out.write("// Which of kBmpBlocks holds each 256 code points of the BMP.\n")
+    out.write("constexpr uint8_t kBmpBlockOf[256] = {\n")
+    for row in range(0, 256, 16):
+        out.write("    " + " ".join("%d," % i for i in index[row : row + 16]) + "\n")
+    out.write("};\n\n")
+    out.write("// 256 widths a block, four to a byte, the lowest bits first.\n")
+    out.write("constexpr uint8_t kBmpBlocks[%d][64] = {\n" % len(blocks))
+    for packed in blocks:
+        out.write("    {" + ",".join("0x%02X" % b for b in packed) + "},\n")
+    out.write("};\n")
+
+
+if __name__ == "__main__":
+    main()
