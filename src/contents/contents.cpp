@@ -39,7 +39,6 @@ class PieceScan {
         kind_(kind),
         piece_bytes_(std::max<uint64_t>(shape.piece_bytes, 1)),
         read_bytes_(std::max<size_t>(shape.read_bytes, 1)),
-        size_(size),
         pieces_(size == std::numeric_limits<uint64_t>::max() || size == 0 ? 1
                                                                           : (size + piece_bytes_ - 1) / piece_bytes_) {
     results_.resize(pieces_);
@@ -79,7 +78,6 @@ class PieceScan {
   const TextKind kind_;
   const uint64_t piece_bytes_;
   const size_t read_bytes_;
-  const uint64_t size_;
   const uint64_t pieces_;
   std::atomic<uint64_t> next_{0};
   std::vector<PieceRecords> results_;
