@@ -1,0 +1,210 @@
+#include "text/wrap.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "text/char_width.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quire {
+namespace {
+
+bool IsPlain(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// How many of the first `most` bytes are printable ASCII (space to '~'):
+// each one a unit of one column.
+size_t PlainRun(const char* s, size_t most) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i below_space = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  for (; k + 16 <= most; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+    // Signed: bytes from 0x80 up are below 0x1F too.
+    const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, del), _mm_cmpgt_epi8(bytes, below_space));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+    if (mask != 0xFFFF) return k + static_cast<size_t>(__builtin_ctz(~mask));
+  }
+#endif
+  while (k < most && IsPlain(static_cast<unsigned char>(s[k]))) ++k;
+  return k;
+}
+
+// For each code point below U+0800 (the characters of two bytes), whether
+// it takes one column and no marks: a bit each, made on first use.
+using TwoByteSingles = std::array<uint8_t, 0x800 / 8>;
+const TwoByteSingles& TwoByteSinglesTable() {
+  static const TwoByteSingles table = [] {
+    TwoByteSingles t{};
+    for (char32_t code = 0x80; code < 0x800; ++code) {
+      if (CharWidth(code) == 1) t[code >> 3] = static_cast<uint8_t>(t[code >> 3] | 1u << (code & 7));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Whether `s` (n > 0 bytes) starts with a character of two bytes that takes
+// one column and is no mark: a Latin, Greek, Cyrillic, Armenian, Hebrew or
+// Arabic letter, say.
+bool TwoByteSingleAt(const unsigned char* s, size_t n, const TwoByteSingles& singles) {
+  if (s[0] < 0xC2 || s[0] > 0xDF || n < 2 || (s[1] & 0xC0) != 0x80) return false;
+  const unsigned code = (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
+  return (singles[code >> 3] >> (code & 7)) & 1;
+}
+
+// How many of the first n bytes are characters of one column each, each a
+// unit alone, as many as fit in `room` columns (*columns of them): printable
+// ASCII, and in UTF-8 the letters of two bytes. The last one is left out
+// where the character after it may be a mark standing on it. Spaces and
+// hyphens are among them; a tab (with tab stops) never is.
+size_t RunOfSingles(const char* text, size_t n, int room, const TextLayout& layout, int* columns) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  size_t k = 0;
+  int c = 0;
+  if (layout.byte_cells) {
+    const size_t most = std::min(n, static_cast<size_t>(room));
+    while (k < most && !(s[k] == '\t' && layout.tab_stop > 0)) ++k;
+    *columns = static_cast<int>(k);
+    return k;
+  }
+  const TwoByteSingles& singles = TwoByteSinglesTable();
+  size_t last = 0;  // bytes of the last character taken
+  while (c < room && k < n) {
+    if (IsPlain(s[k])) {
+      // A long run of ASCII at once, a lone space or full stop at once.
+      const size_t m =
+          k + 1 < n && IsPlain(s[k + 1]) ? PlainRun(text + k, std::min(n - k, static_cast<size_t>(room - c))) : 1;
+      k += m;
+      c += static_cast<int>(m);
+      last = 1;
+    } else if (TwoByteSingleAt(s + k, n - k, singles)) {
+      k += 2;
+      ++c;
+      last = 2;
+    } else {
+      break;
+    }
+  }
+  if (k > 0 && k < n && s[k] >= 0x80 && !TwoByteSingleAt(s + k, n - k, singles)) {
+    k -= last;
+    --c;
+  }
+  *columns = c;
+  return k;
+}
+
+// The columns of n bytes of a run of singles.
+int ColumnsOf(const char* s, size_t n, const TextLayout& layout) {
+  if (layout.byte_cells) return static_cast<int>(n);
+  int continuations = 0;
+  for (size_t i = 0; i < n; ++i) continuations += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+  return static_cast<int>(n) - continuations;
+}
+
+struct Break {
+  size_t end = 0;  // 0: none yet (a row is never empty)
+  int columns = 0;
+};
+
+}  // namespace
+
+Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
+  const size_t n = std::min(text.size() - std::min(row_start, text.size()), RowBytesMost);
+  const char* s = text.data() + row_start;
+  const TextLayout& layout = rules.layout;
+  const int width = std::max(rules.width, 1);
+  const auto row = [row_start](size_t end, size_t shown, int columns) {
+    return Row{row_start, row_start + end, row_start + shown, columns};
+  };
+
+  int col = 0;
+  size_t pos = 0;
+  Break brk;
+  bool after_space = false;  // the unit before is a space or a tab
+  bool after_wide = false;   // the unit before is two columns wide
+  while (pos < n) {
+    // Characters of one column that are units alone, as many as fit: the
+    // only breaks among them are after spaces and hyphens, bytes that stand
+    // for themselves in UTF-8 too. Counted back from the run's end, columns
+    // are bytes less continuation bytes.
+    int run_columns = 0;
+    const size_t k = RunOfSingles(s + pos, n - pos, width - col, layout, &run_columns);
+    if (k > 0) {
+      for (size_t i = pos + k; i-- > pos;) {
+        if (s[i] == ' ' || (s[i] == '-' && i > 0 && (i > pos ? s[i - 1] != ' ' : !after_space))) {
+          brk = {i + 1, col + run_columns - ColumnsOf(s + i + 1, pos + k - i - 1, layout)};
+          break;
+        }
+      }
+      after_space = s[pos + k - 1] == ' ';
+      after_wide = false;
+      col += run_columns;
+      pos += k;
+      continue;
+    }
+
+    const TextUnit unit = UnitAt(std::string_view(s + pos, n - pos), col, layout);
+    if (unit.kind == UnitKind::Space || unit.kind == UnitKind::Tab) {
+      if (col + unit.width <= width) {
+        col += unit.width;
+        pos += unit.length;
+        brk = {pos, col};
+        after_space = true;
+        after_wide = false;
+        continue;
+      }
+      // Past the edge: this space and the ones after it hang on the row.
+      const size_t shown = pos;
+      pos += unit.length;
+      while (pos < n) {
+        const TextUnit next = UnitAt(std::string_view(s + pos, n - pos), col, layout);
+        if (next.kind != UnitKind::Space && next.kind != UnitKind::Tab) break;
+        pos += next.length;
+      }
+      return row(pos, shown, col);
+    }
+    const bool wide = unit.width == 2;
+    if (wide && after_wide) brk = {pos, col};
+    if (col + unit.width > width) {
+      if (pos == 0) return row(unit.length, unit.length, unit.width);  // wider than the page
+      if (brk.end > 0) return row(brk.end, brk.end, brk.columns);
+      return row(pos, pos, col);
+    }
+    col += unit.width;
+    pos += unit.length;
+    if ((unit.kind == UnitKind::Hyphen && pos > unit.length && !after_space) || unit.zero_width_space_after) {
+      brk = {pos, col};
+    }
+    after_space = false;
+    after_wide = wide;
+  }
+  return row(n, n, col);
+}
+
+size_t RowStartAt(std::string_view line, size_t known_row_start, size_t offset, const WrapRules& rules) {
+  size_t at = known_row_start;
+  for (;;) {
+    const Row row = NextRow(line, at, rules);
+    if (row.end > offset || row.end >= line.size()) return at;
+    at = row.end;
+  }
+}
+
+RowCheckpoints::Checkpoint RowCheckpoints::AtOrBefore(uint64_t offset) const {
+  const auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  if (it == starts_.begin()) return {0, 0};
+  const auto k = static_cast<uint64_t>(it - starts_.begin() - 1);
+  return {k * every_, starts_[k]};
+}
+
+RowCheckpoints::Checkpoint RowCheckpoints::Last() const {
+  if (starts_.empty()) return {0, 0};
+  return {(starts_.size() - 1) * every_, starts_.back()};
+}
+
+}  // namespace quire
