@@ -4,6 +4,7 @@
 
 #include "book/book.h"
 #include "book/line_feed_text.h"
+#include "console/backend.h"
 #include "console/chapter_source.h"
 #include "console/screen.h"
 #include "console/text_file.h"
@@ -42,6 +43,7 @@ bool OpenForBookSearch(int entry) {
   ChapterIndex = static_cast<int16_t>(entry);
   MenuChoice = ChapterIndex;
   BookmarkChapter = ChapterFiles[entry].str();
+  ShownTopLine = 1;
   return true;
 }
 
@@ -51,6 +53,7 @@ bool OpenForBookSearch(int entry) {
 bool ViewOpenChapter() {
   ReserveLineBuffer();
   ShowWhileLoading = 1;
+  ShownTopLine = 1;
   const int16_t depth = ScreenDepth;
   bool whole = true;
   try {
@@ -59,6 +62,12 @@ bool ViewOpenChapter() {
     ChapterFile.Close();
     while (ScreenDepth > depth) PopScreen();
     whole = false;
+  } catch (const ProgramEnd&) {
+    // Ended from inside the view (the break key, a signal, the terminal
+    // gone): the page last shown is kept on the way out. Still on its way
+    // to the page it reopens on, the chapter keeps that page.
+    RememberPlace(ChapterIndex, OpenAtTopLine > 1 ? OpenAtTopLine : ShownTopLine);
+    throw;
   }
   ReleaseLineBuffer();
   return whole;

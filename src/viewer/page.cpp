@@ -6,6 +6,7 @@
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
+#include "viewer/page_place.h"
 
 namespace quire {
 
@@ -22,6 +23,7 @@ void DrawPage() {
     // The bottom row gets no line end, so the region never scrolls.
     PutText(LineBuffer[bottom]);
   }
+  ShownTopLine = PageTopLine();
   CursorFollows(1, 1);
   HideCursor();
 }

@@ -16,6 +16,10 @@ int64_t PageTopLine();
 // the reader would leave it by walking there with the Down key.
 void WalkToPage(int64_t top);
 
+// The file line at the top of the page last drawn: the reader's place
+// while a box, the search or a walk covers or moves the page.
+extern int64_t ShownTopLine;
+
 // The page ViewChapter opens on, as the file line at its top; 1 is the
 // chapter's first page. ViewChapter sets it back to 1.
 extern int64_t OpenAtTopLine;

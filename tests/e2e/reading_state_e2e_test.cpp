@@ -4,7 +4,10 @@
 // next; with resume and bookmarks off nothing is kept or changed.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -106,18 +109,42 @@ TEST_F(ReadingStateEndToEnd, WithResumeOffNothingIsKeptAndTheBookOpensAsAlways) 
   EXPECT_EQ(Places(), kept);
 }
 
-TEST_F(ReadingStateEndToEnd, ADamagedStateFileIsAWarningAndIsMadeGoodAgain) {
-  ::mkdir((state.path() + "/quire").c_str(), 0700);
-  std::ofstream(state.path() + "/quire/places") << "\x7f"
-                                                   "ELF garbage\n\n\x01\x02";
-  TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
-  ReadChapterTwo(tmux);
-  KeyBrings(tmux, "Escape", "QUIT");
-  tmux.SendKeys("Escape");
-  EXPECT_EQ(tmux.WaitForExit(), 0);
-  // The warning came before the screen, so it stands above the prompt.
-  EXPECT_TRUE(tmux.WaitFor("quire: " + state.path() + "/quire/places: not a reading state file; ignored"));
-  EXPECT_EQ(Places().rfind("quire-state 1\nplace\t" + book_a.path(), 0), 0u) << Places();
+// A state file this version cannot read (a newer version's, or no state
+// file at all) is a warning and is never written over: the run keeps its
+// place in memory and says so once the terminal is back.
+TEST_F(ReadingStateEndToEnd, AStateFileNotUnderstoodIsAWarningAndIsLeftAsItIs) {
+  const std::vector<std::string> files = {
+      "\x7f"
+      "ELF garbage\n\n\x01\x02",
+      "quire-state 2\nplace\t" + book_b.path() + "\t3\tCH3.TXT\t120\nmark\t" + book_b.path() + "\tCH3.TXT\t120\tx\n",
+  };
+  for (const std::string& bytes : files) {
+    SCOPED_TRACE(bytes);
+    ::mkdir((state.path() + "/quire").c_str(), 0700);
+    std::ofstream(state.path() + "/quire/places") << bytes;
+    TmuxSession tmux(book_a.path(), Env(), 80, 25, "--resume");
+    ReadChapterTwo(tmux);
+    KeyBrings(tmux, "Escape", "QUIT");
+    // Within the run the place is kept.
+    EXPECT_EQ(tmux.BackgroundAt("Chapter 2"), 47);
+    KeyBrings(tmux, "Enter", "C2 line 476");
+    EXPECT_EQ(tmux.Screen()[0].substr(0, 11), "C2 line 453");
+    KeyBrings(tmux, "Escape", "QUIT");
+    tmux.SendKeys("Escape");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+    // The warning came before the screen, so it stands above the prompt;
+    // the note after the screen is gone, below it. Long lines wrap.
+    const std::string file = state.path() + "/quire/places";
+    EXPECT_TRUE(tmux.WaitFor("quire: " + file + ": not a reading state file; ignored"));
+    std::string shown;
+    for (const std::string& line : tmux.Screen()) shown += line;
+    EXPECT_NE(shown.find("quire: " + file +
+                         ": not a reading state file; left as it is, so places and bookmarks were kept only until "
+                         "quire ended"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(Places(), bytes);
+  }
 }
 
 TEST_F(ReadingStateEndToEnd, TwoReadersQuittingAtOnceBothKeepTheirPlace) {
@@ -194,6 +221,52 @@ TEST_F(ReadingStateEndToEnd, BookmarksLastFromOneRunToTheNextAndOffTheKeysDoNoth
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(Places(), kept);
 }
+
+// A screen of the viewer a signal may find the reader in: the keys that
+// open it from the viewer and what it then shows.
+struct ViewerScreen {
+  const char* name;
+  const char* keys;
+  const char* shows;
+  int64_t top_line;  // the page's top line then
+  std::string args = "--resume";
+};
+
+void PrintTo(const ViewerScreen& screen, std::ostream* out) { *out << screen.name; }
+
+class SignalsEndToEnd : public ReadingStateEndToEnd, public ::testing::WithParamInterface<ViewerScreen> {};
+
+// Every signal that ends the reader, on each screen of the viewer: the page
+// shown is kept before the program ends as the signal would have it (the
+// break key as always: "^C" and exit code 255), the terminal given back.
+TEST_P(SignalsEndToEnd, EverySignalKeepsThePlaceOnTheWayOut) {
+  const ViewerScreen& screen = GetParam();
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(strsignal(sig));
+    std::remove((state.path() + "/quire/places").c_str());
+    TmuxSession tmux(book_a.path(), Env(), 80, 25, screen.args);
+    ReadChapterTwo(tmux);
+    if (*screen.keys) KeyBrings(tmux, screen.keys, screen.shows);
+    const pid_t quire = tmux.ProgramPid();
+    ASSERT_GT(quire, 0);
+    ASSERT_EQ(::kill(quire, sig), 0);
+    EXPECT_EQ(tmux.WaitForExit(), sig == SIGINT ? 255 : 128 + sig);
+    EXPECT_EQ(tmux.PaneFlag("alternate_on"), "0");
+    const std::string kept = "place\t" + book_a.path() + "\t2\tCH2.TXT\t" + std::to_string(screen.top_line) + "\n";
+    EXPECT_NE(Places().find(kept), std::string::npos) << Places();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SignalsEndToEnd,
+    ::testing::Values(ViewerScreen{"Viewer", "", "", 453},
+                      ViewerScreen{"SearchBox", "s", "What are you looking for?", 453},
+                      ViewerScreen{"PrintBox", "p", "Do you want a paper copy?", 453},
+                      // The slowest speed: one line on, then five seconds' pause.
+                      ViewerScreen{"Autoscroll", "1", "C2 line 477", 454},
+                      ViewerScreen{"Help", "F1", "The Following keys do:", 453},
+                      ViewerScreen{"BookmarkName", "m", "Name this bookmark", 453, "--resume --bookmarks"}),
+    [](const ::testing::TestParamInfo<ViewerScreen>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quire::testing

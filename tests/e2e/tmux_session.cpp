@@ -119,6 +119,13 @@ std::string TmuxSession::PaneFlag(const std::string& name) {
   return v;
 }
 
+pid_t TmuxSession::ProgramPid() {
+  const std::string shell = PaneFlag("pane_pid");
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  pid_t pid = 0;
+  return children >> pid ? pid : 0;
+}
+
 void KeyBrings(TmuxSession& tmux, const std::string& key, const std::string& then) {
   tmux.SendKeys(key);
   EXPECT_TRUE(tmux.WaitFor(then)) << key << " did not bring " << then << "\n"

@@ -2,6 +2,8 @@
 // can type keys and read the screen as the terminal shows it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ class TmuxSession {
   int WaitForExit(int timeout_ms = 5000);
   // A format variable of the pane, such as alternate_on or cursor_flag.
   std::string PaneFlag(const std::string& name);
+  // The process id of quire itself (a child of the pane's shell), or 0
+  // when it does not run.
+  pid_t ProgramPid();
 
  private:
   std::string Tmux(const std::string& args);
