@@ -248,11 +248,13 @@ DecodeStep Ss3(std::string_view in, DecodeState state, bool quiet) {
 }
 // clang-format on
 
-DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, bool utf8) {
+DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, InputForm form) {
   if (in.size() == 1) return quiet ? Key(KeyEsc, 1, state) : NeedMore(state);
   const char c = in[1];
   if (c == '[') return Csi(in, state, quiet);
   if (c == 'O') return Ss3(in, state, quiet);
+  // An Esc held back came with the key typed after it.
+  if (form.esc_held) return Key(KeyEsc, 1, state);
   if (c >= 'a' && c <= 'z') return Extended(LetterScan[c - 'a'], 2, state);
   if (c >= 'A' && c <= 'Z') return Extended(LetterScan[c - 'A'], 2, state);
   // Alt+1..9, 0, - and = have scan codes 120..131 on the PC.
@@ -263,7 +265,7 @@ DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, bool utf8)
   if (c == kEsc && in.size() == 2 && !quiet) return NeedMore(state);
   if (c == kEsc && in.size() > 2 && (in[2] == '[' || in[2] == 'O')) {
     // Alt with a key sequence, as rxvt sends it: the plain key.
-    const DecodeStep inner = DecodeNext(in.substr(1), state, quiet, utf8);
+    const DecodeStep inner = DecodeNext(in.substr(1), state, quiet, form);
     if (inner.status == DecodeStep::NeedMore) return inner;
     if (inner.consumed > 1) {
       DecodeStep step = inner;
@@ -275,7 +277,7 @@ DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, bool utf8)
   return Key(KeyEsc, 1, state);
 }
 
-DecodeStep Pasted(std::string_view in, DecodeState state, bool quiet, bool utf8) {
+DecodeStep Pasted(std::string_view in, DecodeState state, bool quiet, InputForm form) {
   const auto b = static_cast<uint8_t>(in[0]);
   if (b == 0x1B) {
     if (in.starts_with(kPasteEnd)) {
@@ -297,31 +299,31 @@ DecodeStep Pasted(std::string_view in, DecodeState state, bool quiet, bool utf8)
   if (b == '\n') return Key(13, 1, state);
   if (b == '\t') return Key(9, 1, state);
   if (b < 0x20 || b == 0x7F) return Nothing(1, state);
-  return Character(in, state, quiet, utf8);
+  return Character(in, state, quiet, form.utf8);
 }
 
 }  // namespace
 
-DecodeStep DecodeNext(std::string_view in, DecodeState state, bool quiet, bool utf8) {
+DecodeStep DecodeNext(std::string_view in, DecodeState state, bool quiet, InputForm form) {
   if (in.empty()) return NeedMore(state);
   if (state.in_paste) {
-    DecodeStep step = Pasted(in, state, quiet, utf8);
+    DecodeStep step = Pasted(in, state, quiet, form);
     step.event.pasted = step.status == DecodeStep::Event;
     return step;
   }
   const auto b = static_cast<uint8_t>(in[0]);
-  if (b == 0x1B) return Escape(in, state, quiet, utf8);
+  if (b == 0x1B) return Escape(in, state, quiet, form);
   if (b == 0x7F || b == 0x08) return Key(KeyBackspace, 1, state);
   // A NUL would read as the start of an extended key.
   if (b == 0x00) return Nothing(1, state);
-  return Character(in, state, quiet, utf8);
+  return Character(in, state, quiet, form.utf8);
 }
 
-Decoded DecodeAll(std::string_view input, DecodeState state, bool quiet, bool utf8) {
+Decoded DecodeAll(std::string_view input, DecodeState state, bool quiet, InputForm form) {
   Decoded result;
   result.state = state;
   while (result.consumed < input.size()) {
-    const DecodeStep step = DecodeNext(input.substr(result.consumed), result.state, quiet, utf8);
+    const DecodeStep step = DecodeNext(input.substr(result.consumed), result.state, quiet, form);
     if (step.status == DecodeStep::NeedMore) break;
     result.consumed += step.consumed;
     result.state = step.state;

@@ -55,11 +55,21 @@ struct DecodeStep {
   DecodeState state;
 };
 
+// How a terminal sends what is typed.
+struct InputForm {
+  // Characters beyond ASCII in UTF-8; otherwise each byte is Latin-1.
+  bool utf8 = true;
+  // A lone Esc is held back until the next key and sent with it, as GNU
+  // screen does while the program asks for mouse reports. Esc and a letter
+  // then look just like Alt and the letter: an Esc followed by anything
+  // but [ or O is taken as Esc, then that key on its own.
+  bool esc_held = false;
+};
+
 // Decodes the event at the start of non-empty `input`. With `quiet` set, no
 // more bytes are coming soon: an unfinished sequence is settled now (a lone
-// Esc is key 27) instead of asking for more. `utf8` says how characters
-// beyond ASCII are encoded; otherwise bytes are taken as Latin-1.
-DecodeStep DecodeNext(std::string_view input, DecodeState state, bool quiet, bool utf8 = true);
+// Esc is key 27) instead of asking for more.
+DecodeStep DecodeNext(std::string_view input, DecodeState state, bool quiet, InputForm form = {});
 
 struct Decoded {
   std::vector<InputEvent> events;
@@ -68,6 +78,6 @@ struct Decoded {
 };
 
 // Decodes every complete event in `input`.
-Decoded DecodeAll(std::string_view input, DecodeState state, bool quiet, bool utf8 = true);
+Decoded DecodeAll(std::string_view input, DecodeState state, bool quiet, InputForm form = {});
 
 }  // namespace quire

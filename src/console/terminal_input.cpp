@@ -23,7 +23,7 @@ bool TerminalInput::Decode(uint64_t now_ms) {
   bool events = false;
   if (!pending_.empty()) {
     const bool quiet = now_ms - last_input_ms_ >= static_cast<uint64_t>(EscTimeoutMs);
-    const Decoded decoded = DecodeAll(pending_, decode_state_, quiet, utf8_);
+    const Decoded decoded = DecodeAll(pending_, decode_state_, quiet, form_);
     pending_.erase(0, decoded.consumed);
     decode_state_ = decoded.state;
     for (const InputEvent& event : decoded.events) {
@@ -50,7 +50,7 @@ void TerminalInput::EndQuietPaste(uint64_t now_ms) {
   if (!decode_state_.in_paste || now_ms - last_input_ms_ < static_cast<uint64_t>(PasteQuietMs)) return;
   if (!pending_.empty()) {
     // What is left of it is settled as pasted text.
-    const Decoded rest = DecodeAll(pending_, decode_state_, true, utf8_);
+    const Decoded rest = DecodeAll(pending_, decode_state_, true, form_);
     for (const InputEvent& event : rest.events) {
       for (int i = 0; event.pasted && i < event.key_count && paste_.size() < PasteKeep; ++i) {
         paste_.push_back(static_cast<char>(event.keys[i]));

@@ -26,7 +26,8 @@ constexpr const char* BracketedPasteOff = "\x1b[?2004l";
 
 class TerminalInput {
  public:
-  explicit TerminalInput(bool utf8) : utf8_(utf8) {}
+  // How the terminal sends what is typed: InputForm's utf8 and esc_held.
+  explicit TerminalInput(bool utf8, bool esc_held = false) : form_{utf8, esc_held} {}
 
   // Bytes just read from the terminal.
   void Append(std::string_view bytes, uint64_t now_ms);
@@ -78,7 +79,7 @@ class TerminalInput {
   void EndQuietPaste(uint64_t now_ms);
   void FinishPaste();
 
-  bool utf8_;
+  InputForm form_;
   // Input not decoded yet, and when its last byte came.
   std::string pending_;
   uint64_t last_input_ms_ = 0;

@@ -25,7 +25,7 @@ std::vector<int> Codes(const Decoded& decoded) {
 }
 
 std::vector<int> Decode(std::string_view bytes, bool quiet = false, bool utf8 = true) {
-  const Decoded decoded = DecodeAll(bytes, DecodeState{}, quiet, utf8);
+  const Decoded decoded = DecodeAll(bytes, DecodeState{}, quiet, InputForm{.utf8 = utf8});
   EXPECT_EQ(decoded.consumed, bytes.size()) << "left undecoded in " << testing::PrintToString(bytes);
   return Codes(decoded);
 }
@@ -179,6 +179,49 @@ TEST(KeyDecoder, AltLetterGivesThePcScanCodeOfTheLetterKey) {
     }
   }
   EXPECT_EQ(checked, 26);
+}
+
+// A terminal that holds a lone Esc back sends it with the next key typed,
+// however much later: Esc then that key, where another terminal's same
+// bytes are Alt with the key. Key sequences and mouse reports stay what
+// they are.
+TEST(KeyDecoder, AnEscHeldBackByTheTerminalIsEscThenTheNextKey) {
+  struct HeldCase {
+    std::string bytes;
+    std::vector<int> held, plain;
+  };
+  const HeldCase cases[] = {
+      {"\x1bp", {27, 'p'}, {0, 25}},
+      {"\x1bN", {27, 'N'}, {0, 49}},
+      {"\x1bm", {27, 'm'}, {0, 50}},
+      {"\x1b"
+       "5",
+       {27, '5'},
+       {0, 124}},
+      {"\x1b-", {27, '-'}, {0, 130}},
+      {"\x1b=", {27, '='}, {0, 131}},
+      {"\x1b\x1b[A", {27, 0, 72}, {0, 72}},
+      {"\x1b\x1bOP", {27, 0, 59}, {0, 59}},
+      {"\x1b\x1b[M !!", {27, kMouse}, {kMouse}},
+      {"\x1b\r", {27, 13}, {27, 13}},
+      {"\x1b.", {27, '.'}, {27, '.'}},
+      {"\x1b\xc3\xa9", {27, 130}, {27, 130}},
+      {"\x1b[A", {0, 72}, {0, 72}},
+      {"\x1bOP", {0, 59}, {0, 59}},
+      {"\x1b[M !!", {kMouse}, {kMouse}},
+      {"\x1b[<0;10;5M", {kMouse}, {kMouse}},
+  };
+  for (const HeldCase& c : cases) {
+    const Decoded held = DecodeAll(c.bytes, DecodeState{}, false, InputForm{.esc_held = true});
+    EXPECT_EQ(Codes(held), c.held) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(held.consumed, c.bytes.size()) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(Decode(c.bytes), c.plain) << testing::PrintToString(c.bytes);
+  }
+  // A lone Esc still waits for the rest of a sequence, and two settle as two.
+  const InputForm held{.esc_held = true};
+  EXPECT_EQ(DecodeAll("\x1b", DecodeState{}, false, held).consumed, 0u);
+  EXPECT_EQ(Codes(DecodeAll("\x1b", DecodeState{}, true, held)), std::vector<int>{27});
+  EXPECT_EQ(Codes(DecodeAll("\x1b\x1b", DecodeState{}, true, held)), (std::vector<int>{27, 27}));
 }
 
 TEST(KeyDecoder, SeveralKeysInOneReadComeOutInOrder) {

@@ -1,6 +1,7 @@
 // The key decoder over any byte stream. Input: one byte of options (bit 0
-// UTF-8, bit 1 start inside a paste), two bytes that seed how the stream
-// is split into reads, then the stream.
+// UTF-8, bit 1 start inside a paste, bit 2 a terminal that holds a lone Esc
+// back), two bytes that seed how the stream is split into reads, then the
+// stream.
 //
 // Properties: once input is quiet every byte is used; a decoding step
 // always makes progress; decoding the reads as they arrive gives the same
@@ -48,20 +49,21 @@ struct Outcome {
 // What a reader of the terminal does: each read is added to the bytes kept
 // undecoded, every complete event is taken, and when input falls quiet the
 // rest is settled.
-Outcome DecodeInReads(std::string_view stream, const std::vector<size_t>& reads, DecodeState state, bool utf8) {
+Outcome DecodeInReads(std::string_view stream, const std::vector<size_t>& reads, DecodeState state,
+                      quire::InputForm form) {
   Outcome out;
   std::string pending;
   size_t at = 0;
   for (const size_t size : reads) {
     pending.append(stream.substr(at, size));
     at += size;
-    const quire::Decoded d = DecodeAll(pending, state, false, utf8);
+    const quire::Decoded d = DecodeAll(pending, state, false, form);
     FUZZ_CHECK(d.consumed <= pending.size(), "consumed %zu of %zu", d.consumed, pending.size());
     out.events.insert(out.events.end(), d.events.begin(), d.events.end());
     pending.erase(0, d.consumed);
     state = d.state;
   }
-  const quire::Decoded rest = DecodeAll(pending, state, true, utf8);
+  const quire::Decoded rest = DecodeAll(pending, state, true, form);
   FUZZ_CHECK(rest.consumed == pending.size(), "quiet input left %zu of %zu bytes undecoded",
              pending.size() - rest.consumed, pending.size());
   out.events.insert(out.events.end(), rest.events.begin(), rest.events.end());
@@ -91,8 +93,8 @@ void TakeKeys(quire::TerminalInput& input, Received& out) {
 // Feeds the reads `gaps_ms` apart (the first at time 1000), then waits as
 // the backend does, as long as the input asks, until nothing is left.
 Received FeedOnAClock(std::string_view stream, const std::vector<size_t>& reads, const std::vector<int>& gaps_ms,
-                      bool utf8, bool in_paste) {
-  quire::TerminalInput input(utf8);
+                      quire::InputForm form, bool in_paste) {
+  quire::TerminalInput input(form.utf8, form.esc_held);
   Received out;
   uint64_t now = 1000;
   if (in_paste) input.Append("\x1b[200~", now);
@@ -129,7 +131,7 @@ void ExpectSame(const Received& a, const Received& b, const char* how) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  const bool utf8 = data[0] & 1;
+  const quire::InputForm form{.utf8 = (data[0] & 1) != 0, .esc_held = (data[0] & 4) != 0};
   DecodeState start;
   start.in_paste = (data[0] & 2) != 0;
   uint32_t seed = static_cast<uint32_t>(data[1] << 8 | data[2]) | 1u;
@@ -138,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every step on quiet input uses at least one byte and never waits.
   DecodeState state = start;
   for (size_t at = 0; at < stream.size();) {
-    const DecodeStep step = DecodeNext(stream.substr(at), state, true, utf8);
+    const DecodeStep step = DecodeNext(stream.substr(at), state, true, form);
     FUZZ_CHECK(step.status != DecodeStep::NeedMore, "quiet input asked for more at byte %zu", at);
     FUZZ_CHECK(step.consumed >= 1 && step.consumed <= stream.size() - at, "step used %zu bytes at %zu", step.consumed,
                at);
@@ -152,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // All at once, one byte a read, and reads of sizes drawn from the seed.
-  const Outcome whole = DecodeInReads(stream, {stream.size()}, start, utf8);
-  ExpectSame(DecodeInReads(stream, std::vector<size_t>(stream.size(), 1), start, utf8), whole, "byte by byte");
+  const Outcome whole = DecodeInReads(stream, {stream.size()}, start, form);
+  ExpectSame(DecodeInReads(stream, std::vector<size_t>(stream.size(), 1), start, form), whole, "byte by byte");
   std::vector<size_t> reads;
   for (size_t left = stream.size(); left > 0;) {
     seed = seed * 1103515245u + 12345u;
@@ -161,14 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reads.push_back(n);
     left -= n;
   }
-  ExpectSame(DecodeInReads(stream, reads, start, utf8), whole, "in reads");
+  ExpectSame(DecodeInReads(stream, reads, start, form), whole, "in reads");
 
   std::vector<int> gaps;
   for (size_t i = 0; i < reads.size(); ++i) {
     seed = seed * 1103515245u + 12345u;
     gaps.push_back(static_cast<int>((seed >> 16) % quire::EscTimeoutMs));
   }
-  const Received at_once = FeedOnAClock(stream, {stream.size()}, {0}, utf8, start.in_paste);
-  ExpectSame(FeedOnAClock(stream, reads, gaps, utf8, start.in_paste), at_once, "reads on a clock");
+  const Received at_once = FeedOnAClock(stream, {stream.size()}, {0}, form, start.in_paste);
+  ExpectSame(FeedOnAClock(stream, reads, gaps, form, start.in_paste), at_once, "reads on a clock");
   return 0;
 }
