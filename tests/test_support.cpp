@@ -67,6 +67,7 @@ void ConsoleTest::SetUp() {
   BreakRequested = 0;
   MouseX = MouseY = 0;
   LeftButtonDown = RightButtonDown = false;
+  ButtonsGivenUp = 0;
   ConsoleReset();
   ToolkitInit();
   BoxPaper = DefaultScheme.box_paper;

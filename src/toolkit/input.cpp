@@ -31,7 +31,12 @@ KeyCode ReadInput() {
 }
 
 void FlushInput() {
-  if (MousePresent()) WaitButtonsUp();
+  if (MousePresent()) {
+    // Keys typed before the flush go first, so that only one typed during
+    // the wait for a release can end it; that one is dropped too.
+    while (KeyWaiting()) TakeKey();
+    WaitButtonsUp();
+  }
   while (KeyWaiting()) CurrentKey = TakeKey();
   CurrentKey = NoKey;
 }

@@ -159,5 +159,35 @@ TEST_F(ReaderVterm, LineMovesScrollTheTextRowsOnly) {
   EXPECT_NE(s.output().rfind("\x1b[r"), std::string::npos);
 }
 
+// A press whose release the terminal never sends, in either report form:
+// the chapter it opens waits for the release half a second at most, and
+// then Esc leads back to the menu and out.
+TEST_F(ReaderVterm, APressWithoutItsReleaseLeavesTheKeysWorking) {
+  const struct {
+    const char* form;
+    std::string press;
+  } presses[] = {
+      {"SGR", "\x1b[<0;40;10M"},
+      {"X10", std::string("\x1b[M") + char(32 + 0) + char(32 + 40) + char(32 + 10)},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.form);
+    VtermSession s(80, 25, {QUIRE_BINARY, dir.path()},
+                   {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off", "COLORTERM="});
+    ASSERT_TRUE(s.WaitForText("QUIT")) << s.ScreenText();
+    s.WaitUntil([] { return false; }, 150);
+    s.Type(p.press);
+    ASSERT_TRUE(s.WaitForText("Plain line 24")) << s.ScreenText();
+    s.WaitUntil([] { return false; }, 700);
+    s.Type("\x1b");
+    ASSERT_TRUE(s.WaitForText("QUIT")) << s.ScreenText();
+    s.WaitUntil([] { return false; }, 150);
+    s.Type("\x1b");
+    const int status = s.WaitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
 }  // namespace
 }  // namespace quire::testing

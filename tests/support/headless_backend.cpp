@@ -76,7 +76,14 @@ void HeadlessBackend::MoveMouse(int dx, int dy, int buttons) {
   events_.push_back(e);
 }
 
+void HeadlessBackend::Idle(int ms) {
+  Event e{Event::Idle};
+  e.idle_ms = static_cast<uint64_t>(ms);
+  events_.push_back(e);
+}
+
 void HeadlessBackend::Apply(const Event& e) {
+  now_ms_ += e.idle_ms;
   mouse_x_ = static_cast<uint16_t>(mouse_x_ + e.dx);
   mouse_y_ = static_cast<uint16_t>(mouse_y_ + e.dy);
   if (e.buttons >= 0) buttons_ = static_cast<uint16_t>(e.buttons);
@@ -118,6 +125,7 @@ KeyCode HeadlessBackend::TakeKey() {
   const Event e = events_.front();
   events_.pop_front();
   now_ms_ = std::max(now_ms_, e.at_ms);
+  reads_before_key_ = 0;
   return e.key;
 }
 
@@ -132,6 +140,9 @@ void HeadlessBackend::MouseCall(MouseRegisters& regs) {
         now_ms_ = std::max(now_ms_, events_.front().at_ms);
         events_.front().on_wait = false;
         idle_reads_ = 0;
+        // Polling on and on without ever taking the key is waiting for
+        // something else, which will never come.
+        if (++reads_before_key_ > 100000) throw ScriptExhausted{};
       } else if (!events_.empty()) {
         // Each reading that sees the mouse change takes a moment, so a key
         // queued behind it is waiting by the time the reading is done.

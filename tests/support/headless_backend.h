@@ -22,13 +22,14 @@ class HeadlessBackend : public Backend {
   // One scripted input. Keys become available when the clock reaches
   // at_ms; mouse events are applied by the driver's read service in order.
   struct Event {
-    enum Kind { Key, MouseMove, MouseButtons, Paste } kind;
+    enum Kind { Key, MouseMove, MouseButtons, Paste, Idle } kind;
     KeyCode key = 0;
     int dx = 0, dy = 0;  // driver units, relative to the current position
     int buttons = -1;    // the new button state, or -1 for unchanged
     uint64_t at_ms = 0;
     bool on_wait = false;  // arrives when the program waits, not at a time
     std::string text{};    // a paste's
+    uint64_t idle_ms = 0;  // an idle time's length
   };
 
   // Queue a key code (a character, or 0 then a scan code via Extended),
@@ -50,6 +51,9 @@ class HeadlessBackend : public Backend {
   // seen in the same reading (-1 leaves the buttons as they are).
   void MoveMouse(int dx, int dy, int buttons = -1);
   void SetButtons(uint16_t buttons);
+  // Time passing with nothing new: the mouse reading that meets it finds
+  // the mouse as it was, ms milliseconds later.
+  void Idle(int ms);
   void Click(uint16_t buttons) {
     SetButtons(buttons);
     SetButtons(0);
@@ -91,7 +95,8 @@ class HeadlessBackend : public Backend {
   uint16_t buttons_ = 0;
   size_t presentations_ = 0;
   int bells_ = 0;
-  int idle_reads_ = 0;  // reads in a row with an empty script
+  int idle_reads_ = 0;        // reads in a row with an empty script
+  int reads_before_key_ = 0;  // reads in a row that left a due key untaken
   void Apply(const Event& e);
   void ArrivePaste();
   bool accept_paste_ = false;

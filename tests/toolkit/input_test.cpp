@@ -111,5 +111,96 @@ TEST_F(InputTest, WaitButtonsUpReadsOnlyWhileAButtonWasDown) {
   EXPECT_FALSE(RightButtonDown);
 }
 
+// A press whose release the terminal never sends (lost to a focus change or
+// a drag off the window): the next read waits for the release no longer
+// than a key or half a second, and the held button gives no second answer.
+TEST_F(InputTest, APressWhoseReleaseNeverComesEndsTheWaitOnAKeyOrByItself) {
+  backend.set_mouse_present(true);
+  struct Case {
+    const char* name;
+    uint16_t held;
+    void (*then)(HeadlessBackend&);
+    KeyCode expected;
+    uint16_t given_up;  // the buttons the wait stopped waiting for
+  } cases[] = {
+      {"the release comes", 1, [](HeadlessBackend& b) { b.SetButtons(0), b.Type('k'); }, 'k', 0},
+      {"the release comes late, but in time", 1,
+       [](HeadlessBackend& b) { b.Idle(300), b.Idle(150), b.SetButtons(0), b.Type('k'); }, 'k', 0},
+      {"a key comes instead: it is the answer", 1, [](HeadlessBackend& b) { b.Type('k'); }, 'k', 1},
+      {"an extended key", 2, [](HeadlessBackend& b) { b.TypeExtended(72); }, 0, 2},
+      {"nothing for 600 ms, then a movement", 1, [](HeadlessBackend& b) { b.Idle(600), b.MoveMouse(20, 0); }, NavRight,
+       1},
+      {"both held, nothing, then a key", 3, [](HeadlessBackend& b) { b.Idle(600), b.Type('z'); }, 'z', 3},
+      {"given up on, released, then pressed anew", 1,
+       [](HeadlessBackend& b) { b.Idle(600), b.SetButtons(0), b.SetButtons(1); }, NavAccept, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ButtonsGivenUp = 0;
+    backend.SetButtons(c.held);
+    EXPECT_EQ(ReadInput(), c.held == 1 ? NavAccept : NavCancel);
+    const uint64_t pressed_at = backend.NowMs();
+    c.then(backend);
+    // The release, where it comes, clears what was given up; so the last
+    // case's new press is held once more.
+    const KeyCode code = ReadInput();
+    EXPECT_EQ(code, c.expected);
+    if (c.expected != NavAccept) {
+      EXPECT_EQ(ButtonsGivenUp, c.given_up);
+    }
+    if (c.given_up == 0) {
+      EXPECT_LT(backend.NowMs() - pressed_at, static_cast<uint64_t>(ButtonReleaseWaitMs));
+    }
+    if (code == 0) {
+      EXPECT_EQ(TakeKey(), 72);
+    }
+    EXPECT_TRUE(backend.script_empty());
+    // Released before the next case.
+    backend.SetButtons(0);
+    ReadMouse();
+  }
+}
+
+TEST_F(InputTest, FlushInputWithALostReleaseEndsOnAKeyAndDropsIt) {
+  backend.set_mouse_present(true);
+  backend.SetButtons(1);
+  EXPECT_EQ(ReadInput(), NavAccept);
+  backend.Type('k');
+  backend.Type('j');
+  FlushInput();
+  // The first key ended the wait and was dropped with the pending input;
+  // the next is the next answer, not a second click.
+  EXPECT_EQ(CurrentKey, NoKey);
+  EXPECT_EQ(ReadInput(), 'j');
+}
+
+TEST_F(InputTest, FlushInputWithALostReleaseEndsByItselfAfterHalfASecond) {
+  backend.set_mouse_present(true);
+  backend.SetButtons(1);
+  EXPECT_EQ(ReadInput(), NavAccept);
+  const uint64_t start = backend.NowMs();
+  backend.Idle(200);
+  backend.Idle(200);
+  backend.Idle(200);
+  FlushInput();
+  EXPECT_GE(backend.NowMs() - start, static_cast<uint64_t>(ButtonReleaseWaitMs));
+  EXPECT_FALSE(LeftButtonDown);
+  EXPECT_EQ(CurrentKey, NoKey);
+  EXPECT_TRUE(backend.script_empty());
+}
+
+TEST_F(InputTest, KeysTypedBeforeAFlushDoNotCutItsWaitForTheRelease) {
+  backend.set_mouse_present(true);
+  backend.SetButtons(1);
+  EXPECT_EQ(ReadInput(), NavAccept);
+  backend.Key('a', backend.NowMs());  // typed ahead, waiting when the flush starts
+  backend.Idle(100);
+  backend.SetButtons(0);
+  FlushInput();
+  EXPECT_EQ(ButtonsGivenUp, 0);  // the release came and was waited for
+  EXPECT_TRUE(backend.script_empty());
+  EXPECT_FALSE(KeyWaiting());
+}
+
 }  // namespace
 }  // namespace quire::testing
