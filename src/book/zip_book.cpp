@@ -42,6 +42,9 @@ bool WriteAll(int fd, const char* data, size_t n) {
   return true;
 }
 
+// Sizes from an archive may be anything: their sum stops at the largest.
+uint64_t SaturatingSum(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
 bool MakeFolders(const std::string& dir, const std::string& relative) {
   for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
     const std::string folder = dir + "/" + relative.substr(0, slash);
@@ -206,10 +209,10 @@ std::optional<std::string> ZipBook::CopyRefusal(const CopyLimits& limits) const 
         !(st.valid & ZIP_STAT_COMP_SIZE)) {
       return "the archive does not say how large " + m.name + " is";
     }
-    bytes += st.size;
-    compressed += st.comp_size;
+    bytes = SaturatingSum(bytes, st.size);
+    compressed = SaturatingSum(compressed, st.comp_size);
   }
-  const auto mib = [](uint64_t n) { return std::to_string((n + (uint64_t{1} << 20) - 1) >> 20) + " MiB"; };
+  const auto mib = [](uint64_t n) { return std::to_string((n >> 20) + ((n & 0xfffff) != 0)) + " MiB"; };
   if (bytes > limits.most_bytes) {
     return "the book's files would take " + mib(bytes) + ", more than the " + mib(limits.most_bytes) +
            " a copy for its programs may take";
@@ -275,7 +278,7 @@ bool ZipBook::UnpackTo(const std::string& dir, const CopyMeter& meter) const {
     zip_stat_init(&st);
     const bool known = zip_stat_index(archive_.get(), members_[i].index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
     declared[i] = known ? st.size : 0;
-    total += declared[i];
+    total = SaturatingSum(total, declared[i]);
   }
   bool complete = true;
   uint64_t copied = 0;
@@ -299,8 +302,9 @@ bool ZipBook::UnpackTo(const std::string& dir, const CopyMeter& meter) const {
       uint64_t offset = 0;
       size_t got;
       // One byte more than declared is asked for, to catch a longer member.
-      while ((got = member->ReadAt(offset, buffer.data(),
-                                   static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - offset + 1)))) > 0) {
+      while ((got = member->ReadAt(
+                  offset, buffer.data(),
+                  length - offset < buffer.size() ? static_cast<size_t>(length - offset + 1) : buffer.size())) > 0) {
         if (offset + got > length || !WriteAll(fd, buffer.data(), got)) {
           complete = false;
           break;
