@@ -35,13 +35,24 @@ size_t PlainRun(const char* s, size_t most) {
 }
 
 // For each code point below U+0800 (the characters of two bytes), whether
-// it takes one column and no marks: a bit each, made on first use.
-using TwoByteSingles = std::array<uint8_t, 0x800 / 8>;
+// it takes one column and is no mark: a bit each, made on first use.
+struct TwoByteSingles {
+  std::array<uint8_t, 0x800 / 8> bits{};
+  // Whether every character that starts with CE, CF, D0 or D1 is one
+  // (Greek and Cyrillic), so that 16 bytes can be looked at at once.
+  bool greek_and_cyrillic = false;
+};
+
 const TwoByteSingles& TwoByteSinglesTable() {
   static const TwoByteSingles table = [] {
-    TwoByteSingles t{};
+    TwoByteSingles t;
     for (char32_t code = 0x80; code < 0x800; ++code) {
-      if (CharWidth(code) == 1) t[code >> 3] = static_cast<uint8_t>(t[code >> 3] | 1u << (code & 7));
+      if (CharWidth(code) == 1) t.bits[code >> 3] = static_cast<uint8_t>(t.bits[code >> 3] | 1u << (code & 7));
+    }
+    // CE 80 is U+0380; D1 BF is U+047F.
+    t.greek_and_cyrillic = true;
+    for (char32_t code = 0x380; code < 0x480; ++code) {
+      t.greek_and_cyrillic = t.greek_and_cyrillic && CharWidth(code) == 1;
     }
     return t;
   }();
@@ -54,8 +65,35 @@ const TwoByteSingles& TwoByteSinglesTable() {
 bool TwoByteSingleAt(const unsigned char* s, size_t n, const TwoByteSingles& singles) {
   if (s[0] < 0xC2 || s[0] > 0xDF || n < 2 || (s[1] & 0xC0) != 0x80) return false;
   const unsigned code = (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
-  return (singles[code >> 3] >> (code & 7)) & 1;
+  return (singles.bits[code >> 3] >> (code & 7)) & 1;
 }
+
+#if defined(__SSE2__)
+// Printable ASCII and Greek and Cyrillic letters, 16 bytes (17 when the
+// last leads a letter) at `s`, n >= 17 of them: their bytes, 0 where they
+// are not all such; *columns their characters.
+size_t GreekAndCyrillicBlock(const unsigned char* s, int* columns) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i plain =
+      _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)), _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)));
+  const __m128i continuation = _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                              _mm_set1_epi8(static_cast<char>(0x80)));
+  // CE, CF, D0 and D1 are the bytes 11001110, 11001111, 11010000, 11010001:
+  // less 0xCE, 0 to 3.
+  const __m128i lead = _mm_cmpeq_epi8(
+      _mm_max_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xCE))), _mm_set1_epi8(3)), _mm_set1_epi8(3));
+  const auto plain_mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+  const auto continuation_mask = static_cast<unsigned>(_mm_movemask_epi8(continuation));
+  const auto lead_mask = static_cast<unsigned>(_mm_movemask_epi8(lead));
+  if ((plain_mask | continuation_mask | lead_mask) != 0xFFFF) return 0;
+  // Each lead has its continuation byte right after it, and no other byte
+  // continues.
+  if (((lead_mask << 1) & 0xFFFF) != continuation_mask) return 0;
+  *columns = 16 - __builtin_popcount(continuation_mask);
+  if ((lead_mask & 0x8000) == 0) return 16;
+  return (s[16] & 0xC0) == 0x80 ? 17 : 0;
+}
+#endif
 
 // How many of the first n bytes are characters of one column each, each a
 // unit alone, as many as fit in `room` columns (*columns of them): printable
@@ -82,13 +120,24 @@ size_t RunOfSingles(const char* text, size_t n, int room, const TextLayout& layo
       k += m;
       c += static_cast<int>(m);
       last = 1;
-    } else if (TwoByteSingleAt(s + k, n - k, singles)) {
-      k += 2;
-      ++c;
-      last = 2;
-    } else {
-      break;
+      continue;
     }
+#if defined(__SSE2__)
+    if (singles.greek_and_cyrillic && room - c >= 16 && n - k >= 17) {
+      int block_columns = 0;
+      const size_t m = GreekAndCyrillicBlock(s + k, &block_columns);
+      if (m > 0) {
+        last = (s[k + m - 2] & 0xE0) == 0xC0 ? 2 : 1;
+        k += m;
+        c += block_columns;
+        continue;
+      }
+    }
+#endif
+    if (!TwoByteSingleAt(s + k, n - k, singles)) break;
+    k += 2;
+    ++c;
+    last = 2;
   }
   if (k > 0 && k < n && s[k] >= 0x80 && !TwoByteSingleAt(s + k, n - k, singles)) {
     k -= last;
@@ -137,7 +186,10 @@ Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
     if (k > 0) {
       for (size_t i = pos + k; i-- > pos;) {
         if (s[i] == ' ' || (s[i] == '-' && i > 0 && (i > pos ? s[i - 1] != ' ' : !after_space))) {
-          brk = {i + 1, col + run_columns - ColumnsOf(s + i + 1, pos + k - i - 1, layout)};
+          const size_t tail = pos + k - i - 1;
+          brk = {i + 1, col + run_columns -
+                            (run_columns == static_cast<int>(k) ? static_cast<int>(tail)
+                                                                : ColumnsOf(s + i + 1, tail, layout))};
           break;
         }
       }
@@ -148,6 +200,10 @@ Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
       continue;
     }
 
+    // The row is full and the next unit a plain one: it starts the next row.
+    if (col == width && IsPlain(static_cast<unsigned char>(s[pos])) && s[pos] != ' ') {
+      return brk.end > 0 ? row(brk.end, brk.end, brk.columns) : row(pos, pos, col);
+    }
     const TextUnit unit = UnitAt(std::string_view(s + pos, n - pos), col, layout);
     if (unit.kind == UnitKind::Space || unit.kind == UnitKind::Tab) {
       if (col + unit.width <= width) {
