@@ -17,6 +17,7 @@
 #include "console/backend.h"
 #include "console/file_tree.h"
 #include "console/on_demand_speaker.h"
+#include "console/owned_files.h"
 #include "console/printer.h"
 #include "console/sound_card_speaker.h"
 #include "console/terminal_backend.h"
@@ -180,12 +181,15 @@ int main(int argc, char** argv) {
     if (!warning.empty()) std::fprintf(stderr, "quire: %s\n", warning.c_str());
     quire::ReadingState = state.get();
   }
+  // What readers that were killed outright left in the temporary folder.
+  quire::RemoveAbandonedCopies();
 
   std::unique_ptr<quire::TerminalBackend> terminal = quire::TerminalBackend::Open(terminal_options, &error);
   if (!terminal) {
     std::fprintf(stderr, "quire: %s\n", error.c_str());
     return 1;
   }
+  quire::Preferences.mono = terminal->mono();
   quire::WavSpeaker* wav = nullptr;
   std::unique_ptr<quire::Speaker> speaker = MakeSpeaker(sound, terminal.get(), &wav);
   // A sound file that cannot be written is reported on the terminal as the

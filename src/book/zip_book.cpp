@@ -72,11 +72,6 @@ std::optional<std::string> ArchiveName(std::string_view name) {
   return out;
 }
 
-std::string TemporaryFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
 CopyLimits CopyLimitsIn(const std::string& dir) {
   CopyLimits limits;
   struct statvfs fs;
@@ -246,7 +241,9 @@ bool ZipBook::OpenText(std::string_view name, TextFile& file) const {
 bool ZipBook::WithFilesOnDisk(const std::function<void()>& run, const CopyMeter& meter) const {
   const std::string tmp = TemporaryFolder();
   if (CopyRefusal(CopyLimitsIn(tmp))) return false;
-  std::string folder = tmp + "/quire-book-XXXXXX";
+  // Named after this process, so that a copy a killed reader left is
+  // known for one and removed when the next reader starts.
+  std::string folder = tmp + "/" + OwnedTemplate(BookCopyPrefix);
   if (!::mkdtemp(folder.data())) return false;
   // Whatever happens in the run, the folder goes and the current directory
   // comes back.

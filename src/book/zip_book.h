@@ -18,6 +18,7 @@
 
 #include "book/book.h"
 #include "console/chapter_source.h"
+#include "console/owned_files.h"
 
 namespace quire {
 
@@ -33,9 +34,6 @@ struct CopyLimits {
 // The limits for a copy in `dir`: 512 MiB, or the space free there when
 // that is less.
 CopyLimits CopyLimitsIn(const std::string& dir);
-
-// The folder private copies are made in: TMPDIR, else /tmp.
-std::string TemporaryFolder();
 
 class ZipBook final : public Book {
  public:

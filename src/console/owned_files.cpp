@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "console/file_tree.h"
@@ -18,7 +19,14 @@ bool IsTemplateLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c 
 
 }  // namespace
 
-std::string OwnedTemplate(const std::string& prefix) { return prefix + std::to_string(::getpid()) + "-XXXXXX"; }
+std::string TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+std::string OwnedTemplate(std::string_view prefix) {
+  return std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX";
+}
 
 pid_t OwnerOf(std::string_view name, std::string_view prefix) {
   constexpr size_t Letters = 6;
@@ -60,6 +68,12 @@ void RemoveAbandoned(const std::string& dir, std::string_view prefix, bool folde
       ::unlink(path.c_str());
     }
   }
+}
+
+void RemoveAbandonedCopies() {
+  const std::string tmp = TemporaryFolder();
+  RemoveAbandoned(tmp, BookCopyPrefix, true);
+  RemoveAbandoned(tmp, BatchCopyPrefix, false);
 }
 
 }  // namespace quire

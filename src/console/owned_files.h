@@ -11,9 +11,17 @@
 
 namespace quire {
 
+// The folder private copies are made in: TMPDIR, else /tmp.
+std::string TemporaryFolder();
+
+// What the program keeps there while it runs: a ZIP book's files copied
+// for its programs (a folder), and a batch file made ready for the shell.
+inline constexpr std::string_view BookCopyPrefix = "quire-book-";
+inline constexpr std::string_view BatchCopyPrefix = "quire-batch-";
+
 // The template mkstemp or mkdtemp fills in: prefix, this process's id,
 // "-XXXXXX".
-std::string OwnedTemplate(const std::string& prefix);
+std::string OwnedTemplate(std::string_view prefix);
 
 // The process id that `name` (a name within a folder) says made it, or 0
 // when it is no name OwnedTemplate(prefix) gives.
@@ -28,5 +36,9 @@ bool ProcessGone(pid_t pid);
 // process holds none of its own there. Only what is unmistakably this
 // user's is touched: no link, this user's own, for nobody else to read.
 void RemoveAbandoned(const std::string& dir, std::string_view prefix, bool folders);
+
+// At start: the copies of readers that were killed outright, removed from
+// the temporary folder.
+void RemoveAbandonedCopies();
 
 }  // namespace quire

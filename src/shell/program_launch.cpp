@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include "console/backend.h"
+#include "console/owned_files.h"
 #include "console/path_search.h"
 #include "console/screen.h"
 #include "console/text_file.h"
@@ -63,8 +65,7 @@ class ShellCopy {
       if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n')) continue;
       unix_text += text[i];
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/quire-batch-XXXXXX";
+    std::string name = TemporaryFolder() + "/" + OwnedTemplate(BatchCopyPrefix);
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return false;
     path_ = name;
@@ -99,6 +100,26 @@ std::vector<std::string> LaunchCommand(const std::string& found, std::string_vie
   return {"/usr/bin/env", "dosbox", absolute, "-exit"};
 }
 
+// How long a child told to end is waited for before the reader ends anyway.
+constexpr int ChildEndWaitMs = 2000;
+
+// Waits for the child to end. When a signal asks the reader to end
+// meanwhile, the child is sent that signal too and given a moment; the
+// reader then goes on to end, the child's private files with it.
+void WaitForChild(pid_t pid) {
+  int status;
+  while (EndSignal == 0) {
+    if (::waitpid(pid, &status, 0) == pid || errno != EINTR) return;
+  }
+  ::kill(pid, EndSignal);
+  for (int waited = 0; waited < ChildEndWaitMs; waited += 10) {
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid || (got < 0 && errno != EINTR)) return;
+    const timespec tick{0, 10 * 1000 * 1000};
+    ::nanosleep(&tick, nullptr);
+  }
+}
+
 // Spawns the argument vector and waits for it; false when it could not be
 // started. The child's own exit code is not looked at. Signals this
 // program ignores for its own sake act on the child as usual.
@@ -117,9 +138,7 @@ bool RunAndWait(const std::vector<std::string>& argv) {
   const int failed = ::posix_spawn(&pid, args[0], nullptr, &attributes, args.data(), environ);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) return false;
-  int status;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  WaitForChild(pid);
   return true;
 }
 
