@@ -7,7 +7,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   libncurses-dev libsdl2-dev
   libgtest-dev libgmock-dev googletest
-  tmux libvterm-dev
+  tmux screen libvterm-dev
   libzip-dev zlib1g-dev zip unzip
   libxml2-dev
   cups-daemon cups-client

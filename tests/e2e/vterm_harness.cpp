@@ -163,6 +163,10 @@ void VtermSession::Type(std::string_view bytes) {
     if (seen < 2) impl_->Pump(5);
     return seen >= 2 || impl_->Reap();
   });
+  TypeNow(bytes);
+}
+
+void VtermSession::TypeNow(std::string_view bytes) {
   // More than the terminal's input buffer holds goes in as the program
   // reads it, as from a terminal pasting a long text.
   impl_->pty->Write(bytes, [&] {
@@ -273,6 +277,7 @@ VtermSession::VtermSession(int, int, const std::vector<std::string>&, const std:
     : impl_(std::make_unique<Impl>()) {}
 VtermSession::~VtermSession() = default;
 void VtermSession::Type(std::string_view) {}
+void VtermSession::TypeNow(std::string_view) {}
 void VtermSession::Resize(int, int) {}
 bool VtermSession::WaitUntil(const std::function<bool()>&, int) { return false; }
 bool VtermSession::WaitForText(std::string_view, int) { return false; }

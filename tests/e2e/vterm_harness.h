@@ -45,6 +45,10 @@ class VtermSession {
 
   // Sends bytes as if typed, once the program waits for input (or has ended).
   void Type(std::string_view bytes);
+  // Sends bytes as typed at once: for a program whose waiting cannot be
+  // seen, such as GNU screen's front end, which sleeps while the session
+  // reads its terminal.
+  void TypeNow(std::string_view bytes);
   // Changes the terminal's size; the program gets SIGWINCH.
   void Resize(int columns, int rows);
   // Feeds the program's output to the emulator until `done` holds or the
