@@ -266,6 +266,9 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd, 
   // What the terminal can do, from its terminfo entry; plain ANSI when it
   // has none.
   TerminalCaps caps = TerminalCaps::Load(options.term, out_fd, options.utf8, options.truecolor);
+  // A terminal without colours is drawn as for a reader who asked for none.
+  TerminalOptions chosen = options;
+  chosen.mono = options.mono || !caps.ShowsColour();
 
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
@@ -274,7 +277,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd, 
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
 
-  std::unique_ptr<TerminalBackend> backend(new TerminalBackend(in_fd, out_fd, options, std::move(caps), saved));
+  std::unique_ptr<TerminalBackend> backend(new TerminalBackend(in_fd, out_fd, chosen, std::move(caps), saved));
   g_open = true;
   g_in_fd = in_fd;
   g_out_fd = out_fd;

@@ -68,6 +68,9 @@ class TerminalBackend : public Backend {
   void Sleep(int ms) override;
   uint64_t NowMs() override;
   bool MouseDriverPresent() override { return options_.mouse; }
+  // No colour: asked for, or the terminal has none. The program's colours
+  // should then be the ones meant for no colour.
+  bool mono() const { return options_.mono; }
   void MouseCall(MouseRegisters& regs) override;
   void AcceptPaste(bool on) override { input_.AcceptPaste(on); }
   bool TakePaste(std::string* text) override { return input_.TakePaste(text); }

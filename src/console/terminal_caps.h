@@ -32,6 +32,11 @@ struct TerminalCaps {
   bool truecolor = false;  // 24-bit colour by the ISO 8613-6 SGR form
   GlyphTable glyphs;
 
+  // Whether the terminal can show colours: 24-bit, or eight or more with
+  // the strings that set them. One that cannot gets the rendering of a
+  // reader who asked for no colour.
+  bool ShowsColour() const { return truecolor || (colors >= 8 && !setaf.empty() && !setab.empty()); }
+
   // The terminfo entry of `term`, read for output on `fd`; missing
   // essentials take their ANSI forms. A terminal without an entry (or an
   // empty name) gets Ansi.

@@ -226,6 +226,62 @@ TEST(TerminalBackend, LoneEscIsKey27AfterAShortWait) {
   EXPECT_LT(waited, 500ms);
 }
 
+// GNU screen holds a lone Esc back while mouse reports are on: inside it,
+// an Esc that comes with a letter is Esc, then the letter; elsewhere, or
+// with the mouse off, the same bytes stay Alt and the letter.
+TEST(TerminalBackend, InsideScreenWithTheMouseOnEscComesWithTheNextKey) {
+  const struct {
+    bool inside_screen, mouse;
+    std::vector<int> keys;
+  } cases[] = {
+      {true, true, {27, 'p'}},
+      {true, false, {0, 25}},
+      {false, true, {0, 25}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "inside screen " << c.inside_screen << ", mouse " << c.mouse);
+    Pty pty;
+    TerminalOptions options = Xterm(c.mouse);
+    options.inside_screen = c.inside_screen;
+    auto backend = OpenOn(pty, options);
+    pty.Type("\x1bp");
+    EXPECT_EQ(TakeAll(*backend), c.keys);
+  }
+}
+
+// A terminal without colours is drawn as when the reader asks for none:
+// the backend says so, for the program's colours, and a blinking cell is
+// underlined instead.
+TEST(TerminalBackend, ATerminalWithoutColoursIsDrawnAsWithNoColourAskedFor) {
+  const struct {
+    const char* term;
+    bool no_color;
+    bool mono;
+  } cases[] = {
+      {"vt100", false, true},
+      {"xterm-mono", false, true},
+      {"xterm-256color", true, true},
+      {"xterm-256color", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    Pty pty;
+    TerminalOptions options = Xterm();
+    options.term = c.term;
+    options.mono = c.no_color;
+    auto backend = OpenOn(pty, options);
+    EXPECT_EQ(backend->mono(), c.mono);
+    pty.Output();
+    Cells cells;
+    cells.bytes[0] = 'A';
+    cells.bytes[1] = 0x87;  // blinking grey on black
+    backend->Present(cells.image());
+    const std::string drawn = pty.Output();
+    EXPECT_EQ(drawn.find("\x1b[4m") != std::string::npos, c.mono) << ::testing::PrintToString(drawn);
+    EXPECT_EQ(drawn.find("\x1b[5m") != std::string::npos, !c.mono) << ::testing::PrintToString(drawn);
+  }
+}
+
 TEST(TerminalBackend, SequenceSplitAcrossReadsIsOneKey) {
   Pty pty;
   auto backend = OpenOn(pty);

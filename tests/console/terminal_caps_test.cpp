@@ -31,5 +31,38 @@ TEST(TerminalCaps, FormsBeyondTheAnsiOnesAreRefusedNotGuessed) {
   EXPECT_EQ(FormatAnsi("", 1), "");
 }
 
+// Whether a terminal shows colours, from its terminfo entry: eight or more
+// and the strings that set them, or 24-bit colour that the environment
+// says the terminal has. A terminal without an entry is taken as ANSI.
+TEST(TerminalCaps, ShowsColourWithEightColoursAndTheirStringsOr24Bit) {
+  const struct {
+    const char* term;
+    bool truecolor;
+    bool colour;
+  } cases[] = {
+      {"vt100", false, false},
+      {"vt220", false, false},
+      {"xterm-mono", false, false},
+      {"dumb", false, false},
+      {"xterm", false, true},
+      {"xterm-256color", false, true},
+      {"linux", false, true},
+      {"screen", false, true},
+      {"vt100", true, true},
+      {"", false, true},
+      {"no-such-terminal", false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TerminalCaps::Load(c.term, -1, true, c.truecolor).ShowsColour(), c.colour)
+        << c.term << (c.truecolor ? " with 24-bit colour" : "");
+  }
+  TerminalCaps counted = TerminalCaps::Ansi(true, false);
+  counted.setab.clear();  // colours counted, but no way to set the paper
+  EXPECT_FALSE(counted.ShowsColour());
+  TerminalCaps few = TerminalCaps::Ansi(true, false);
+  few.colors = 2;
+  EXPECT_FALSE(few.ShowsColour());
+}
+
 }  // namespace
 }  // namespace quire

@@ -33,8 +33,8 @@ class MonoEndToEnd : public ::testing::Test {
     ::mkdir((config.path() + "/quire").c_str(), 0700);
   }
 
-  std::vector<std::string> Env(const std::string& no_color) {
-    return {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=",
+  std::vector<std::string> Env(const std::string& no_color, const std::string& term = "xterm-256color") {
+    return {"TERM=" + term,        "LANG=C.UTF-8", "LC_ALL=",
             "QUIRE_SOUND=off",     "COLORTERM=",   "XDG_CONFIG_HOME=" + config.path(),
             "NO_COLOR=" + no_color};
   }
@@ -91,11 +91,14 @@ TEST_F(MonoEndToEnd, EachWayOfAskingShowsTheAttributesWithoutColour) {
   struct Way {
     const char* name;
     std::string no_color, setting, option;
+    std::string term = "xterm-256color";
   };
   const Way ways[] = {
       {"NO_COLOR", "1", "", ""},
       {"option", "", "", "--colour=mono"},
       {"setting", "", "colour = mono\n", ""},
+      // A terminal without colours asks for it by being what it is.
+      {"vt100", "", "", "", "vt100"},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
@@ -103,7 +106,7 @@ TEST_F(MonoEndToEnd, EachWayOfAskingShowsTheAttributesWithoutColour) {
     std::vector<std::string> argv = {QUIRE_BINARY};
     if (!way.option.empty()) argv.push_back(way.option);
     argv.push_back(book.path());
-    VtermSession s(80, 25, argv, Env(way.no_color));
+    VtermSession s(80, 25, argv, Env(way.no_color, way.term));
     Walk(s, [&](const std::string& screen) {
       SCOPED_TRACE(screen);
       EXPECT_TRUE(NoColourAnywhere(s)) << s.ScreenText();
