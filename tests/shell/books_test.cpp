@@ -12,14 +12,12 @@
 #include "book/zip_book.h"
 #include "book/zip_fixture.h"
 #include "book_fixture.h"
-#include "shell/copy_progress.h"
 #include "shell/dispatch.h"
 #include "shell/open_path.h"
+#include "shell/program_permission.h"
 #include "shell/shelf_menu.h"
 #include "shell/startup.h"
 #include "test_support.h"
-#include "toolkit/screen_stack.h"
-#include "toolkit/state.h"
 
 namespace quire::testing {
 namespace {
@@ -226,11 +224,51 @@ class SlowClockBackend : public HeadlessBackend {
   int step_;
 };
 
+// A book said to inflate to 2 GiB: its program entry shows the box a
+// program that cannot run shows, and nothing is copied, not even a folder.
+TEST_F(BooksTest, AProgramOfAnArchiveTooLargeToCopyIsTheCannotReadBox) {
+  const std::string marker = dir.path() + "/ran";
+  TestBook b;
+  b.sound = "no sound";
+  b.entries = {"Run it"};
+  b.files = {"RUN.EXE"};
+  const std::string zip = dir.path() + "/bomb.zip";
+  WriteZip(zip, {{"BOOK.CFG", BookCfg(b)},
+                 {"RUN.EXE", "#!/bin/sh\ntouch " + marker + "\n", true, 0755},
+                 {"DATA.BIN", std::string(1 << 20, 0)}});
+  DeclareSize(zip, "DATA.BIN", 2u << 30);
+  std::unique_ptr<ZipBook> book = ReadFrom(zip);
+  ASSERT_TRUE(book);
+  const std::string tmp = dir.path() + "/tmp";
+  std::filesystem::create_directories(tmp);
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  const CreationWatch watch(tmp);
+  ForgetAllowedBooks();
+  backend.Type(13);
+  backend.Type('y');  // yes to running programs from the archive
+  backend.Type(' ');
+  backend.Type(27);
+  Run(RunBook);
+  ::unsetenv("TMPDIR");
+  const auto& frames = backend.frames_at_keys();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(FrameRow(frames[2], 11, 21, 59), "\xba CANNOT READ FILE: RUN.EXE           \xba") << FrameText(frames[2]);
+  EXPECT_TRUE(frames[3] == frames[0]);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_FALSE(watch.SawCreation());
+}
+
 // Copying a ZIP book's files for its program shows how far it has come
-// once it has taken more than a second, over whatever screen is there, and
-// the box is gone when the program runs; a quick copy shows nothing.
+// once it has taken more than a second, and the box is gone when the
+// program runs; a quick copy shows nothing.
 TEST_F(BooksTest, ALongCopyForAProgramShowsHowFarItHasCome) {
-  std::vector<ZipMember> members = {{"BOOK.CFG", "cfg"}};
+  const std::string marker = dir.path() + "/ran";
+  TestBook b;
+  b.sound = "no sound";
+  b.entries = {"Run it"};
+  b.files = {"RUN.EXE"};
+  std::vector<ZipMember> members = {{"BOOK.CFG", BookCfg(b)},
+                                    {"RUN.EXE", "#!/bin/sh\ntouch " + marker + "\n", true, 0755}};
   std::mt19937 random(3);
   for (int i = 1; i <= 4; ++i) {
     std::string data(1 << 20, '\0');
@@ -241,33 +279,32 @@ TEST_F(BooksTest, ALongCopyForAProgramShowsHowFarItHasCome) {
   WriteZip(zip, members);
   std::unique_ptr<ZipBook> book = ReadFrom(zip);
   ASSERT_TRUE(book);
-  const std::string title = "Copying the book's files to run its program.";
+  const std::string title = "\xba Copying the book's files to run its program. \xba";
   for (int step : {0, 50}) {
     SCOPED_TRACE(step);
+    std::filesystem::remove(marker);
+    ForgetAllowedBooks();
     SlowClockBackend slow(step);
+    slow.record_frames(true);
     ActiveBackend = &slow;
-    ClearFullScreen();
-    std::vector<std::string> screen_at_run;
-    {
-      CopyProgressBox progress;
-      EXPECT_TRUE(WithBookFilesOnDisk(
-          [&] {
-            progress.Close();
-            screen_at_run = ScreenText();
-          },
-          progress.Meter()));
-    }
+    slow.Type(13);
+    slow.Type('y');  // yes to running programs from the archive
+    slow.Type(27);
+    Run(RunBook);
     ActiveBackend = &backend;
-    EXPECT_EQ(screen_at_run, std::vector<std::string>(25, std::string(80, ' ')));
-    EXPECT_EQ(ScreenDepth, 0);
+    EXPECT_TRUE(std::filesystem::exists(marker));
     std::vector<int> shares;
-    for (const auto& f : slow.presented) {
-      if (FrameRow(f, 11, 16, 63) != "\xba " + title + " \xba") continue;
+    size_t last_box = 0;
+    for (size_t i = 0; i < slow.presented.size(); ++i) {
+      const HeadlessBackend::Frame& f = slow.presented[i];
+      if (FrameRow(f, 11, 16, 63) != title) continue;
+      last_box = i;
       const std::string share = FrameRow(f, 12, 18, 20);
       shares.push_back(std::stoi(share));
+      EXPECT_EQ(FrameRow(f, 10, 16, 63), "\xc9" + std::string(46, '\xcd') + "\xbb");
       EXPECT_EQ(FrameRow(f, 12, 16, 63), "\xba " + std::to_string(shares.back()) + "% copied. Please wait." +
                                              std::string(23 - std::to_string(shares.back()).size(), ' ') + "\xba");
-      EXPECT_EQ(FrameRow(f, 10, 16, 63), "\xc9" + std::string(46, '\xcd') + "\xbb");
+      EXPECT_EQ(FrameRow(f, 13, 16, 63), "\xc8" + std::string(46, '\xcd') + "\xbc");
     }
     if (step == 0) {
       EXPECT_TRUE(shares.empty());
@@ -277,6 +314,11 @@ TEST_F(BooksTest, ALongCopyForAProgramShowsHowFarItHasCome) {
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
     EXPECT_LT(shares.front(), 100);
     EXPECT_EQ(shares.back(), 100);
+    // The program's own screen comes next: the launch's cleared one.
+    ASSERT_LT(last_box + 1, slow.presented.size());
+    std::string cleared;
+    for (int row = 1; row <= 25; ++row) cleared += std::string(80, ' ') + "\n";
+    EXPECT_EQ(FrameText(slow.presented[last_box + 1]), cleared);
   }
 }
 
