@@ -88,48 +88,78 @@ void CaselessFinder::BuildProbes() {
     }
     return true;
   };
-  constexpr size_t MostLooked = 8;
-  for (const Form& start : forms_at(0)) {
-    first_byte_[start.bytes[0]] = true;
-    std::vector<Condition> found;
-    for (size_t k = 0; k < start.width; ++k) {
-      Condition c;
-      condition(std::vector<Form>{start}, k, k, &c);
-      found.push_back(c);
-    }
-    // On through the characters that follow, while their places in the
-    // bytes are certain: each form of the next one as wide as the others.
-    size_t j = start.folds;
-    size_t offset = start.width;
-    while (j < n && found.size() < MostLooked) {
-      const std::vector<Form>& next = forms_at(j);
-      const bool same_width =
-          std::all_of(next.begin(), next.end(), [&](const Form& f) { return f.width == next[0].width; });
-      const bool same_folds =
-          std::all_of(next.begin(), next.end(), [&](const Form& f) { return f.folds == next[0].folds; });
-      const size_t width = same_width ? next[0].width : 1;
-      for (size_t k = 0; k < width; ++k) {
-        Condition c;
-        if (condition(next, k, offset + k, &c)) found.push_back(c);
-      }
-      if (!same_width || !same_folds) break;
-      j += next[0].folds;
-      offset += width;
-    }
-    // The first byte, then those that tell most.
-    std::stable_partition(found.begin() + 1, found.end(),
-                          [](const Condition& c) { return std::none_of(c.bytes, c.bytes + c.count, TellsLittle); });
-    found.resize(std::min(found.size(), MostConditions));
-    std::sort(found.begin(), found.end(), [](const Condition& a, const Condition& b) { return a.offset < b.offset; });
+  // A probe of at most MostConditions conditions, in the order they are
+  // tested. Those from `rare` on are an uncommon form's bytes: its lead
+  // byte, first, stands in few texts, and alone passes over most blocks.
+  // Else the first and the last that tell most, far apart, come first.
+  auto emit = [&](std::vector<Condition> found, size_t rare) {
     Probe probe;
+    if (rare < found.size()) {
+      std::rotate(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(rare), found.end());
+      probe.first_tests = 1;
+      probe.rare = true;
+    } else {
+      const auto telling = std::stable_partition(found.begin(), found.end(), [](const Condition& c) {
+        return std::none_of(c.bytes, c.bytes + c.count, TellsLittle);
+      });
+      if (telling - found.begin() > 2) std::rotate(found.begin() + 1, telling - 1, telling);
+      probe.first_tests = static_cast<uint8_t>(std::min<size_t>(found.size(), 2));
+    }
+    found.resize(std::min(found.size(), MostConditions));
     probe.count = static_cast<uint8_t>(found.size());
     std::copy(found.begin(), found.end(), probe.conditions);
     probes_.push_back(probe);
+  };
+  for (const Form& start : forms_at(0)) first_byte_[start.bytes[0]] = true;
+  // Along the needle, each place's forms in groups of one width and one
+  // count of folded code points. The main group, as wide as the folded code
+  // point itself and covering it alone, goes on to the next place, its
+  // bytes at certain offsets; each other group (a sign for a letter, a
+  // character that folds to two) ends a probe of its own.
+  constexpr size_t MostLooked = 8;
+  std::vector<Condition> chain;
+  size_t offset = 0;
+  for (size_t j = 0;; ++j) {
+    unsigned char bytes[4];
+    const size_t main_width = EncodeUtf8(folded_[j], bytes);
+    std::vector<std::vector<Form>> groups;
+    for (const Form& form : forms_at(j)) {
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const std::vector<Form>& g) {
+        return g[0].width == form.width && g[0].folds == form.folds;
+      });
+      if (group == groups.end()) {
+        groups.push_back({form});
+      } else {
+        group->push_back(form);
+      }
+    }
+    // Past the first place, the probe for each other group is left out
+    // by ending the chain here instead, once they would be too many.
+    if (j > 0 && probes_.size() + groups.size() > MostProbes) break;
+    std::vector<Condition> next_chain;
+    for (const std::vector<Form>& group : groups) {
+      std::vector<Condition> found = chain;
+      const size_t own = found.size();
+      for (size_t k = 0; k < group[0].width; ++k) {
+        Condition c;
+        if (condition(group, k, offset + k, &c)) found.push_back(c);
+      }
+      if (group[0].width == main_width && group[0].folds == 1) {
+        next_chain = std::move(found);
+      } else {
+        emit(std::move(found), own);
+      }
+    }
+    chain = std::move(next_chain);
+    offset += main_width;
+    if (j + 1 == n || chain.size() >= MostLooked || offset + 4 > MostReach) break;
   }
+  const size_t chained = chain.size();
+  emit(std::move(chain), chained);
   // Probes that differ at one place only become one, its bytes joined
   // (a capital and its small letter, mostly).
   auto differ_at_one = [](const Probe& a, const Probe& b, size_t* at) {
-    if (a.count != b.count) return false;
+    if (a.count != b.count || a.first_tests != b.first_tests || a.rare != b.rare) return false;
     size_t differing = 0;
     for (size_t k = 0; k < a.count; ++k) {
       const Condition& x = a.conditions[k];
@@ -168,9 +198,43 @@ void CaselessFinder::BuildProbes() {
       }
     }
   }
-  for (const Probe& probe : probes_) {
-    for (size_t k = 0; k < probe.count; ++k) reach_ = std::max<size_t>(reach_, probe.conditions[k].offset);
+  std::stable_partition(probes_.begin(), probes_.end(), [](const Probe& probe) { return !probe.rare; });
+  common_probes_ = static_cast<size_t>(
+      std::find_if(probes_.begin(), probes_.end(), [](const Probe& probe) { return probe.rare; }) - probes_.begin());
+  size_t wanted = 0;
+  for (Probe& probe : probes_) {
+    for (size_t k = 0; k < probe.count; ++k) {
+      Condition& c = probe.conditions[k];
+      reach_ = std::max<size_t>(reach_, c.offset);
+      c.wanted = static_cast<uint8_t>(wanted);
+      wanted += c.count;
+    }
   }
+  // The gate: every rare probe's first bytes, when they are few and near.
+  gate_low_ = reach_;
+  bool too_many = false;
+  for (size_t q = common_probes_; q < probes_.size(); ++q) {
+    const Condition& c = probes_[q].conditions[0];
+    gate_low_ = std::min<size_t>(gate_low_, c.offset);
+    gate_high_ = std::max<size_t>(gate_high_, c.offset);
+    for (size_t b = 0; b < c.count && !too_many; ++b) {
+      if (std::find(gate_, gate_ + gate_count_, c.bytes[b]) != gate_ + gate_count_) continue;
+      too_many = gate_count_ == MostAlternatives;
+      if (!too_many) gate_[gate_count_++] = c.bytes[b];
+    }
+  }
+  // Two loads of 16 bytes at gate_low_ and gate_high_ cover it all.
+  if (too_many || gate_high_ - gate_low_ > 16) gate_count_ = 0;
+  auto spread = [&](unsigned char byte) {
+    Spread s;
+    std::fill(std::begin(s.bytes), std::end(s.bytes), byte);
+    spread_.push_back(s);
+  };
+  for (const Probe& probe : probes_) {
+    for (size_t k = 0; k < probe.count; ++k)
+      std::for_each_n(probe.conditions[k].bytes, probe.conditions[k].count, spread);
+  }
+  std::for_each_n(gate_, gate_count_, spread);
 }
 
 bool CaselessFinder::Probed(const unsigned char* p, size_t left) const {
@@ -211,73 +275,194 @@ std::optional<TextMatch> CaselessFinder::FindScalar(const unsigned char* p, size
 }
 
 #if defined(__SSE2__)
+// Each block of 16 or 32 starting places: the first conditions of every
+// probe (of the rare ones only where the gate lets them), and the block
+// passed over when no place holds them all for some probe; else the rest
+// of them, and the places every condition of some probe holds at are
+// matched in full. The last places, too near the end for a block's loads,
+// are looked at in a copy with zeros after them: a zero byte found there is
+// beyond the text, where MatchAt finds nothing.
 struct CaselessKernels {
+  using Spread = CaselessFinder::Spread;
+  using Condition = CaselessFinder::Condition;
+  using Probe = CaselessFinder::Probe;
+
+  static __m128i Spread16(const Spread& s) { return _mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes)); }
+
+  static __m128i Holds16(const unsigned char* at, const Condition& c, const Spread* wanted) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + c.offset));
+    const Spread* bytes = wanted + c.wanted;
+    __m128i any = _mm_cmpeq_epi8(v, Spread16(bytes[0]));
+    for (size_t b = 1; b < c.count; ++b) any = _mm_or_si128(any, _mm_cmpeq_epi8(v, Spread16(bytes[b])));
+    return any;
+  }
+
+  // The places of the 16 starting at `at` where some probe holds.
+  __attribute__((always_inline)) static unsigned Block16(const CaselessFinder& f, const unsigned char* at) {
+    const Spread* wanted = f.spread_.data();
+    const size_t probes = f.probes_.size();
+    size_t tested = f.common_probes_;
+    if (tested < probes && f.gate_count_ > 0) {
+      const Spread* gate = wanted + f.spread_.size() - f.gate_count_;
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + f.gate_low_));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + f.gate_high_));
+      __m128i seen = _mm_setzero_si128();
+      for (size_t g = 0; g < f.gate_count_; ++g) {
+        const __m128i byte = Spread16(gate[g]);
+        seen = _mm_or_si128(seen, _mm_or_si128(_mm_cmpeq_epi8(low, byte), _mm_cmpeq_epi8(high, byte)));
+      }
+      if (_mm_movemask_epi8(seen) != 0) tested = probes;
+    } else {
+      tested = probes;
+    }
+    __m128i held[CaselessFinder::MostProbes];
+    __m128i some = _mm_setzero_si128();
+    for (size_t q = 0; q < tested; ++q) {
+      const Probe& probe = f.probes_[q];
+      held[q] = Holds16(at, probe.conditions[0], wanted);
+      if (probe.first_tests > 1) held[q] = _mm_and_si128(held[q], Holds16(at, probe.conditions[1], wanted));
+      some = _mm_or_si128(some, held[q]);
+    }
+    if (_mm_movemask_epi8(some) == 0) return 0;
+    unsigned mask = 0;
+    for (size_t q = 0; q < tested; ++q) {
+      const Probe& probe = f.probes_[q];
+      for (size_t k = probe.first_tests; k < probe.count; ++k) {
+        held[q] = _mm_and_si128(held[q], Holds16(at, probe.conditions[k], wanted));
+      }
+      mask |= static_cast<unsigned>(_mm_movemask_epi8(held[q]));
+    }
+    return mask;
+  }
+
+  __attribute__((target("avx2"))) static __m256i Spread32(const Spread& s) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(s.bytes));
+  }
+
+  __attribute__((target("avx2"))) static __m256i Holds32(const unsigned char* at, const Condition& c,
+                                                         const Spread* wanted) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + c.offset));
+    const Spread* bytes = wanted + c.wanted;
+    __m256i any = _mm256_cmpeq_epi8(v, Spread32(bytes[0]));
+    for (size_t b = 1; b < c.count; ++b) any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v, Spread32(bytes[b])));
+    return any;
+  }
+
+  // The places of the 32 starting at `at` where some probe holds.
+  __attribute__((always_inline, target("avx2"))) static unsigned Block32(const CaselessFinder& f,
+                                                                         const unsigned char* at) {
+    const Spread* wanted = f.spread_.data();
+    const size_t probes = f.probes_.size();
+    size_t tested = f.common_probes_;
+    if (tested < probes && f.gate_count_ > 0) {
+      const Spread* gate = wanted + f.spread_.size() - f.gate_count_;
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + f.gate_low_));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + f.gate_high_));
+      __m256i seen = _mm256_setzero_si256();
+      for (size_t g = 0; g < f.gate_count_; ++g) {
+        const __m256i byte = Spread32(gate[g]);
+        seen = _mm256_or_si256(seen, _mm256_or_si256(_mm256_cmpeq_epi8(low, byte), _mm256_cmpeq_epi8(high, byte)));
+      }
+      if (!_mm256_testz_si256(seen, seen)) tested = probes;
+    } else {
+      tested = probes;
+    }
+    __m256i held[CaselessFinder::MostProbes];
+    __m256i some = _mm256_setzero_si256();
+    for (size_t q = 0; q < tested; ++q) {
+      const Probe& probe = f.probes_[q];
+      held[q] = Holds32(at, probe.conditions[0], wanted);
+      if (probe.first_tests > 1) held[q] = _mm256_and_si256(held[q], Holds32(at, probe.conditions[1], wanted));
+      some = _mm256_or_si256(some, held[q]);
+    }
+    if (_mm256_testz_si256(some, some)) return 0;
+    unsigned mask = 0;
+    for (size_t q = 0; q < tested; ++q) {
+      const Probe& probe = f.probes_[q];
+      for (size_t k = probe.first_tests; k < probe.count; ++k) {
+        held[q] = _mm256_and_si256(held[q], Holds32(at, probe.conditions[k], wanted));
+      }
+      mask |= static_cast<unsigned>(_mm256_movemask_epi8(held[q]));
+    }
+    return mask;
+  }
+
+  // The first match among the places of `mask`, counted from `base`.
+  static std::optional<TextMatch> MatchIn(const CaselessFinder& f, const unsigned char* p, size_t size, size_t base,
+                                          unsigned mask) {
+    while (mask != 0) {
+      const size_t start = base + static_cast<size_t>(__builtin_ctz(mask));
+      size_t end = 0;
+      if (f.MatchAt(p, size, start, &end)) return TextMatch{start, end};
+      mask &= mask - 1;
+    }
+    return std::nullopt;
+  }
+
+  // The last places, from i on, too near the end for a block's loads.
+  template <size_t Width, typename Block>
+  static std::optional<TextMatch> Tail(const CaselessFinder& f, const unsigned char* p, size_t size, size_t i,
+                                       Block block) {
+    if (i >= size) return std::nullopt;
+    alignas(32) unsigned char tail[2 * Width + 2 * CaselessFinder::MostReach] = {};
+    const size_t left = size - i;  // below Width + reach_
+    std::memcpy(tail, p + i, left);
+    for (size_t t = 0; t < left; t += Width) {
+      unsigned mask = block(f, tail + t);
+      if (left - t < Width) mask &= (1u << (left - t)) - 1;
+      if (auto match = MatchIn(f, p, size, i + t, mask)) return match;
+    }
+    return std::nullopt;
+  }
+
   static std::optional<TextMatch> Sse2(const CaselessFinder& f, const unsigned char* p, size_t size, size_t from) {
     size_t i = from;
     for (; i + 16 + f.reach_ <= size; i += 16) {
-      unsigned mask = 0;
-      for (const CaselessFinder::Probe& probe : f.probes_) {
-        __m128i all = _mm_set1_epi8(-1);
-        for (size_t k = 0; k < probe.count; ++k) {
-          const CaselessFinder::Condition& c = probe.conditions[k];
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + c.offset));
-          __m128i any = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c.bytes[0])));
-          for (size_t b = 1; b < c.count; ++b) {
-            any = _mm_or_si128(any, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c.bytes[b]))));
-          }
-          all = _mm_and_si128(all, any);
-        }
-        mask |= static_cast<unsigned>(_mm_movemask_epi8(all));
-      }
-      while (mask != 0) {
-        const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-        size_t end = 0;
-        if (f.MatchAt(p, size, at, &end)) return TextMatch{at, end};
-        mask &= mask - 1;
+      if (const unsigned mask = Block16(f, p + i)) {
+        if (auto match = MatchIn(f, p, size, i, mask)) return match;
       }
     }
-    return f.FindScalar(p, size, i);
+    return Tail<16>(f, p, size, i, Block16);
   }
 
   __attribute__((target("avx2"))) static std::optional<TextMatch> Avx2(const CaselessFinder& f, const unsigned char* p,
                                                                        size_t size, size_t from) {
     size_t i = from;
     for (; i + 32 + f.reach_ <= size; i += 32) {
-      unsigned mask = 0;
-      for (const CaselessFinder::Probe& probe : f.probes_) {
-        __m256i all = _mm256_set1_epi8(-1);
-        for (size_t k = 0; k < probe.count; ++k) {
-          const CaselessFinder::Condition& c = probe.conditions[k];
-          const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + c.offset));
-          __m256i any = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c.bytes[0])));
-          for (size_t b = 1; b < c.count; ++b) {
-            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c.bytes[b]))));
-          }
-          all = _mm256_and_si256(all, any);
-        }
-        mask |= static_cast<unsigned>(_mm256_movemask_epi8(all));
-      }
-      while (mask != 0) {
-        const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-        size_t end = 0;
-        if (f.MatchAt(p, size, at, &end)) return TextMatch{at, end};
-        mask &= mask - 1;
+      if (const unsigned mask = Block32(f, p + i)) {
+        if (auto match = MatchIn(f, p, size, i, mask)) return match;
       }
     }
-    return Sse2(f, p, size, i);
+    return Tail<32>(f, p, size, i, Block32);
   }
 };
 #endif
 
-std::optional<TextMatch> CaselessFinder::Find(std::string_view text, size_t from) const {
+FinderScan BestFinderScan() {
+#if defined(__SSE2__)
+  static const FinderScan best = __builtin_cpu_supports("avx2") ? FinderScan::Avx2 : FinderScan::Sse2;
+  return best;
+#else
+  return FinderScan::Plain;
+#endif
+}
+
+bool FinderScanOffered(FinderScan scan) {
+#if defined(__SSE2__)
+  return scan != FinderScan::Avx2 || __builtin_cpu_supports("avx2");
+#else
+  return scan == FinderScan::Plain;
+#endif
+}
+
+std::optional<TextMatch> CaselessFinder::Find(std::string_view text, size_t from, FinderScan scan) const {
   if (folded_.empty() || from >= text.size()) return std::nullopt;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
 #if defined(__SSE2__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? CaselessKernels::Avx2(*this, p, text.size(), from) : CaselessKernels::Sse2(*this, p, text.size(), from);
-#else
-  return FindScalar(p, text.size(), from);
+  if (scan == FinderScan::Avx2) return CaselessKernels::Avx2(*this, p, text.size(), from);
+  if (scan == FinderScan::Sse2) return CaselessKernels::Sse2(*this, p, text.size(), from);
 #endif
+  return FindScalar(p, text.size(), from);
 }
 
 CaselessScan::CaselessScan(const CaselessFinder& finder)

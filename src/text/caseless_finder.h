@@ -37,6 +37,14 @@ struct TextMatch {
   size_t end = 0;    // just after its last byte
 };
 
+// How the bytes are looked at: one at a time, or 16 or 32 places at once
+// with SSE2 or AVX2. All find the same; the best the processor offers is
+// used.
+enum class FinderScan : uint8_t { Plain, Sse2, Avx2 };
+FinderScan BestFinderScan();
+// Whether this build and processor offer `scan`.
+bool FinderScanOffered(FinderScan scan);
+
 class CaselessFinder {
  public:
   // The needle in UTF-8. One that folds to nothing (empty), that is not
@@ -44,7 +52,7 @@ class CaselessFinder {
   explicit CaselessFinder(std::string_view needle);
 
   // The match that starts first at or after byte `from` of `text`.
-  std::optional<TextMatch> Find(std::string_view text, size_t from = 0) const;
+  std::optional<TextMatch> Find(std::string_view text, size_t from = 0, FinderScan scan = BestFinderScan()) const;
 
   // Whether the needle can match anything at all.
   bool matches_something() const { return !folded_.empty(); }
@@ -54,16 +62,21 @@ class CaselessFinder {
  private:
   static constexpr size_t MostAlternatives = 4;
   static constexpr size_t MostConditions = 4;
+  static constexpr size_t MostProbes = 12;
+  static constexpr size_t MostReach = 48;  // the furthest a condition looks
   // Bytes one of which must stand at `offset` from a match's start.
   struct Condition {
     uint8_t offset = 0;
     uint8_t count = 0;
+    uint8_t wanted = 0;  // where its bytes start among all the probes' bytes, in order
     unsigned char bytes[MostAlternatives] = {};
   };
   // What the bytes of a match that starts with one group of forms of the
   // first character hold.
   struct Probe {
     uint8_t count = 0;
+    uint8_t first_tests = 0;  // conditions tested before the block is passed over
+    bool rare = false;        // for an uncommon form: tested once the gate lets it
     Condition conditions[MostConditions];
   };
 
@@ -77,6 +90,21 @@ class CaselessFinder {
   std::vector<char32_t> folded_;  // the needle folded
   std::vector<Probe> probes_;
   size_t reach_ = 0;  // the largest offset a probe looks at
+  // The probes for common forms come first, those for rare ones from here
+  // on; a block is tested for them only where one of the gate's bytes (the
+  // rare forms' lead bytes) stands at offsets gate_low_ to gate_high_ + the
+  // block's width. No gate (gate_count_ 0): they are always tested.
+  size_t common_probes_ = 0;
+  // Each byte the conditions look for, in the order of their `wanted`, then
+  // the gate's, spread over a vector register's width.
+  struct alignas(32) Spread {
+    unsigned char bytes[32];
+  };
+  std::vector<Spread> spread_;
+  unsigned char gate_[MostAlternatives] = {};
+  size_t gate_count_ = 0;
+  size_t gate_low_ = 0;
+  size_t gate_high_ = 0;
   bool first_byte_[256] = {};
 };
 

@@ -24,6 +24,18 @@ struct FindCase {
   size_t end;
 };
 
+std::vector<FinderScan> OfferedScans() {
+  std::vector<FinderScan> scans;
+  for (FinderScan scan : {FinderScan::Plain, FinderScan::Sse2, FinderScan::Avx2}) {
+    if (FinderScanOffered(scan)) scans.push_back(scan);
+  }
+  return scans;
+}
+
+const char* NameOf(FinderScan scan) {
+  return scan == FinderScan::Plain ? "plain" : scan == FinderScan::Sse2 ? "SSE2" : "AVX2";
+}
+
 std::string Describe(const std::optional<TextMatch>& match) {
   return match ? "[" + std::to_string(match->begin) + ", " + std::to_string(match->end) + ")" : "none";
 }
@@ -65,6 +77,8 @@ TEST(CaselessFinder, FindsTheFirstMatchAtOrAfterTheOffset) {
       {"capital I is i, not dotless i", "I", "ıi", 0, 2, 3},
       {"Kelvin sign", "kelvin", "10 \u212Aelvin", 0, 3, 11},
       {"Cyrillic rounded ve", "ВОЙНА", "\u1C80ойна", 0, 0, 11},
+      {"Cyrillic rounded o, inside", "ВОЙНА", "в\u1C82йна", 0, 0, 11},
+      {"long s, inside", "STRASSE", "stra\u017Fse", 0, 0, 8},
       {"Armenian", "\u0535\u0550\u0535\u054E\u0531\u0546", "\u0535\u0580\u0565\u057E\u0561\u0576", 0, 0, 12},
       {"Armenian ligature is not its look-alike", "\u0565\u057E", "\u0587", 0, None, 0},
       {"Armenian ligature by its letters", "ԵՒ", "\u0587", 0, 0, 2},
@@ -87,14 +101,17 @@ TEST(CaselessFinder, FindsTheFirstMatchAtOrAfterTheOffset) {
   };
   for (const FindCase& c : cases) {
     const CaselessFinder finder(c.needle);
-    const auto match = finder.Find(c.text, c.from);
-    const std::string want = c.begin == None ? "none" : Describe(TextMatch{c.begin, c.end});
-    EXPECT_EQ(Describe(match), want) << c.what;
-    // The same where the vector scans take it, at every alignment.
-    for (size_t before : {1, 15, 31, 40}) {
-      const auto padded = finder.Find(Padded(c.text, before), c.from + before);
-      const std::string moved = c.begin == None ? "none" : Describe(TextMatch{c.begin + before, c.end + before});
-      EXPECT_EQ(Describe(padded), moved) << c.what << ", " << before << " bytes on";
+    for (FinderScan scan : OfferedScans()) {
+      const auto match = finder.Find(c.text, c.from, scan);
+      const std::string want = c.begin == None ? "none" : Describe(TextMatch{c.begin, c.end});
+      EXPECT_EQ(Describe(match), want) << c.what << ", " << NameOf(scan);
+      // The same where a vector scan's blocks take it, the match at the
+      // start, inside and at the end of a block (the dots never match).
+      for (size_t before : {1, 14, 15, 30, 31, 40, 62, 63}) {
+        const auto padded = finder.Find(Padded(c.text, before), c.from == 0 ? 0 : c.from + before, scan);
+        const std::string moved = c.begin == None ? "none" : Describe(TextMatch{c.begin + before, c.end + before});
+        EXPECT_EQ(Describe(padded), moved) << c.what << ", " << before << " bytes on, " << NameOf(scan);
+      }
     }
   }
 }
@@ -166,8 +183,10 @@ TEST(CaselessFinder, AgreesWithASlowSearchOnTrickyText) {
     const CaselessFinder finder(needle);
     for (size_t from = 0; from <= text.size(); ++from) {
       const auto want = SlowFind(needle, text, from);
-      ASSERT_EQ(Describe(finder.Find(text, from)), Describe(want))
-          << "needle \"" << needle << "\" text \"" << text << "\" from " << from;
+      for (FinderScan scan : OfferedScans()) {
+        ASSERT_EQ(Describe(finder.Find(text, from, scan)), Describe(want))
+            << "needle \"" << needle << "\" text \"" << text << "\" from " << from << ", " << NameOf(scan);
+      }
       if (!want) break;  // none further on either
     }
   }
