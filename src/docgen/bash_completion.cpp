@@ -10,14 +10,15 @@ namespace {
 constexpr const char* Helpers = R"(# bash completion for quire(1).
 # Written at build time from the program's table of options.
 
-# The book argument: directories, ZIP archives and text files.
+# The book argument: directories, ZIP archives and text files; with a
+# second argument "book", only directories and ZIP archives.
 _quire_books()
 {
     local IFS=$'\n'
     compopt -o filenames 2>/dev/null
     COMPREPLY+=($(compgen -d -- "$1"))
     COMPREPLY+=($(compgen -f -X '!*.[zZ][iI][pP]' -- "$1"))
-    COMPREPLY+=($(compgen -f -X '!*.[tT][xX][tT]' -- "$1"))
+    [[ ${2-} == book ]] || COMPREPLY+=($(compgen -f -X '!*.[tT][xX][tT]' -- "$1"))
 }
 
 # _quire_value PREFIX VALUE TOKEN...: the values of one option that begin
@@ -92,9 +93,10 @@ std::string TokenWords(const app::Option& option) {
 
 std::string BashCompletion(std::span<const app::Option> options) {
   std::string script = Helpers;
-  std::string joined_cases, option_words;
+  std::string joined_cases, option_words, book_options;
   for (const app::Option& option : options) {
     const std::string name = std::string("--") + option.name;
+    if (option.takes_book) book_options += (book_options.empty() ? "" : "|") + name;
     if (option.short_name) option_words += std::string("-") + option.short_name + "\\n";
     if (TakesValue(option)) {
       script += "        " + name + ") _quire_value \"\" \"$cur\"" + TokenWords(option) + " ;;\n";
@@ -114,7 +116,10 @@ std::string BashCompletion(std::span<const app::Option> options) {
   script += "                [[ ${COMPREPLY[*]} == *= || ${COMPREPLY[*]} == *=[[:space:]]* ]] &&\n";
   script += "                    compopt -o nospace 2>/dev/null\n";
   script += "                ;;\n";
-  script += "            *) _quire_books \"$cur\" ;;\n";
+  // After an option that looks at a book, the book alone.
+  script += "            *)\n                case $prev in\n";
+  if (!book_options.empty()) script += "                    " + book_options + ") _quire_books \"$cur\" book ;;\n";
+  script += "                    *) _quire_books \"$cur\" ;;\n                esac\n                ;;\n";
   script += "        esac\n        ;;\n";
   script += Tail;
   return script;

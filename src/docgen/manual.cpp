@@ -59,6 +59,7 @@ std::string ManualOptions(std::span<const app::Option> options) {
       if (TakesValue(option)) tag += Bold("=") + ValuesRoff(option);
     }
     text += tag + "\n" + Sentence(option.help) + "\n";
+    if (option.off_help) text += Bold(std::string("--no-") + option.name) + ": " + Roff(option.off_help) + ".\n";
     if (option.setting) {
       text += "The setting " + Bold(option.setting);
       if (option.default_value && *option.default_value) text += ", by default " + Bold(option.default_value);

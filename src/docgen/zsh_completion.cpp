@@ -45,6 +45,9 @@ std::string ArgumentText(const std::string& text) {
   return out;
 }
 
+// What an option that looks at a book offers: directories and ZIP archives.
+constexpr const char* BookFiles = "_files -g \"*.(#i)zip(-.)\"";
+
 }  // namespace
 
 std::string ZshCompletion(std::span<const app::Option> options) {
@@ -55,8 +58,7 @@ std::string ZshCompletion(std::span<const app::Option> options) {
     if (option.kind == app::OptionKind::Switch) {
       const std::string both = "'(" + name + " --no-" + option.name + ")'";
       script += "  " + both + "'" + name + help + "' \\\n";
-      script +=
-          "  " + both + "'--no-" + option.name + "[" + ArgumentText(std::string("off: ") + option.help) + "]' \\\n";
+      script += "  " + both + "'--no-" + option.name + "[" + ArgumentText(option.off_help) + "]' \\\n";
     } else if (option.short_name) {
       const std::string both = std::string("-") + option.short_name + "," + name;
       script += "  '(" + std::string("-") + option.short_name + " " + name + ")'{" + both + "}'" + help;
@@ -66,6 +68,7 @@ std::string ZshCompletion(std::span<const app::Option> options) {
       script += help;
     }
     if (option.kind == app::OptionKind::Switch) continue;
+    if (option.takes_book) script += ":book:" + ArgumentText(BookFiles);
     if (TakesValue(option)) {
       // In braces the action is evaluated as written; a bare function
       // would be handed compadd options before its own words.

@@ -28,6 +28,7 @@ TEST(CommandLineTest, AcceptedLines) {
       {{"--no-mouse", "book"}, Action::Read, "book", {{"mouse", "off"}}},
       {{"--no-mouse", "--mouse"}, Action::Read, "", {{"mouse", "on"}}},
       {{"--mouse=off"}, Action::Read, "", {{"mouse", "off"}}},
+      {{"--secure", "book"}, Action::Read, "book", {{"secure", "on"}}},
       {{"--sound=wav:/tmp/x.wav"}, Action::Read, "", {{"sound", "wav:/tmp/x.wav"}}},
       {{"--sound", "off", "dir"}, Action::Read, "dir", {{"sound", "off"}}},
       {{"--printer=|lp -d desk"}, Action::Read, "", {{"printer", "|lp -d desk"}}},
@@ -77,6 +78,26 @@ TEST(OptionTableTest, EverySettingIsAnOptionWithAValidDefault) {
       EXPECT_TRUE(AcceptsValue(option, option.default_value)) << option.name;
     }
   }
+}
+
+// The completions and the manual describe --no-NAME by what it does, so
+// every switch says it in words of its own; and an option whose PATH must
+// be a book is an action, the only kind that takes one.
+TEST(OptionTableTest, EverySwitchSaysWhatItsNoFormDoes) {
+  for (const Option& option : Options()) {
+    SCOPED_TRACE(option.name);
+    const bool is_switch = option.kind == OptionKind::Switch;
+    EXPECT_EQ(option.off_help != nullptr, is_switch);
+    if (is_switch && option.off_help) {
+      EXPECT_STRNE(option.off_help, option.help);
+      EXPECT_NE(std::string_view(option.off_help).substr(0, 4), "off:");
+      EXPECT_NE(*option.off_help, '\0');
+    }
+    if (option.takes_book) {
+      EXPECT_EQ(option.kind, OptionKind::Action);
+    }
+  }
+  EXPECT_TRUE(FindOption("check")->takes_book);
 }
 
 TEST(OptionTableTest, HelpListsEveryOptionAndSetting) {

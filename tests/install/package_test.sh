@@ -131,6 +131,9 @@ books=$(bash_candidates "quire " | sort | tr '\n' ' ')
 [ "$books" = "a.zip b.TXT harbour " ] || fail "bash completes the book from '$books'"
 [ "$(bash_candidates "quire --sound=wav:a." | tr '\n' ' ')" = "a.zip " ] ||
   fail "bash completes --sound=wav: with '$(bash_candidates "quire --sound=wav:a.")'"
+# --check looks at a book directory or a ZIP archive, never a text file.
+books=$(bash_candidates "quire --check " | sort | tr '\n' ' ')
+[ "$books" = "a.zip harbour " ] || fail "bash completes --check's book from '$books'"
 
 # fish: from its vendor completions directory.
 fish_candidates() {  # LINE
@@ -139,10 +142,33 @@ fish_candidates() {  # LINE
 offers_every_option fish "$(fish_candidates "quire --")"
 books=$(fish_candidates "quire " | sort | tr '\n' ' ')
 [ "$books" = "a.zip b.TXT harbour/ " ] || fail "fish completes the book from '$books'"
+books=$(fish_candidates "quire --check " | sort | tr '\n' ' ')
+[ "$books" = "a.zip harbour/ " ] || fail "fish completes --check's book from '$books'"
+# A value is shown bare: the option's description goes with the option
+# alone, not once again beside each of its values.
+fish_described() {  # LINE: the candidates with their descriptions
+  (cd "$work/books" && "${shell_env[@]}" fish -c 'complete -C $argv[1]' "$1" 2>&1)
+}
+for line in "quire --sound=" "quire --cursor " "quire --encoding="; do
+  described=$(fish_described "$line")
+  [ -n "$described" ] || fail "fish completes nothing after '$line'"
+  ! grep -q $'\t.' <<<"$described" || fail "fish repeats a description beside each value of '$line': $described"
+done
+grep -q $'^--sound\t.' <<<"$(fish_described "quire --sou")" || fail "fish describes no --sound"
+# Each --no- option says what it turns off, not its --option's words again.
+while IFS=$'\t' read -r option description; do
+  on=$(fish_described "quire --${option#--no-}" | grep -m1 "^--${option#--no-}"$'\t' | cut -f2)
+  [ -n "$description" ] && [ "$description" != "$on" ] && [[ $description != off:* ]] ||
+    fail "fish describes $option as '$description' (and --${option#--no-} as '$on')"
+done < <(fish_described "quire --no-" | grep '^--no-')
 
 # zsh: its completion system on the vendor directory, typed at in a terminal.
+# The README's line for ~/.local, with the unpacked root's usr for ~/.local:
+# the folder it names is the one the completion is installed in.
 mkdir -p "$work/zdot"
-printf '%s\n' "fpath=($root/usr/share/zsh/vendor-completions \$fpath)" \
+fpath_line=$(grep -m1 '^fpath=(~/.local/' "$(dirname "$0")/../../README.md" || true)
+[ -n "$fpath_line" ] || fail "the README does not say how zsh finds the completion under ~/.local (fpath)"
+printf '%s\n' "${fpath_line/\~\/.local/$root/usr}" \
   'autoload -Uz compinit && compinit -u -D' "PS1='zsh> '" >"$work/zdot/.zshrc"
 tmux -L "$socket" -f /dev/null new-session -d -s z -x 160 -y 40 \
   "cd '$work/books' && $(printf '%q ' "${shell_env[@]}") ZDOTDIR='$work/zdot' zsh -i"
@@ -169,6 +195,9 @@ for option in "${options[@]}"; do
 done
 screen=$(zsh_screen "quire --sound=")
 grep -qE "auto +off +wav:" <<<"$screen" || fail "zsh completes --sound= with: $screen"
+screen=$(zsh_screen "quire --check ")
+grep -q "a.zip" <<<"$screen" && grep -q "harbour/" <<<"$screen" && ! grep -q "b.TXT" <<<"$screen" ||
+  fail "zsh completes --check's book with: $screen"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
