@@ -1,5 +1,6 @@
 #include "console/printer.h"
 
+#include "console/backend.h"
 #include "console/path_search.h"
 
 #include <fcntl.h>
@@ -155,7 +156,16 @@ bool PrinterDevice::BeginJob(CancelCheck cancelled) {
 bool PrinterDevice::WaitOrCancel(int fd, short events) {
   pollfd wait{fd, events, 0};
   ::poll(fd >= 0 ? &wait : nullptr, fd >= 0 ? 1 : 0, kWaitStepMs);
-  if (!cancelled_ || !cancelled_()) return true;
+  bool cancel = false;
+  try {
+    cancel = cancelled_ && cancelled_();
+  } catch (const ProgramEnd&) {
+    // The program ends meanwhile (a signal, the break key): the job goes
+    // as a cancelled one does, rather than print what it had so far.
+    if (child_ > 0) EndCommand();
+    throw;
+  }
+  if (!cancel) return true;
   Fail("Printing was cancelled.");
   if (child_ > 0) EndCommand();
   return false;

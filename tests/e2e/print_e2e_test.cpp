@@ -1,7 +1,7 @@
 // A print job that cannot finish, seen through a real terminal: a command
 // that never ends is cancelled by Esc, a print file past the file size
 // limit is a failed write; either way the box says why and the viewer goes
-// on as before.
+// on as before. A signal that ends the reader meanwhile ends the job too.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "../shell/book_fixture.h"
@@ -87,6 +88,47 @@ TEST(PrintEndToEnd, AJobThatCannotFinishIsReportedAndTheViewerGoesOn) {
     const int status = s.WaitExit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+// A signal that ends the reader while a job waits on its command ends the
+// job as Esc would: no command left running, nor a part of the chapter
+// printed when the reader's end closes the pipe.
+TEST(PrintEndToEnd, ASignalWhileAJobWaitsEndsTheJobToo) {
+  std::string why;
+  ASSERT_TRUE(VtermSession::Available(&why)) << why << ": run tools/install-deps.sh";
+  TempDir dir;
+  TestBook b;
+  b.entries = {"Chapter 1"};
+  b.sound = "no sound";
+  dir.Write("BOOK.CFG", BookCfg(b));
+  std::string text;
+  for (int i = 1; i <= 10000; ++i) text += "Line " + std::to_string(i) + "\r\n";  // more than a pipe holds
+  dir.Write("CH1.TXT", text);
+  const std::string pid_file = dir.path() + "/job.pid";
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    std::remove(pid_file.c_str());
+    VtermSession s(80, 25, {QUIRE_BINARY, dir.path()},
+                   {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off", "QUIRE_MOUSE=off",
+                    "COLORTERM=", "QUIRE_PRINTER=|echo $$ > " + pid_file + "; exec sleep 777"});
+    ASSERT_TRUE(s.WaitForText("QUIT")) << s.ScreenText();
+    s.Type("\r");
+    ASSERT_TRUE(s.WaitForText("[Esc] to Quit.")) << s.ScreenText();
+    s.Type("p");
+    ASSERT_TRUE(s.WaitForText("Do you want a paper copy?")) << s.ScreenText();
+    s.Type("y");
+    pid_t job = 0;
+    for (int i = 0; i < 250 && job == 0; ++i) {
+      s.WaitUntil([] { return false; }, 20);
+      std::ifstream(pid_file) >> job;
+    }
+    ASSERT_GT(job, 0) << "the print command did not start";
+    ASSERT_EQ(::kill(s.pid(), sig), 0);
+    const int status = s.WaitExit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(::kill(job, 0) != 0 && errno == ESRCH) << "the print command still runs";
+    if (::kill(job, 0) == 0) ::kill(job, SIGKILL);
   }
 }
 
