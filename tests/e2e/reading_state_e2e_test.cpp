@@ -1,7 +1,9 @@
 // The reading state in a real terminal: a book opens again at the chapter
-// and page where it was left, across runs and with two readers at once; a
-// damaged state file is a warning; bookmarks last from one run to the
-// next; with resume and bookmarks off nothing is kept or changed.
+// and page where it was left, across runs, with two readers at once and
+// when a signal ends the reader on any screen of the viewer; a state file
+// not understood is a warning and is never written over; bookmarks last
+// from one run to the next; with resume and bookmarks off nothing is kept
+// or changed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -265,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The slowest speed: one line on, then five seconds' pause.
                       ViewerScreen{"Autoscroll", "1", "C2 line 477", 454},
                       ViewerScreen{"Help", "F1", "The Following keys do:", 453},
-                      ViewerScreen{"BookmarkName", "m", "Name this bookmark", 453, "--resume --bookmarks"}),
+                      ViewerScreen{"BookmarkName", "m", "Name this bookmark", 453, "--resume --bookmarks"},
+                      ViewerScreen{"BookmarkList", "b", "No bookmarks in this chapter.", 453, "--resume --bookmarks"}),
     [](const ::testing::TestParamInfo<ViewerScreen>& info) { return std::string(info.param.name); });
 
 }  // namespace
