@@ -34,6 +34,32 @@ size_t PlainRun(const char* s, size_t most) {
   return k;
 }
 
+// Where a row of printable ASCII, the first `size` bytes of s, may break:
+// after the last space, or after the last hyphen with no space before it
+// that is not the row's first byte. Returns the bytes before the break, 0
+// for none.
+size_t LastAsciiBreak(const char* s, size_t size) {
+  const auto breaks_after = [s](size_t i) { return s[i] == ' ' || (i > 0 && s[i - 1] != ' '); };
+  size_t end = size;
+#if defined(__SSE2__)
+  for (; end >= 16; end -= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + end - 16));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')))));
+    while (mask != 0) {
+      const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
+      const size_t i = end - 16 + bit;
+      if (breaks_after(i)) return i + 1;
+      mask &= ~(1u << bit);
+    }
+  }
+#endif
+  while (end-- > 0) {
+    if ((s[end] == ' ' || s[end] == '-') && breaks_after(end)) return end + 1;
+  }
+  return 0;
+}
+
 // For each code point below U+0800 (the characters of two bytes), whether
 // it takes one column and is no mark: a bit each, made on first use.
 struct TwoByteSingles {
@@ -170,6 +196,22 @@ Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
   const auto row = [row_start](size_t end, size_t shown, int columns) {
     return Row{row_start, row_start + end, row_start + shown, columns};
   };
+
+  // A row of printable ASCII with a printable byte after it, the common
+  // case, is found from its bytes alone.
+  const auto page = static_cast<size_t>(width);
+  if (n > page && PlainRun(s, page + 1) == page + 1) {
+    if (s[page] != ' ') {
+      const size_t end = LastAsciiBreak(s, page);
+      return end > 0 ? row(end, end, static_cast<int>(end)) : row(page, page, width);
+    }
+    size_t end = page + 1;
+    while (end < n && s[end] == ' ') ++end;
+    // Else a tab hangs too, or a mark stands on the last space.
+    if (end == n || static_cast<unsigned char>(s[end]) < 0x80) {
+      if (end == n || s[end] != '\t') return row(end, page, width);
+    }
+  }
 
   int col = 0;
   size_t pos = 0;
