@@ -27,7 +27,8 @@ constexpr size_t MostTitleBytes = 100;
 // A record with what its piece alone could not know filled in.
 struct Line {
   const LineRecord* record;
-  uint64_t number;  // from 1
+  std::string_view text;  // the record's bytes
+  uint64_t number;        // from 1
   uint64_t lines_before;
   uint64_t nonblank_before;
   bool prev_blank;
@@ -60,15 +61,15 @@ bool MayBeTitle(std::string_view trimmed, bool cut) {
   return !(trimmed.size() >= 3 && trimmed.substr(0, 2) == "\xE2\x80" && (trimmed[2] == '\x9C' || trimmed[2] == '\x98'));
 }
 
+}  // namespace
+
 class Assembler {
  public:
-  Assembler(TextKind kind, uint64_t text_end) : markdown_(kind == TextKind::Markdown), text_end_(text_end) {
-    body_end_ = text_end;
-  }
+  explicit Assembler(TextKind kind) : markdown_(kind == TextKind::Markdown) {}
 
   // False once the body has ended.
   bool Take(const Line& line);
-  Contents Finish();
+  Contents Finish(uint64_t text_end);
 
  private:
   struct Member {
@@ -87,9 +88,9 @@ class Assembler {
   // (-1) at text.
   void EndRun(int next_rank);
   bool IsList() const;
+  void ClearKeys();
 
   const bool markdown_;
-  const uint64_t text_end_;
   bool started_ = false;
   bool ended_ = false;
   uint64_t body_begin_ = 0;
@@ -113,7 +114,7 @@ class Assembler {
 
 bool Assembler::Take(const Line& line) {
   const LineRecord& r = *line.record;
-  const std::string_view trimmed = Trimmed(r.text);
+  const std::string_view trimmed = Trimmed(line.text);
   if (trimmed.empty()) return true;
   const Marker marker = ParseMarker(trimmed);
   if (marker == Marker::Start && !started_) {
@@ -171,7 +172,7 @@ void Assembler::StartBody(const Line& marker) {
   first_text_.reset();
   run_.clear();
   run_length_ = 0;
-  run_keys_.clear();
+  ClearKeys();
   kind_count_.fill(0);
   run_repeats_kind_ = false;
   text_since_heading_ = ~uint64_t{0} / 2;
@@ -223,6 +224,16 @@ void Assembler::EndRun(int next_rank) {
   }
 }
 
+void Assembler::ClearKeys() {
+  // A long list's table is let go, not cleared bucket by bucket at every run.
+  if (run_keys_.empty()) return;
+  if (run_keys_.bucket_count() > 64) {
+    std::unordered_set<uint64_t>().swap(run_keys_);
+  } else {
+    run_keys_.clear();
+  }
+}
+
 bool Assembler::IsList() const { return run_length_ >= ListLength && run_repeats_kind_; }
 
 void Assembler::AddToRun(Member member) {
@@ -245,14 +256,14 @@ void Assembler::FlushRun() {
   }
   run_.clear();
   run_length_ = 0;
-  run_keys_.clear();
+  ClearKeys();
   kind_count_.fill(0);
   run_repeats_kind_ = false;
   awaiting_title_ = false;
 }
 
 void Assembler::TakeMarkdown(const Line& line) {
-  const std::string_view text = line.record->text;
+  const std::string_view text = line.text;
   if (fence_.length > 0) {
     const Fence closing = ParseFence(text, true);
     if (closing.mark == fence_.mark && closing.length >= fence_.length) fence_ = {};
@@ -268,13 +279,14 @@ void Assembler::TakeMarkdown(const Line& line) {
   }
 }
 
-Contents Assembler::Finish() {
+Contents Assembler::Finish(uint64_t text_end) {
   EndRun(-1);
   Contents c;
-  c.text_end = text_end_;
+  c.text_end = text_end;
+  if (!ended_) body_end_ = text_end;
   c.body = {body_begin_, std::max(body_begin_, body_end_)};
   if (started_) c.header = {0, body_begin_};
-  if (ended_) c.footer = {c.body.end, text_end_};
+  if (ended_) c.footer = {c.body.end, text_end};
   if (started_) {
     static constexpr TitleField Order[3] = {TitleField::Title, TitleField::Author, TitleField::Translator};
     for (const TitleField field : Order) {
@@ -298,60 +310,64 @@ Contents Assembler::Finish() {
   // Text before the first heading is a range of its own, so that nothing is
   // lost and every heading still opens at itself.
   if (first_text_ && first_text_at_ < c.body.end && (entries_.empty() || first_text_at_ < entries_.front().offset)) {
-    c.entries.push_back(std::move(*first_text_));
+    entries_.insert(entries_.begin(), std::move(*first_text_));
   }
-  for (ContentsEntry& e : entries_) c.entries.push_back(std::move(e));
+  c.entries = std::move(entries_);
   return c;
 }
 
-}  // namespace
+Assembly::Assembly(TextKind kind) : assembler_(std::make_unique<Assembler>(kind)) {}
+Assembly::~Assembly() = default;
 
-Contents Assemble(std::vector<PieceRecords>& pieces, TextKind kind) {
+bool Assembly::Add(PieceRecords piece) {
+  if (done_) return false;
+  const bool ended = piece.text_ended;
+  // A piece no line starts in (inside a long line, or past the end of a
+  // source grown shorter) changes nothing.
+  if (piece.lines > 0 || ended || first_) text_end_ = piece.end;
+  first_ = false;
+  // After the body only the text's end matters.
+  if (piece.lines > 0 && !stopped_) {
+    if (pending_) Read(*pending_, piece.first_blank);
+    pending_.reset();
+    if (!stopped_) pending_ = std::move(piece);
+  }
   // The text ends in the first piece that met a 26; what follows is no text.
-  size_t count = pieces.size();
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (pieces[i].text_ended) {
-      count = i + 1;
-      break;
+  if (ended) done_ = true;
+  return !done_;
+}
+
+void Assembly::Read(const PieceRecords& piece, bool next_first_blank) {
+  for (const LineRecord& r : piece.records) {
+    const Line line{&r,
+                    piece.TextOf(r),
+                    lines_before_piece_ + r.line + 1,
+                    r.lines_before + lines_carried_,
+                    r.nonblank_before + nonblank_carried_,
+                    r.line == 0 ? last_blank_ : (r.flags & LineRecord::PrevBlank) != 0,
+                    r.line + 1 == piece.lines ? next_first_blank : (r.flags & LineRecord::NextBlank) != 0};
+    lines_carried_ = nonblank_carried_ = 0;
+    if (!assembler_->Take(line)) {
+      stopped_ = true;
+      return;
     }
   }
-  const uint64_t text_end = count > 0 ? pieces[count - 1].end : 0;
-  Assembler assembler(kind, text_end);
-  uint64_t base = 0;           // lines before the piece
-  uint64_t lines_carried = 0;  // lines since the last record, from pieces before
-  uint64_t nonblank_carried = 0;
-  bool last_blank = true;  // of the line before the piece: the text's start counts as blank
-  for (size_t i = 0; i < count; ++i) {
-    const PieceRecords& piece = pieces[i];
-    // The first line of the next piece that holds any.
-    bool next_first_blank = true;
-    for (size_t j = i + 1; j < count; ++j) {
-      if (pieces[j].lines > 0) {
-        next_first_blank = pieces[j].first_blank;
-        break;
-      }
-    }
-    for (const LineRecord& r : piece.records) {
-      Line line{&r,
-                base + r.line + 1,
-                r.lines_before + lines_carried,
-                r.nonblank_before + nonblank_carried,
-                r.line == 0 ? last_blank : (r.flags & LineRecord::PrevBlank) != 0,
-                r.line + 1 == piece.lines ? next_first_blank : (r.flags & LineRecord::NextBlank) != 0};
-      lines_carried = nonblank_carried = 0;
-      if (!assembler.Take(line)) return assembler.Finish();
-    }
-    if (piece.records.empty()) {
-      lines_carried += piece.lines;
-      nonblank_carried += piece.nonblank_after;
-    } else {
-      lines_carried = piece.lines_after;
-      nonblank_carried = piece.nonblank_after;
-    }
-    if (piece.lines > 0) last_blank = piece.last_blank;
-    base += piece.lines;
+  if (piece.records.empty()) {
+    lines_carried_ += piece.lines;
+    nonblank_carried_ += piece.nonblank_after;
+  } else {
+    lines_carried_ = piece.lines_after;
+    nonblank_carried_ = piece.nonblank_after;
   }
-  return assembler.Finish();
+  last_blank_ = piece.last_blank;
+  lines_before_piece_ += piece.lines;
+}
+
+Contents Assembly::Finish() {
+  // The last piece's last line is followed by the end of the text.
+  if (pending_ && !stopped_) Read(*pending_, true);
+  pending_.reset();
+  return assembler_->Finish(text_end_);
 }
 
 }  // namespace quire::contents

@@ -90,7 +90,7 @@ struct Contents {
 // on the shape.
 struct ScanShape {
   uint64_t piece_bytes = uint64_t{16} << 20;
-  size_t read_bytes = size_t{256} << 10;
+  size_t read_bytes = size_t{128} << 10;
   int threads = -1;
 };
 

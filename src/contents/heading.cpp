@@ -267,7 +267,9 @@ Heading ParseHeading(std::string_view trimmed) {
   size_t used = 0;
   if (!IsUpper(trimmed[0])) return {};
   const uint32_t value = ParseRoman(trimmed, used);
-  if (value == 0 || value >= 400 || trimmed.find_first_of("DM") < used) return {};
+  if (value == 0 || value >= 400) return {};
+  const std::string_view numeral = trimmed.substr(0, used);
+  if (numeral.find('D') != std::string_view::npos || numeral.find('M') != std::string_view::npos) return {};
   const std::string_view rest = trimmed.substr(used);
   Heading heading;
   heading.kind = HeadingKind::Roman;

@@ -6,7 +6,9 @@
 
 #include "contents/heading.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -14,39 +16,107 @@ namespace quire::contents {
 
 namespace {
 
-// The first byte of a line (after its indent) that may make it notable.
-using ByteSet = std::array<bool, 256>;
-constexpr ByteSet MakeSet(std::string_view bytes) {
-  ByteSet set{};
-  for (const char c : bytes) set[static_cast<unsigned char>(c)] = true;
+// The first two bytes of a line (after its indent; 0 for none) that may
+// make it notable, one bit a pair.
+using PairSet = std::array<uint64_t, 65536 / 64>;
+
+constexpr void Add(PairSet& set, char first, std::string_view seconds) {
+  for (const char second : seconds) {
+    const unsigned pair = static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
+    set[pair / 64] |= uint64_t{1} << (pair % 64);
+  }
+}
+
+constexpr std::string_view AnyByte() {
+  return std::string_view(
+      "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+      "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f"
+      " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\x7f",
+      128);
+}
+
+// Frame markers and header fields, in every kind of text.
+constexpr void AddFrame(PairSet& set) {
+  Add(set, '*', AnyByte());
+  Add(set, 'E', "nNd");  // "End of ..." in any case, "Editor:"
+  Add(set, 'e', "nN");
+  Add(set, 'T', "ir");  // "Title:", "Translator:"
+  Add(set, 'A', "u");   // "Author:"
+}
+
+constexpr PairSet PlainPairs() {
+  PairSet set{};
+  AddFrame(set);
+  // Keywords in capitals and capitalised.
+  Add(set, 'C', "Hh");
+  Add(set, 'B', "Oo");
+  Add(set, 'P', "AaRr");
+  Add(set, 'A', "Cc");
+  Add(set, 'S', "CcTt");
+  Add(set, 'L', "Ee");
+  Add(set, 'E', "Pp");
+  Add(set, 'I', "Nn");
+  // Roman numerals: alone, before a full stop, or before more numerals.
+  for (const char first : std::string_view("IVXLC")) Add(set, first, std::string_view("IVXLCDM. \t\0", 11));
   return set;
 }
-// Keywords and roman numerals; frame markers; header fields.
-constexpr ByteSet PlainFirst = MakeSet("CBPASLEIVX*T");
-// Headings and fences; frame markers; header fields.
-constexpr ByteSet MarkdownFirst = MakeSet("#`~*TAE");
+
+constexpr PairSet MarkdownPairs() {
+  PairSet set{};
+  AddFrame(set);
+  for (const char first : std::string_view("#`~")) Add(set, first, AnyByte());
+  return set;
+}
+
+constexpr PairSet PlainNotable = PlainPairs();
+constexpr PairSet MarkdownNotable = MarkdownPairs();
 
 bool IsLineByte(char c) { return c == '\n' || c == '\r' || c == 26; }
 
-// The first CR, LF or 26 in [p, end), or end.
-const char* FindBreak(const char* p, const char* end) {
-#if defined(__SSE2__)
-  // Bytes up to 26 are rare in text: find those sixteen at a time, then
-  // look at each.
-  const __m128i top = _mm_set1_epi8(26);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
-    while (mask != 0) {
-      const char* at = p + __builtin_ctz(mask);
-      if (IsLineByte(*at)) return at;
-      mask &= mask - 1;
-    }
-    p += 16;
+// For each 64 bytes of [p, p + size), a mask of those up to 26: CR, LF and
+// 26 among them, rare others (tabs) that the caller passes over.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void LowMasksAvx2(const char* p, size_t blocks, uint64_t* out) {
+  const __m256i top = _mm256_set1_epi8(26);
+  for (size_t k = 0; k < blocks; ++k, p += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(a, top), a)));
+    const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(b, top), b)));
+    out[k] = uint64_t{high} << 32 | low;
+  }
+}
+#endif
+
+void LowMasks(const char* p, size_t size, uint64_t* out) {
+  const size_t blocks = size / 64;
+  size_t k = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    LowMasksAvx2(p, blocks, out);
+    k = blocks;
   }
 #endif
-  while (p < end && !IsLineByte(*p)) ++p;
-  return p;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(26);
+  for (; k < blocks; ++k) {
+    uint64_t mask = 0;
+    for (int j = 0; j < 4; ++j) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * 64 + static_cast<size_t>(j) * 16));
+      mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)))} << (16 * j);
+    }
+    out[k] = mask;
+  }
+#endif
+  for (; k * 64 < size; ++k) {
+    uint64_t mask = 0;
+    const size_t n = std::min<size_t>(64, size - k * 64);
+    for (size_t i = 0; i < n; ++i) {
+      if (static_cast<unsigned char>(p[k * 64 + i]) <= 26) mask |= uint64_t{1} << i;
+    }
+    out[k] = mask;
+  }
 }
 
 }  // namespace
@@ -54,7 +124,7 @@ const char* FindBreak(const char* p, const char* end) {
 LineRecorder::LineRecorder(TextKind kind, uint64_t from, uint64_t limit, char before)
     : markdown_(kind == TextKind::Markdown),
       limit_(limit),
-      interesting_(markdown_ ? MarkdownFirst.data() : PlainFirst.data()),
+      notable_pairs_(markdown_ ? MarkdownNotable.data() : PlainNotable.data()),
       pos_(from) {
   out_.end = from;
   head_.reserve(KeptBytes);
@@ -77,60 +147,61 @@ bool LineRecorder::StartLine(uint64_t start) {
   return start < limit_;
 }
 
-bool LineRecorder::Feed(const char* data, size_t size) {
-  if (done_) return false;
-  const char* p = data;
-  const char* const end = data + size;
-  if (skip_lf_ && p < end) {
-    skip_lf_ = false;
-    if (*p == '\n') ++p;
-    if (!StartLine(pos_ + static_cast<uint64_t>(p - data))) {
-      done_ = true;
-      return false;
-    }
+// Most lines pass here without a call: a blank one, or one of text that
+// needs no closer look.
+[[gnu::always_inline]] inline void LineRecorder::OnLine(const char* text, size_t size, bool cut) {
+  const uint64_t index = out_.lines++;
+  if (line_start_ == 0 && size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+    text += 3;
+    size -= 3;
   }
-  while (p < end) {
-    const char* brk = FindBreak(p, end);
-    if (brk == end) {
-      if (!skipping_) {
-        const auto n = static_cast<size_t>(end - p);
-        if (head_.size() < KeptBytes) head_.append(p, std::min(n, KeptBytes - head_.size()));
-        head_length_ += n;
-        in_partial_ = true;
-      }
-      break;
-    }
-    const char c = *brk;
-    if (c == 26) {
-      // A line cut short by the end of the text is a line, an empty one none.
-      if (!skipping_ && (in_partial_ || brk > p)) EndLine(p, brk);
-      out_.text_ended = true;
-      out_.end = pos_ + static_cast<uint64_t>(brk - data);
-      if (end_pending_) out_.records.back().end = out_.end;
-      end_pending_ = false;
-      done_ = true;
-      return false;
-    }
-    if (!skipping_) EndLine(p, brk);
-    skipping_ = false;
-    p = brk + 1;
-    if (c == '\r') {
-      if (p == end) {
-        skip_lf_ = true;
-        break;
-      }
-      if (*p == '\n') ++p;
-    }
-    if (!StartLine(pos_ + static_cast<uint64_t>(p - data))) {
-      done_ = true;
-      return false;
-    }
+  size_t indent = 0;
+  while (indent < size && IsSpace(text[indent])) ++indent;
+  const bool blank = indent == size && !cut;
+  if (index == 0) out_.first_blank = blank;
+  if (blank) {
+    if (prev_recorded_) out_.records.back().flags |= LineRecord::NextBlank;
+    prev_recorded_ = false;
+    prev_blank_ = true;
+    ++lines_since_;
+    if (follow_lines_ > 0) --follow_lines_;
+    return;
   }
-  pos_ += size;
-  return true;
+  bool notable = false;
+  const unsigned pair = static_cast<unsigned char>(text[indent]) << 8 |
+                        (indent + 1 < size ? static_cast<unsigned char>(text[indent + 1]) : 0u);
+  if (notable_pairs_[pair / 64] >> (pair % 64) & 1) notable = Notable(text, size, cut);
+  const bool record = notable || follow_lines_ > 0 || follow_any_;
+  follow_lines_ = notable ? 2 : 0;
+  if (!notable) follow_any_ = false;
+  if (!record) {
+    prev_recorded_ = false;
+    prev_blank_ = false;
+    ++lines_since_;
+    ++nonblank_since_;
+    return;
+  }
+  Record(index, text, size, cut);
 }
 
-void LineRecorder::EndLine(const char* from, const char* to) {
+void LineRecorder::Record(uint64_t index, const char* text, size_t size, bool cut) {
+  LineRecord& r = out_.records.emplace_back();
+  r.offset = line_start_;
+  r.line = index;
+  r.lines_before = lines_since_;
+  r.nonblank_before = nonblank_since_;
+  r.flags = prev_blank_ ? LineRecord::PrevBlank : 0;
+  r.cut = cut;
+  r.text_at = out_.texts.size();
+  r.text_size = static_cast<uint16_t>(size);
+  out_.texts.append(text, size);
+  lines_since_ = nonblank_since_ = 0;
+  end_pending_ = true;
+  prev_recorded_ = true;
+  prev_blank_ = false;
+}
+
+[[gnu::always_inline]] inline void LineRecorder::EndLine(const char* from, const char* to) {
   const auto n = static_cast<size_t>(to - from);
   if (!in_partial_) {
     // The whole line lies in this feed: looked at where it is.
@@ -143,6 +214,69 @@ void LineRecorder::EndLine(const char* from, const char* to) {
   head_.clear();
   head_length_ = 0;
   in_partial_ = false;
+}
+
+bool LineRecorder::Feed(const char* data, size_t size) {
+  if (done_) return false;
+  const char* p = data;  // the current line's first byte in this feed
+  const char* const end = data + size;
+  const auto offset = [&](const char* at) { return pos_ + static_cast<uint64_t>(at - data); };
+  if (skip_lf_ && p < end) {
+    skip_lf_ = false;
+    if (*p == '\n') ++p;
+    if (!StartLine(offset(p))) {
+      done_ = true;
+      return false;
+    }
+  }
+  // The line ends found a span at a time from masks of the low bytes.
+  constexpr size_t Span = 16384;
+  uint64_t masks[Span / 64];
+  for (const char* span = data; span < end; span += Span) {
+    const size_t n = std::min<size_t>(Span, static_cast<size_t>(end - span));
+    LowMasks(span, n, masks);
+    for (size_t k = 0; k * 64 < n; ++k) {
+      for (uint64_t m = masks[k]; m != 0; m &= m - 1) {
+        const char* brk = span + k * 64 + static_cast<size_t>(__builtin_ctzll(m));
+        const char c = *brk;
+        // Before p: the LF of a CR LF already passed.
+        if (brk < p || !IsLineByte(c)) continue;
+        if (c == 26) {
+          // A line cut short by the end of the text is a line, an empty one none.
+          if (!skipping_ && (in_partial_ || brk > p)) EndLine(p, brk);
+          out_.text_ended = true;
+          out_.end = offset(brk);
+          if (end_pending_) out_.records.back().end = out_.end;
+          end_pending_ = false;
+          done_ = true;
+          return false;
+        }
+        if (!skipping_) EndLine(p, brk);
+        skipping_ = false;
+        p = brk + 1;
+        if (c == '\r') {
+          if (p == end) {
+            skip_lf_ = true;  // the next feed tells
+            continue;
+          }
+          if (*p == '\n') ++p;
+        }
+        if (!StartLine(offset(p))) {
+          done_ = true;
+          return false;
+        }
+      }
+    }
+  }
+  if (p < end && !skipping_) {
+    // The line runs on into the next feed.
+    const auto n = static_cast<size_t>(end - p);
+    if (head_.size() < KeptBytes) head_.append(p, std::min(n, KeptBytes - head_.size()));
+    head_length_ += n;
+    in_partial_ = true;
+  }
+  pos_ += size;
+  return true;
 }
 
 PieceRecords LineRecorder::Finish() {
@@ -163,59 +297,11 @@ PieceRecords LineRecorder::Finish() {
   return std::move(out_);
 }
 
-void LineRecorder::OnLine(const char* text, size_t size, bool cut) {
-  const uint64_t index = out_.lines++;
-  if (line_start_ == 0 && size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
-    text += 3;
-    size -= 3;
-  }
-  size_t indent = 0;
-  while (indent < size && IsSpace(text[indent])) ++indent;
-  const bool blank = indent == size && !cut;
-  if (index == 0) out_.first_blank = blank;
-  if (blank) {
-    if (prev_recorded_) out_.records.back().flags |= LineRecord::NextBlank;
-    prev_recorded_ = false;
-    prev_blank_ = true;
-    ++lines_since_;
-    if (follow_lines_ > 0) --follow_lines_;
-    return;
-  }
-  bool record = false;
-  bool notable = false;
-  if (indent < size && interesting_[static_cast<unsigned char>(text[indent])]) {
-    notable = Notable(text, size, cut);
-    record = notable;
-  }
-  record = record || follow_lines_ > 0 || follow_any_;
-  follow_lines_ = notable ? 2 : 0;
-  if (!notable) follow_any_ = false;
-  if (!record) {
-    prev_recorded_ = false;
-    prev_blank_ = false;
-    ++lines_since_;
-    ++nonblank_since_;
-    return;
-  }
-  LineRecord& r = out_.records.emplace_back();
-  r.offset = line_start_;
-  r.line = index;
-  r.lines_before = lines_since_;
-  r.nonblank_before = nonblank_since_;
-  r.flags = prev_blank_ ? LineRecord::PrevBlank : 0;
-  r.cut = cut;
-  r.text.assign(text, size);
-  lines_since_ = nonblank_since_ = 0;
-  end_pending_ = true;
-  prev_recorded_ = true;
-  prev_blank_ = false;
-}
-
 bool LineRecorder::Notable(const char* text, size_t size, bool cut) {
   const std::string_view line(text, size);
   const std::string_view trimmed = Trimmed(line);
   const char first = trimmed[0];
-  if (first == '*' || first == 'E') {
+  if (first == '*' || first == 'E' || first == 'e') {
     if (const Marker marker = ParseMarker(trimmed); marker != Marker::None) {
       // The first line of text after an opening marker names what follows.
       if (marker == Marker::Start) follow_any_ = true;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "contents/contents.h"
@@ -24,13 +25,17 @@ struct LineRecord {
   uint64_t line = 0;             // 0-based in its piece
   uint64_t lines_before = 0;     // lines between the record before it in the piece (or the piece's start) and it
   uint64_t nonblank_before = 0;  // how many of those hold more than spaces
+  // Its first bytes (a byte order mark at the text's start left out), in
+  // the piece's `texts`.
+  uint64_t text_at = 0;
+  uint16_t text_size = 0;
   uint8_t flags = 0;
   bool cut = false;  // the line is longer than the bytes kept of it
-  std::string text;  // its first bytes, a byte order mark at the text's start left out
 };
 
 struct PieceRecords {
   std::vector<LineRecord> records;
+  std::string texts;  // the records' bytes, one after another
   uint64_t lines = 0;
   uint64_t lines_after = 0;  // lines after the last record (or all of them)
   uint64_t nonblank_after = 0;
@@ -38,6 +43,8 @@ struct PieceRecords {
   bool last_blank = false;
   bool text_ended = false;  // a 26 ended the text here
   uint64_t end = 0;         // where the next piece's lines start, or where the text ended
+
+  std::string_view TextOf(const LineRecord& r) const { return std::string_view(texts).substr(r.text_at, r.text_size); }
 };
 
 class LineRecorder {
@@ -58,11 +65,12 @@ class LineRecorder {
   bool StartLine(uint64_t start);
   void EndLine(const char* from, const char* to);
   void OnLine(const char* text, size_t size, bool cut);
+  void Record(uint64_t index, const char* text, size_t size, bool cut);
   bool Notable(const char* text, size_t size, bool cut);
 
   const bool markdown_;
   const uint64_t limit_;
-  const bool* interesting_;  // first bytes of the lines that may be notable
+  const uint64_t* notable_pairs_;  // the first two bytes of the lines that may be notable
   PieceRecords out_;
   uint64_t pos_;                 // offset of the next byte fed
   uint64_t line_start_ = 0;      // offset of the current line

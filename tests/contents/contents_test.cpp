@@ -193,6 +193,7 @@ TEST(Contents, DistributorsFrameHoldsTheBodyAndTheTitleLines) {
        "*END*THE SMALL PRINT! FOR PUBLIC DOMAIN ETEXTS*Ver.04.29.93*END*\n",
        "End of Project Gutenberg's The Tale, by A. Writer\n",
        {}},
+      {"*** START OF THIS PROJECT GUTENBERG EBOOK THE TALE ***\n", "END OF THE PROJECT GUTENBERG EBOOK THE TALE\n", {}},
   };
   for (const Case& c : cases) {
     const std::string body = "\n\nTHE TALE\n" + Text({"CHAPTER I", "CHAPTER II", "CHAPTER III"}) + "\n";
