@@ -115,7 +115,9 @@ size_t GreekAndCyrillicBlock(const unsigned char* s, int* columns) {
   // Each lead has its continuation byte right after it, and no other byte
   // continues.
   if (((lead_mask << 1) & 0xFFFF) != continuation_mask) return 0;
-  *columns = 16 - __builtin_popcount(continuation_mask);
+  // The continuation bytes counted: 1 each, summed in two halves.
+  const __m128i sums = _mm_sad_epu8(_mm_and_si128(continuation, _mm_set1_epi8(1)), _mm_setzero_si128());
+  *columns = 16 - _mm_cvtsi128_si32(sums) - _mm_extract_epi16(sums, 4);
   if ((lead_mask & 0x8000) == 0) return 16;
   return (s[16] & 0xC0) == 0x80 ? 17 : 0;
 }
@@ -149,10 +151,10 @@ size_t RunOfSingles(const char* text, size_t n, int room, const TextLayout& layo
       continue;
     }
 #if defined(__SSE2__)
-    if (singles.greek_and_cyrillic && room - c >= 16 && n - k >= 17) {
+    if (singles.greek_and_cyrillic && n - k >= 17) {
       int block_columns = 0;
       const size_t m = GreekAndCyrillicBlock(s + k, &block_columns);
-      if (m > 0) {
+      if (m > 0 && block_columns <= room - c) {
         last = (s[k + m - 2] & 0xE0) == 0xC0 ? 2 : 1;
         k += m;
         c += block_columns;
@@ -242,8 +244,10 @@ Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
       continue;
     }
 
-    // The row is full and the next unit a plain one: it starts the next row.
-    if (col == width && IsPlain(static_cast<unsigned char>(s[pos])) && s[pos] != ' ') {
+    // The row is full and the next unit no space: it takes a column (marks
+    // are never a unit's start but the row's), so it starts the next row;
+    // after a wide character it may be wide, and a break before it.
+    if (col == width && s[pos] != ' ' && s[pos] != '\t' && !after_wide) {
       return brk.end > 0 ? row(brk.end, brk.end, brk.columns) : row(pos, pos, col);
     }
     const TextUnit unit = UnitAt(std::string_view(s + pos, n - pos), col, layout);
