@@ -42,7 +42,40 @@
     else earlyWrites.push([bytes, done]);
   }
 
+  // The page's policy lets no inline style in: neither a <style> element's
+  // text nor a style attribute. The browser terminal writes both (its
+  // theme, its cell sizes, a cell's own colours), so both are routed
+  // through the CSS object model, which the policy leaves to the page's
+  // scripts: a <style> element becomes an inert stand-in whose text fills
+  // a stylesheet the page builds, and a style attribute becomes the
+  // element's style declarations.
+  function keepStylesWithinPolicy() {
+    const createElement = document.createElement.bind(document);
+    document.createElement = (name, options) => {
+      if (String(name).toLowerCase() !== "style") return createElement(name, options);
+      const sheet = new CSSStyleSheet();
+      document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+      const standIn = createElement("template");
+      let text = "";
+      Object.defineProperty(standIn, "textContent", {
+        get: () => text,
+        set: (css) => { text = String(css); sheet.replaceSync(text); },
+      });
+      standIn.remove = () => {
+        document.adoptedStyleSheets = document.adoptedStyleSheets.filter((s) => s !== sheet);
+        Element.prototype.remove.call(standIn);
+      };
+      return standIn;
+    };
+    const setAttribute = Element.prototype.setAttribute;
+    Element.prototype.setAttribute = function (name, value) {
+      if (String(name).toLowerCase() === "style") this.style.cssText = String(value);
+      else setAttribute.call(this, name, value);
+    };
+  }
+
   function buildTerminal() {
+    keepStylesWithinPolicy();
     term = new Terminal({
       cols: COLUMNS, rows: ROWS, scrollback: 0, theme: VGA_THEME,
       fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',

@@ -63,6 +63,23 @@ async function compareSession(page, bookDir, keys, label, { press = null, shotsA
   }
 }
 
+// Clicks a download link and reads the file the browser saved from it:
+// what the link holds is the reader's, and the page's policy lets no
+// script fetch it. Null when nothing arrives.
+async function download(page, selector, name) {
+  const folder = fs.mkdtempSync(path.join(out, "download-"));
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  await page.click(selector);
+  const file = path.join(folder, name);
+  for (let waited = 0; waited < 10000 && !fs.existsSync(file); waited += 50) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const bytes = fs.existsSync(file) ? fs.readFileSync(file) : null;
+  fs.rmSync(folder, { recursive: true, force: true });
+  return bytes;
+}
+
 async function statusText(page) {
   return page.$eval("#status", (e) => e.textContent);
 }
@@ -93,6 +110,43 @@ try {
   await compareSession(page, sample, keys, "sample book",
                        { shotsAt: { 0: "menu", 3: "page", 10: "search-hit", 12: "help" } });
 
+  // ---- The page's Content-Security-Policy, as a meta tag: scripts,
+  // styles, the program and books from the page's own site only, no
+  // inline script. Every page of this test fails on anything the policy
+  // refuses (openPage), so the reading above and everything below works
+  // under it; here, the policy is as it should be, the browser terminal's
+  // styles still apply, and an inline script is refused. ----
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content).catch(() => null);
+  if (check(policy, "the page carries its Content-Security-Policy in a meta tag")) {
+    const directives = Object.fromEntries(policy.split(";").map((d) => d.trim().split(/\s+/)).filter((d) => d[0])
+      .map(([name, ...values]) => [name, values.join(" ")]));
+    for (const [name, want] of [["default-src", "'self'"], ["script-src", "'self' 'wasm-unsafe-eval'"],
+                                ["style-src", "'self'"], ["connect-src", "'self'"], ["object-src", "'none'"]]) {
+      check(directives[name] === want, `the policy's ${name} is ${want} (it is ${directives[name]})`);
+    }
+  }
+  check(await page.$$eval("script:not([src])", (scripts) => scripts.length) === 0, "the page holds no inline script");
+  const styled = await page.evaluate(() => {
+    const spans = [...document.querySelectorAll("#terminal .xterm-rows span")];
+    return { display: spans.length ? getComputedStyle(spans[0]).display : null,
+             coloured: spans.some((span) => span.style.color || span.style.backgroundColor),
+             ink: getComputedStyle(document.querySelector("#terminal .xterm-rows")).color };
+  });
+  check(styled.display === "inline-block" && styled.coloured && styled.ink === "rgb(170, 170, 170)",
+        `the terminal's cell sizes, theme and cell colours apply under the policy: ${JSON.stringify(styled)}`);
+  const refused = [];
+  const probe = await open("", { onViolation: (what) => refused.push(what) });
+  await settle(probe);
+  const inlineRan = await probe.evaluate(() => new Promise((resolve) => {
+    const script = document.createElement("script");
+    script.textContent = "window.quireInlineRan = true;";
+    document.head.append(script);
+    setTimeout(() => resolve(window.quireInlineRan === true), 200);
+  }));
+  check(!inlineRan && refused.length > 0 && refused.every((what) => what.includes("script-src")),
+        `an inline script put into the page is refused and reported (ran: ${inlineRan}; reports: ${refused.join("; ")})`);
+  await probe.close();
+
   // The last Esc ends the program: the page says so and offers the book again.
   await page.keyboard.press("Escape");
   const closed = await page.waitForFunction(() => window.quire.current().host.finished &&
@@ -119,10 +173,9 @@ try {
   const offered = await page.$eval("#status a", (a) => ({ name: a.download, href: a.href })).catch(() => null);
   if (check(offered, "after printing the page offers the print job as a file")) {
     check(/^quire-print-\d+\.txt$/.test(offered.name), `the print job's file name: ${offered.name}`);
-    const bytes = Buffer.from(await page.evaluate(async (href) => [...new Uint8Array(await (await fetch(href)).arrayBuffer())],
-                                                  offered.href));
-    check(bytes.equals(fs.readFileSync(printed)), `the print job holds the native program's ${fs.statSync(printed).size} ` +
-          `bytes (it holds ${bytes.length})`);
+    const bytes = await download(page, "#status a", offered.name);
+    check(bytes && bytes.equals(fs.readFileSync(printed)), `the print job holds the native program's ` +
+          `${fs.statSync(printed).size} bytes (it holds ${bytes ? bytes.length : "nothing"})`);
   }
   await page.close();
 

@@ -107,9 +107,23 @@ export async function launchBrowser(puppeteer, chromium) {
 
 // A page of the site; window.quireMenuShownMs is set at the first frame
 // whose screen shows a menu (its QUIT entry), from the start of loading.
-export async function openPage(browser, url, { onError, viewport = { width: 1000, height: 700 } } = {}) {
+// Whatever the page's Content-Security-Policy refuses is told to
+// onViolation (by default an error), from the first thing the page loads.
+export async function openPage(browser, url, { onError, onViolation = null,
+                                               viewport = { width: 1000, height: 700 } } = {}) {
   const page = await browser.newPage();
   if (onError) page.on("pageerror", (error) => onError(`page error: ${error.message}`));
+  const violated = onViolation || (onError && ((what) => onError(`the page's policy refused ${what}`)));
+  if (violated) {
+    await page.exposeFunction("quireViolation", violated);
+    await page.evaluateOnNewDocument(() => {
+      document.addEventListener("securitypolicyviolation", (e) =>
+        window.quireViolation(`${e.effectiveDirective}: ${e.blockedURI || "inline"} (${e.sourceFile}:${e.lineNumber})`));
+    });
+    page.on("console", (m) => {
+      if (/Content Security Policy/i.test(m.text())) violated(`console: ${m.text()}`);
+    });
+  }
   if (process.env.QUIRE_TEST_TRACE) page.on("console", (m) => console.log(`console: ${m.text()}`));
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(() => {
