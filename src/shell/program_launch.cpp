@@ -124,6 +124,9 @@ void WaitForChild(pid_t pid) {
 // started. The child's own exit code is not looked at. Signals this
 // program ignores for its own sake act on the child as usual.
 bool RunAndWait(const std::vector<std::string>& argv) {
+  // Asked to end before it starts (during a long copy, say): nothing is
+  // started only to be ended.
+  if (EndSignal) return false;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,24 @@ TEST_F(LaunchTest, ANativeProgramRunsWithNoArgumentsAndTheMenuScreenIsLeftAlone)
   EXPECT_EQ(Read("ran"), "0");  // no arguments
   EXPECT_EQ(CurrentKey, NoKey);
   EXPECT_EQ(RowText(10).find("CANNOT"), std::string::npos);
+}
+
+// Asked to end by a signal before its program starts (while a long copy
+// came first, say), the reader starts nothing only to end it.
+TEST_F(LaunchTest, NothingStartsOnceASignalAskedTheReaderToEnd) {
+  WriteScript("GAME.EXE", "ran");
+  backend.Type('x');
+  // A program started would not end by the signal passed on to it (the
+  // child inherits it blocked), so only not starting it leaves no mark.
+  sigset_t term, before;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &term, &before);
+  EndSignal = SIGTERM;
+  LaunchProgram("GAME.EXE");
+  EndSignal = 0;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  EXPECT_FALSE(Exists("ran"));
 }
 
 TEST_F(LaunchTest, WhatCannotBeStartedIsReported) {
