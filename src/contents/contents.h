@@ -89,7 +89,7 @@ struct Contents {
 // offers), each reading `read_bytes` at a time. The result never depends
 // on the shape.
 struct ScanShape {
-  uint64_t piece_bytes = uint64_t{16} << 20;
+  uint64_t piece_bytes = uint64_t{4} << 20;
   size_t read_bytes = size_t{128} << 10;
   int threads = -1;
 };

@@ -22,7 +22,8 @@ using PairSet = std::array<uint64_t, 65536 / 64>;
 
 constexpr void Add(PairSet& set, char first, std::string_view seconds) {
   for (const char second : seconds) {
-    const unsigned pair = static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
+    const unsigned pair =
+        static_cast<unsigned>(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
     set[pair / 64] |= uint64_t{1} << (pair % 64);
   }
 }
@@ -168,7 +169,7 @@ bool LineRecorder::StartLine(uint64_t start) {
     return;
   }
   bool notable = false;
-  const unsigned pair = static_cast<unsigned char>(text[indent]) << 8 |
+  const unsigned pair = static_cast<unsigned>(static_cast<unsigned char>(text[indent])) << 8 |
                         (indent + 1 < size ? static_cast<unsigned char>(text[indent + 1]) : 0u);
   if (notable_pairs_[pair / 64] >> (pair % 64) & 1) notable = Notable(text, size, cut);
   const bool record = notable || follow_lines_ > 0 || follow_any_;
