@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "../shell/book_fixture.h"
+#include "support/pty.h"
 #include "test_support.h"
 #include "tmux_session.h"
 
@@ -222,6 +224,43 @@ TEST_F(ReadingStateEndToEnd, BookmarksLastFromOneRunToTheNextAndOffTheKeysDoNoth
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
   EXPECT_EQ(Places(), kept);
+}
+
+// The terminal window closed under the viewer: the reader, hung up, keeps
+// the page shown and ends by the hang-up.
+TEST_F(ReadingStateEndToEnd, AClosedTerminalKeepsThePlace) {
+  Pty pty(80, 25);
+  PtyProgram program;
+  program.argv = {QUIRE_BINARY, "--resume"};
+  program.cwd = book_a.path();
+  program.env = Env();
+  for (const char* e : {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_MOUSE=off"}) program.env.push_back(e);
+  std::string error;
+  ASSERT_TRUE(pty.Start(program, &error)) << error;
+  // What the reader has sent from the last key on, until it shows `text`
+  // and waits for the next.
+  std::string out;
+  auto shows = [&](const std::string& text) {
+    for (int i = 0; i < 250; ++i) {
+      pty.Read(out, 20);
+      if (out.find(text) != std::string::npos && pty.ProgramWaitsForInput()) return true;
+    }
+    return false;
+  };
+  auto key = [&](const std::string& bytes) {
+    out.clear();
+    EXPECT_TRUE(pty.Write(bytes, [] { return false; }));
+  };
+  ASSERT_TRUE(shows("QUIT")) << out;
+  key("\r");
+  ASSERT_TRUE(shows("C1 line 24")) << out;
+  key("\x1b[6~");  // PgDn: line 24 at the top, line 47 at the bottom
+  ASSERT_TRUE(shows("47")) << out;
+  pty.CloseController();
+  for (int i = 0; i < 250 && !pty.Reap(false); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(pty.running());
+  EXPECT_TRUE(WIFSIGNALED(pty.status()) && WTERMSIG(pty.status()) == SIGHUP) << pty.status();
+  EXPECT_NE(Places().find("place\t" + book_a.path() + "\t1\tCH1.TXT\t24\n"), std::string::npos) << Places();
 }
 
 // A screen of the viewer a signal may find the reader in: the keys that
