@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -44,6 +45,17 @@ bool WriteAll(int fd, const char* data, size_t n) {
 
 // Sizes from an archive may be anything: their sum stops at the largest.
 uint64_t SaturatingSum(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+// The length of the longest piece between slashes.
+size_t LongestPiece(std::string_view name) {
+  size_t longest = 0;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    longest = std::max(longest, end - start);
+    start = end + 1;
+  }
+  return longest;
+}
 
 bool MakeFolders(const std::string& dir, const std::string& relative) {
   for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
@@ -137,16 +149,17 @@ std::unique_ptr<ZipBook> ZipBook::Open(const std::string& path, std::string* err
     if (n.name.size() <= root.size() || n.name.compare(0, root.size(), root) != 0) continue;
     const std::string relative = n.name.substr(root.size());
     const std::string folded = Folded(relative);
-    std::string clash;
-    for (size_t slash = folded.find('/'); slash != std::string::npos && clash.empty();
+    std::string why;
+    if (LongestPiece(relative) > NAME_MAX) why = "a piece of its name is longer than a file's name may be";
+    for (size_t slash = folded.find('/'); slash != std::string::npos && why.empty();
          slash = folded.find('/', slash + 1)) {
-      if (files.count(folded.substr(0, slash))) clash = relative.substr(0, slash) + " is a file of the archive";
+      if (files.count(folded.substr(0, slash))) why = relative.substr(0, slash) + " is a file of the archive";
     }
-    if (clash.empty() && (n.folder ? files.count(folded) : folders.count(folded))) {
-      clash = n.folder ? "a file of the archive has its name" : "a folder of the archive has its name";
+    if (why.empty() && (n.folder ? files.count(folded) : folders.count(folded))) {
+      why = n.folder ? "a file of the archive has its name" : "a folder of the archive has its name";
     }
-    if (!clash.empty()) {
-      book->skipped_.push_back({zip_get_name(raw, n.index, 0), clash});
+    if (!why.empty()) {
+      book->skipped_.push_back({zip_get_name(raw, n.index, 0), why});
       continue;
     }
     for (size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {

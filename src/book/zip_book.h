@@ -66,8 +66,9 @@ class ZipBook final : public Book {
 
   // Members left out of the book because a file and a folder of the
   // archive share their place (a file, or a link, and a path under it):
-  // the one that came first in the archive is kept. Each is the stored
-  // name and why it was left out.
+  // the one that came first in the archive is kept; or because their name
+  // cannot be a file's on disk. Each is the stored name and why it was
+  // left out.
   struct Skipped {
     std::string stored;
     std::string why;

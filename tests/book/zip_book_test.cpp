@@ -366,7 +366,8 @@ TEST_F(ZipBookTest, MembersStoredWithBackslashesOrALeadingSlashAreFoundByTheBook
 
 // A file and a folder cannot share a place on disk: the member that came
 // first keeps it, the other is left out and said to be, and the rest of
-// the book still unpacks for its programs.
+// the book still unpacks for its programs. So is a member whose name no
+// file on disk may have.
 TEST_F(ZipBookTest, AFileAndAFolderOfOneNameKeepWhicheverCameFirst) {
   struct Case {
     const char* what;
@@ -392,6 +393,10 @@ TEST_F(ZipBookTest, AFileAndAFolderOfOneNameKeepWhicheverCameFirst) {
        {{"BOOK.CFG", "cfg"}, {"A/", ""}, {"A", "a"}, {"A/B.TXT", "b"}},
        {"A"},
        {"A/B.TXT", "BOOK.CFG"}},
+      {"a name too long for a file",
+       {{"BOOK.CFG", "cfg"}, {"SUB/" + std::string(256, 'N'), "n"}, {std::string(255, 'K'), "k"}},
+       {"SUB/" + std::string(256, 'N')},
+       {"BOOK.CFG", std::string(255, 'K')}},
       {"under the top folder",
        {{"top/BOOK.CFG", "cfg"}, {"top/A", "a"}, {"top/A/B/C.TXT", "c"}},
        {"top/A/B/C.TXT"},
