@@ -38,6 +38,12 @@ bool IsBlock(std::string_view n) {
 // Whose content is never shown.
 bool IsDropped(std::string_view n) { return n == "script" || n == "style" || n == "head" || n == "template"; }
 
+// A list's start or an item's value, held to a range a count can go on from.
+long ListNumber(std::string_view written) {
+  constexpr long Most = 1'000'000'000;
+  return std::clamp(std::strtol(std::string(written).c_str(), nullptr, 10), -Most, Most);
+}
+
 bool IsNoteKind(std::span<const Attribute> attributes) {
   const std::string_view type = AttributeValue(attributes, "epub:type");
   const std::string_view role = AttributeValue(attributes, "role");
@@ -178,6 +184,7 @@ class ChapterWriter final : public MarkupSink {
         note_ = id;
         saved_ = std::move(flow_);
         flow_ = Flow();
+        ++gathering_;
         flow_.ids.emplace_back(id);
         return;  // what the note element itself is matters no more
       }
@@ -280,12 +287,17 @@ class ChapterWriter final : public MarkupSink {
       out.lines.push_back({});
       const size_t first = out.lines.size();
       const std::string mark = "[" + std::to_string(number) + "]";
-      if (note->lines.empty()) note->lines.push_back({});
-      TextLine& lead = note->lines.front();
-      const size_t indent = std::min<size_t>(lead.indent, lead.text.size());
-      lead.text.insert(indent, lead.text.size() > indent ? mark + " " : mark);
+      // The number leads the note's first line, or stands on a line of its
+      // own above a note that starts indented (with a list, a quote).
+      size_t shift = 0;
+      if (note->lines.empty() || note->lines.front().indent > 0) {
+        out.lines.push_back({mark, 0, false});
+        shift = 1;
+      } else {
+        note->lines.front().text.insert(0, mark + " ");
+      }
       for (TextLine& line : note->lines) out.lines.push_back(std::move(line));
-      for (auto& [id, line] : note->placed) out.fragments.emplace(std::move(id), first + line);
+      for (auto& [id, line] : note->placed) out.fragments.emplace(std::move(id), first + (line ? line + shift : 0));
       note->lines.clear();
       PlaceLeftOver(*note, out);
     }
@@ -316,7 +328,8 @@ class ChapterWriter final : public MarkupSink {
     bool row = false;
     bool cell = false;
     bool caption = false;
-    size_t bracket = SIZE_MAX;  // where a reference to a note elsewhere began
+    size_t bracket = SIZE_MAX;       // where a reference to a note elsewhere began
+    uint64_t bracket_gathering = 0;  // in which line
   };
 
   struct List {
@@ -333,7 +346,7 @@ class ChapterWriter final : public MarkupSink {
       --dropped_;
       return;
     }
-    if (f.bracket != SIZE_MAX) CloseBracket(f.bracket);
+    if (f.bracket != SIZE_MAX && f.bracket_gathering == gathering_) CloseBracket(f.bracket);
     if (f.cell) EndCell();
     if (f.row) EndRow();
     if (f.caption) EndCaption();
@@ -353,6 +366,12 @@ class ChapterWriter final : public MarkupSink {
     if (f.note) EndNote();
   }
 
+  // A new line is gathered from here on.
+  void ClearParagraph() {
+    flow_.paragraph.clear();
+    ++gathering_;
+  }
+
   // Text into the line being gathered: white space collapsed outside
   // preformatted text, control characters left out.
   void AddText(std::string_view text, bool atomic) {
@@ -365,14 +384,16 @@ class ChapterWriter final : public MarkupSink {
           if (c == '\n') continue;  // the line end right after <pre> is no line
         }
         if (c == '\r') continue;
-        if (c == '\t' || c == '\n' || static_cast<unsigned char>(c) >= 0x20) p.push_back(c);
+        if (c == '\t' || c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) p.push_back(c);
       }
       return;
     }
     if (atomic) {
       if (flow_.space && !p.empty()) p.push_back(' ');
       flow_.space = false;
-      p.append(text);
+      for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) p.push_back(c);
+      }
       return;
     }
     for (char c : text) {
@@ -394,8 +415,12 @@ class ChapterWriter final : public MarkupSink {
       flow_.space = true;
       return;
     }
-    if (!flow_.paragraph.empty()) Emit(std::move(flow_.paragraph), false);
-    flow_.paragraph.clear();
+    if (pre_ > 0) {
+      FlushPre();  // a block inside preformatted text
+    } else if (!flow_.paragraph.empty()) {
+      Emit(std::move(flow_.paragraph), false);
+    }
+    ClearParagraph();
     flow_.space = false;
     if (blank) flow_.blank = !flow_.lines.empty();
   }
@@ -415,7 +440,7 @@ class ChapterWriter final : public MarkupSink {
       return;
     }
     Emit(std::move(flow_.paragraph), false);
-    flow_.paragraph.clear();
+    ClearParagraph();
     flow_.space = false;
     flow_.broke = true;
   }
@@ -429,9 +454,14 @@ class ChapterWriter final : public MarkupSink {
     if (flow_.blank && !flow_.lines.empty()) flow_.lines.push_back({});
     flow_.blank = false;
     flow_.broke = false;
-    std::string lead(flow_.indent, ' ');
+    // The bullet stands at its list's place, the text at the indent now
+    // (further in when a quote opened before the item's first words).
+    size_t indent = flow_.indent;
+    std::string lead(indent, ' ');
     if (!flow_.marker.empty()) {
-      lead.replace(std::min(flow_.marker_indent, lead.size()), std::string::npos, flow_.marker);
+      const size_t after = flow_.marker_indent + DisplayWidth(flow_.marker);
+      indent = std::max(indent, after);
+      lead = std::string(flow_.marker_indent, ' ') + flow_.marker + std::string(indent - after, ' ');
       flow_.marker.clear();
     }
     const bool heading = flow_.headings > 0;
@@ -440,14 +470,13 @@ class ChapterWriter final : public MarkupSink {
     flow_.ids.clear();
     std::string line = lead + text;
     while (text.empty() && !line.empty() && line.back() == ' ') line.pop_back();
-    flow_.lines.push_back(
-        {std::move(line), static_cast<uint16_t>(std::min<size_t>(flow_.indent, UINT16_MAX)), heading});
+    flow_.lines.push_back({std::move(line), static_cast<uint16_t>(std::min<size_t>(indent, UINT16_MAX)), heading});
   }
 
   // Preformatted text, line by line as written, tabs set every 8 columns.
   void FlushPre() {
     std::string text = std::move(flow_.paragraph);
-    flow_.paragraph.clear();
+    ClearParagraph();
     while (!text.empty() && text.back() == '\n') text.pop_back();
     if (text.empty()) return;
     size_t at = 0;
@@ -480,7 +509,7 @@ class ChapterWriter final : public MarkupSink {
     if (flow_.items == 0) flow_.indent += ListIndent;
     long start = 1;
     const std::string_view given = AttributeValue(attributes, "start");
-    if (!given.empty()) start = std::strtol(std::string(given).c_str(), nullptr, 10);
+    if (!given.empty()) start = ListNumber(given);
     lists_.push_back({name == "ol", start});
   }
 
@@ -495,7 +524,7 @@ class ChapterWriter final : public MarkupSink {
     if (!lists_.empty() && lists_.back().ordered) {
       List& list = lists_.back();
       const std::string_view value = AttributeValue(attributes, "value");
-      if (!value.empty()) list.next = std::strtol(std::string(value).c_str(), nullptr, 10);
+      if (!value.empty()) list.next = ListNumber(value);
       marker = std::to_string(list.next++) + ". ";
     }
     flow_.marker = marker;
@@ -519,7 +548,10 @@ class ChapterWriter final : public MarkupSink {
       return;
     }
     // A reference to a note in another file keeps its own mark, bracketed.
-    if (IsNoteref(attributes)) frame.bracket = flow_.paragraph.size();
+    if (IsNoteref(attributes)) {
+      frame.bracket = flow_.paragraph.size();
+      frame.bracket_gathering = gathering_;
+    }
   }
 
   void CloseBracket(size_t begin) {
@@ -539,6 +571,7 @@ class ChapterWriter final : public MarkupSink {
     notes_.emplace(note_, std::move(flow_));
     note_.clear();
     flow_ = std::move(saved_);
+    ++gathering_;
     saved_ = Flow();
   }
 
@@ -572,19 +605,19 @@ class ChapterWriter final : public MarkupSink {
       if (name == "td") rows_.back().header = false;
       ++cell_depth_;
       frame.cell = true;
-      flow_.paragraph.clear();
+      ClearParagraph();
       flow_.space = false;
     } else if (name == "caption") {
       in_caption_ = true;
       frame.caption = true;
-      flow_.paragraph.clear();
+      ClearParagraph();
     }
   }
 
   void EndCell() {
     --cell_depth_;
     if (!rows_.empty()) rows_.back().cells.push_back(Squeezed(flow_.paragraph));
-    flow_.paragraph.clear();
+    ClearParagraph();
     flow_.space = false;
   }
 
@@ -595,7 +628,7 @@ class ChapterWriter final : public MarkupSink {
   void EndCaption() {
     in_caption_ = false;
     caption_ = Squeezed(flow_.paragraph);
-    flow_.paragraph.clear();
+    ClearParagraph();
   }
 
   void EndTable() {
@@ -635,8 +668,9 @@ class ChapterWriter final : public MarkupSink {
   Flow saved_;        // the chapter's flow while a note is read
   std::string note_;  // the note being read, or ""
   std::map<std::string, Flow, std::less<>> notes_;
-  int dropped_ = 0;  // elements open whose content is not shown
-  int pre_ = 0;      // preformatted elements open
+  uint64_t gathering_ = 0;  // counts the lines gathered, in every flow
+  int dropped_ = 0;         // elements open whose content is not shown
+  int pre_ = 0;             // preformatted elements open
   bool pre_start_ = false;
   bool table_ = false;
   int table_depth_ = 0;

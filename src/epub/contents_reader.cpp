@@ -124,6 +124,7 @@ class NcxReader final : public MarkupSink {
       targets.emplace_back();
     } else if (name == "text" && !open_.empty() && entries[open_.back()].label.empty()) {
       in_text_ = true;
+      text_entry_ = open_.back();
     } else if (name == "content" && !open_.empty() && targets[open_.back()].path.empty()) {
       Target& t = targets[open_.back()];
       t.path = ResolveReference(path_, AttributeValue(attributes, "src"), &t.fragment);
@@ -136,7 +137,7 @@ class NcxReader final : public MarkupSink {
     if (name == "navmap") in_map_ = false;
     if (name == "text" && in_text_) {
       in_text_ = false;
-      entries[open_.back()].label = Squeezed(label_);
+      entries[text_entry_].label = Squeezed(label_);
       label_.clear();
     } else if (name == "navpoint" && !open_.empty()) {
       open_.pop_back();
@@ -150,6 +151,7 @@ class NcxReader final : public MarkupSink {
   std::string_view path_;
   bool in_map_ = false;
   bool in_text_ = false;
+  size_t text_entry_ = 0;  // whose label is being read
   std::string label_;
   std::vector<size_t> open_;  // the entries of the navPoints open
 };

@@ -77,6 +77,51 @@ xmlEntityPtr KnownEntity(std::string_view name) {
   return it != made.end() ? it->second.get() : AddEntity(made, name, *text);
 }
 
+// The length of the valid UTF-8 character at the start of `s`, or 0.
+size_t CharacterLength(std::string_view s) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  const size_t length = b < 0x80                 ? 1
+                        : b >= 0xC2 && b <= 0xDF ? 2
+                        : b >= 0xE0 && b <= 0xEF ? 3
+                        : b >= 0xF0 && b <= 0xF4 ? 4
+                                                 : 0;
+  if (length == 0 || length > s.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
+  }
+  const auto second = static_cast<unsigned char>(s.size() > 1 ? s[1] : 0);
+  if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) || (b == 0xF0 && second < 0x90) ||
+      (b == 0xF4 && second > 0x8F)) {
+    return 0;  // too long a form, a surrogate, or beyond U+10FFFF
+  }
+  return length;
+}
+
+// `s` as it is when it is valid UTF-8, else a copy in `scratch` with each
+// bad byte replaced by U+FFFD (the HTML parser can pass bytes on as it
+// found them).
+std::string_view ValidUtf8(std::string_view s, std::string& scratch) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t length = CharacterLength(s.substr(i));
+    if (length == 0) break;
+    i += length;
+  }
+  if (i == s.size()) return s;
+  scratch.assign(s.substr(0, i));
+  while (i < s.size()) {
+    const size_t length = CharacterLength(s.substr(i));
+    if (length == 0) {
+      scratch += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      scratch.append(s.substr(i, length));
+      i += length;
+    }
+  }
+  return scratch;
+}
+
 // What the callbacks share: the sink, buffers reused for every element, and
 // the entities the document declares itself.
 struct Reading {
@@ -86,13 +131,16 @@ struct Reading {
   std::vector<Attribute> attributes;
   Entities declared;
   std::vector<std::unique_ptr<std::string>> texts;  // the declared entities' texts
+  std::string scratch;
+  std::vector<std::string> values;  // attribute values that were not UTF-8, mended
 };
 
 Reading& Of(void* context) { return *static_cast<Reading*>(context); }
 
 void OnText(void* context, const xmlChar* text, int length) {
-  if (length > 0)
-    Of(context).sink.Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length)));
+  if (length <= 0) return;
+  Reading& r = Of(context);
+  r.sink.Text(ValidUtf8(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length)), r.scratch));
 }
 
 void OnError(void*, xmlErrorPtr) {}
@@ -133,13 +181,14 @@ void OnXmlStart(void* context, const xmlChar* local, const xmlChar*, const xmlCh
     spans.emplace_back(begin, r.names.size() - begin);
   }
   r.attributes.clear();
+  if (r.values.size() < static_cast<size_t>(attribute_count)) r.values.resize(static_cast<size_t>(attribute_count));
   for (int i = 0; i < attribute_count; ++i) {
     const xmlChar* const* field = fields + 5 * i;
     const auto value =
         std::string_view(reinterpret_cast<const char*>(field[3]), static_cast<size_t>(field[4] - field[3]));
     r.attributes.push_back(
         {std::string_view(r.names).substr(spans[static_cast<size_t>(i)].first, spans[static_cast<size_t>(i)].second),
-         value});
+         ValidUtf8(value, r.values[static_cast<size_t>(i)])});
   }
   r.sink.Start(r.name, r.attributes);
 }
@@ -165,6 +214,9 @@ void OnHtmlStart(void* context, const xmlChar* name, const xmlChar** pairs) {
     r.attributes.push_back({std::string_view(r.names).substr(at, size), View(pairs[2 * i + 1])});
     at += size;
   }
+  // Values may hold whatever bytes the file did.
+  if (r.values.size() < count) r.values.resize(count);
+  for (size_t i = 0; i < count; ++i) r.attributes[i].value = ValidUtf8(r.attributes[i].value, r.values[i]);
   r.sink.Start(r.name, r.attributes);
 }
 
@@ -245,7 +297,7 @@ Parsed ParseXml(std::string_view bytes, MarkupSink& sink) {
   xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
   if (!context) return Parsed::Damaged;
   std::memcpy(context->sax, &handler, sizeof(handler));
-  Reading reading{sink, {}, {}, {}, {}, {}};
+  Reading reading{sink, {}, {}, {}, {}, {}, {}, {}};
   context->userData = &reading;
   // Recovering, and never the network; no DTD is read and no entity is
   // replaced by the parser (its own and HTML's come in as text).
@@ -274,7 +326,7 @@ Parsed ParseHtml(std::string_view bytes, MarkupSink& sink) {
   htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
   if (!context) return Parsed::Damaged;
   std::memcpy(context->sax, &handler, sizeof(handler));
-  Reading reading{sink, {}, {}, {}, {}, {}};
+  Reading reading{sink, {}, {}, {}, {}, {}, {}, {}};
   context->userData = &reading;
   htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOWARNING | HTML_PARSE_NOERROR);
   context->sax->serror = OnError;

@@ -109,10 +109,20 @@ TEST(ChapterText, SmallMarkup) {
       {"<ul><li>a<ul><li>b<ul><li>c</li></ul></li></ul></li></ul>", "  \u2022 a\n    \u2022 b\n      \u2022 c\n"},
       {"<p>before</p><ul><li>a</li></ul><p>after</p>", "before\n\n  \u2022 a\n\nafter\n"},
       {"<ul><li><ul><li>inner</li></ul></li></ul>", "  \u2022\n    \u2022 inner\n"},
+      {"<ol start=\"99999999999999999999\"><li>a</li></ol>", "  1000000000. a\n"},
+      {"<ol><li><blockquote>q</blockquote></li></ol>", "  1.     q\n"},
       {"<dl><dt>Term</dt><dd>Its meaning.</dd></dl>", "Term\n    Its meaning.\n"},
       {"<blockquote><blockquote>deep</blockquote></blockquote>", "        deep\n"},
       // Preformatted text as written, its first line end dropped.
       {"<pre>\n a  b\n\n<b>c</b>\td</pre>", " a  b\n\nc       d\n"},
+      {"<pre>a\tb<p>c\td</p>e</pre>", "a       b\n\nc       d\n\ne\n"},
+      // A reference to a note in another file, bracketed, unless it spans lines.
+      {"<p>x<a epub:type=\"noteref\" href=\"o.xhtml#n\">1</a>y</p>", "x[1]y\n"},
+      {"<p>x<a epub:type=\"noteref\" href=\"o.xhtml#n\">[1]</a>y</p>", "x[1]y\n"},
+      {"<p>x<a epub:type=\"noteref\" href=\"o.xhtml#n\">1<br/>2</a>y</p>", "x1\n2y\n"},
+      // A note that opens with a list has its number above it.
+      {"<p>r<a href=\"#n\">1</a></p><aside id=\"n\"><ul><li>listed</li></ul></aside>",
+       "r[1]\n\n\u2500\u2500\u2500\u2500\u2500\n\n[1]\n  \u2022 listed\n"},
       // Hidden and dropped content.
       {"<p>a<span hidden=\"hidden\">b</span>c</p>", "ac\n"},
       {"<p>a<span style=\"display:none\">b</span><span style=\"mydisplay:none\">c</span></p>", "ac\n"},
