@@ -399,20 +399,13 @@ struct CaselessKernels {
     return std::nullopt;
   }
 
-  // The last places, from i on, too near the end for a block's loads.
-  template <size_t Width, typename Block>
-  static std::optional<TextMatch> Tail(const CaselessFinder& f, const unsigned char* p, size_t size, size_t i,
-                                       Block block) {
-    if (i >= size) return std::nullopt;
-    alignas(32) unsigned char tail[2 * Width + 2 * CaselessFinder::MostReach] = {};
-    const size_t left = size - i;  // below Width + reach_
+  // The last places, from i on, too near the end for a block's loads, in
+  // a copy with zeros after them; how many there are.
+  static constexpr size_t TailBytes = 64 + 2 * CaselessFinder::MostReach;
+  static size_t CopyTail(const unsigned char* p, size_t size, size_t i, unsigned char* tail) {
+    const size_t left = size - i;  // below a block's width + reach_
     std::memcpy(tail, p + i, left);
-    for (size_t t = 0; t < left; t += Width) {
-      unsigned mask = block(f, tail + t);
-      if (left - t < Width) mask &= (1u << (left - t)) - 1;
-      if (auto match = MatchIn(f, p, size, i + t, mask)) return match;
-    }
-    return std::nullopt;
+    return left;
   }
 
   static std::optional<TextMatch> Sse2(const CaselessFinder& f, const unsigned char* p, size_t size, size_t from) {
@@ -422,7 +415,13 @@ struct CaselessKernels {
         if (auto match = MatchIn(f, p, size, i, mask)) return match;
       }
     }
-    return Tail<16>(f, p, size, i, Block16);
+    alignas(32) unsigned char tail[TailBytes] = {};
+    const size_t left = i < size ? CopyTail(p, size, i, tail) : 0;
+    for (size_t t = 0; t < left; t += 16) {
+      const unsigned mask = Block16(f, tail + t) & (left - t < 16 ? (1u << (left - t)) - 1 : ~0u);
+      if (auto match = MatchIn(f, p, size, i + t, mask)) return match;
+    }
+    return std::nullopt;
   }
 
   __attribute__((target("avx2"))) static std::optional<TextMatch> Avx2(const CaselessFinder& f, const unsigned char* p,
@@ -433,7 +432,13 @@ struct CaselessKernels {
         if (auto match = MatchIn(f, p, size, i, mask)) return match;
       }
     }
-    return Tail<32>(f, p, size, i, Block32);
+    alignas(32) unsigned char tail[TailBytes] = {};
+    const size_t left = i < size ? CopyTail(p, size, i, tail) : 0;
+    for (size_t t = 0; t < left; t += 32) {
+      const unsigned mask = Block32(f, tail + t) & (left - t < 32 ? (1u << (left - t)) - 1 : ~0u);
+      if (auto match = MatchIn(f, p, size, i + t, mask)) return match;
+    }
+    return std::nullopt;
   }
 };
 #endif
