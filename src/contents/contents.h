@@ -84,10 +84,10 @@ struct Contents {
 };
 
 // How a text is read: in pieces of `piece_bytes`, each recorded on its own
-// and put back in order, by the caller and up to `threads` other threads
-// (only where the source allows concurrent reads; -1: as the machine
-// offers), each reading `read_bytes` at a time. The result never depends
-// on the shape.
+// (by up to `threads` threads where the source allows concurrent reads,
+// -1: one a processor, up to 8; else by the caller's thread), reading
+// `read_bytes` at a time, and put back together in order by the caller.
+// The result never depends on the shape.
 struct ScanShape {
   uint64_t piece_bytes = uint64_t{4} << 20;
   size_t read_bytes = size_t{128} << 10;

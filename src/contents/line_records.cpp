@@ -90,7 +90,7 @@ __attribute__((target("avx2"))) void LowMasksAvx2(const char* p, size_t blocks, 
 #endif
 
 void LowMasks(const char* p, size_t size, uint64_t* out) {
-  const size_t blocks = size / 64;
+  [[maybe_unused]] const size_t blocks = size / 64;
   size_t k = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool avx2 = __builtin_cpu_supports("avx2");

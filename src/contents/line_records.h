@@ -27,7 +27,7 @@ struct LineRecord {
   uint64_t nonblank_before = 0;  // how many of those hold more than spaces
   // Its first bytes (a byte order mark at the text's start left out), in
   // the piece's `texts`.
-  uint64_t text_at = 0;
+  size_t text_at = 0;
   uint16_t text_size = 0;
   uint8_t flags = 0;
   bool cut = false;  // the line is longer than the bytes kept of it
