@@ -460,7 +460,8 @@ bool FinderScanOffered(FinderScan scan) {
 #endif
 }
 
-std::optional<TextMatch> CaselessFinder::Find(std::string_view text, size_t from, FinderScan scan) const {
+std::optional<TextMatch> CaselessFinder::Find(std::string_view text, size_t from,
+                                              [[maybe_unused]] FinderScan scan) const {
   if (folded_.empty() || from >= text.size()) return std::nullopt;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
 #if defined(__SSE2__)
