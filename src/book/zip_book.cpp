@@ -87,8 +87,9 @@ std::optional<std::string> ArchiveName(std::string_view name) {
 CopyLimits CopyLimitsIn(const std::string& dir) {
   CopyLimits limits;
   struct statvfs fs;
-  if (::statvfs(dir.c_str(), &fs) == 0) {
-    limits.most_bytes = std::min<uint64_t>(limits.most_bytes, uint64_t{fs.f_bavail} * fs.f_frsize);
+  if (::statvfs(dir.c_str(), &fs) == 0 && uint64_t{fs.f_bavail} * fs.f_frsize < limits.most_bytes) {
+    limits.most_bytes = uint64_t{fs.f_bavail} * fs.f_frsize;
+    limits.free_in = dir;
   }
   return limits;
 }
@@ -223,7 +224,7 @@ std::optional<std::string> ZipBook::CopyRefusal(const CopyLimits& limits) const 
   const auto mib = [](uint64_t n) { return std::to_string((n >> 20) + ((n & 0xfffff) != 0)) + " MiB"; };
   if (bytes > limits.most_bytes) {
     return "the book's files would take " + mib(bytes) + ", more than the " + mib(limits.most_bytes) +
-           " a copy for its programs may take";
+           (limits.free_in.empty() ? " a copy for its programs may take" : " free in " + limits.free_in);
   }
   // Deflate alone packs a run of one byte about 1,030 to 1, so a small file
   // of blanks or padding may well be packed that tightly: the ratio is held

@@ -25,6 +25,7 @@ namespace quire {
 // How much a copy of a book's files for its programs may take.
 struct CopyLimits {
   uint64_t most_bytes = uint64_t{512} << 20;
+  std::string free_in;  // the folder whose free space most_bytes is, if it is
   // Beyond this many bytes in all, the members may not inflate more than
   // most_ratio to 1 in total.
   uint64_t ratio_from = uint64_t{32} << 20;

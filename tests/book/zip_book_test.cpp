@@ -436,6 +436,7 @@ TEST_F(ZipBookTest, ACopyTooLargeOrInflatingTooFarIsRefusedBeforeAnythingIsWritt
   const CopyLimits ordinary;
   CopyLimits one_mib;  // as with little space free
   one_mib.most_bytes = 1 << 20;
+  one_mib.free_in = "/full";
   const std::vector<Case> cases = {
       {"ordinary", Lines(3 << 20), 0, ordinary, ""},
       {"a mebibyte of blanks", std::string(1 << 20, ' '), 0, ordinary, ""},
@@ -444,7 +445,7 @@ TEST_F(ZipBookTest, ACopyTooLargeOrInflatingTooFarIsRefusedBeforeAnythingIsWritt
        "the book's files would take 2049 MiB, more than the 512 MiB"},
       {"said to be 100 MiB", std::string(1 << 20, ' '), 100u << 20, ordinary, "the book's files would inflate from "},
       {"more than the space free", Lines(2 << 20), 0, one_mib,
-       "the book's files would take 3 MiB, more than the 1 MiB"},
+       "the book's files would take 3 MiB, more than the 1 MiB free in /full"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
