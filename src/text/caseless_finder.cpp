@@ -235,6 +235,9 @@ void CaselessFinder::BuildProbes() {
       std::for_each_n(probe.conditions[k].bytes, probe.conditions[k].count, spread);
   }
   std::for_each_n(gate_, gate_count_, spread);
+  // Never so with the Unicode data of today; the plain scan holds for any.
+  vector_scans_ = probes_.size() <= MostProbes &&
+                  std::none_of(probes_.begin(), probes_.end(), [](const Probe& probe) { return probe.count == 0; });
 }
 
 bool CaselessFinder::Probed(const unsigned char* p, size_t left) const {
@@ -465,8 +468,10 @@ std::optional<TextMatch> CaselessFinder::Find(std::string_view text, size_t from
   if (folded_.empty() || from >= text.size()) return std::nullopt;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
 #if defined(__SSE2__)
-  if (scan == FinderScan::Avx2) return CaselessKernels::Avx2(*this, p, text.size(), from);
-  if (scan == FinderScan::Sse2) return CaselessKernels::Sse2(*this, p, text.size(), from);
+  if (vector_scans_) {
+    if (scan == FinderScan::Avx2) return CaselessKernels::Avx2(*this, p, text.size(), from);
+    if (scan == FinderScan::Sse2) return CaselessKernels::Sse2(*this, p, text.size(), from);
+  }
 #endif
   return FindScalar(p, text.size(), from);
 }

@@ -101,6 +101,9 @@ class CaselessFinder {
     unsigned char bytes[32];
   };
   std::vector<Spread> spread_;
+  // At most MostProbes probes, each with a condition: the vector scans'
+  // registers have room for them.
+  bool vector_scans_ = false;
   unsigned char gate_[MostAlternatives] = {};
   size_t gate_count_ = 0;
   size_t gate_low_ = 0;
