@@ -4,14 +4,17 @@
 //
 // Properties: the text ends at its first 26 or its end; the header, body
 // and footer follow one another from the text's start to its end; the
-// entries start on lines of the text (by the reading rule worked out on its
-// own) with their line numbers, inside the body, in order, and their
-// ranges meet end to end up to the body's end; the text read in pieces
-// gives what it gives read whole.
+// entries start on lines of the text, as the viewer's own reader finds them
+// in a single text file, with their line numbers, inside the body, in
+// order, and their ranges meet end to end up to the body's end; the text
+// read in pieces gives what it gives read whole.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "book/line_feed_text.h"
+#include "console/text_file.h"
 #include "contents/contents.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -21,17 +24,20 @@ namespace {
 using quire::Contents;
 using quire::fuzz::Choices;
 
-// The bytes as the viewer reads a single text file: an LF that does not
-// end a CR line end is a line end of its own.
-std::string AsRead(std::string_view bytes) {
-  std::string out(bytes);
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out[i] = '\r';
+// Where each line starts as the viewer reads the text as a single text
+// file: its own line reading over the source that makes a lone LF a line end.
+std::vector<uint64_t> LineStarts(const std::string& text) {
+  quire::TextFile file;
+  file.Open(quire::LineFeedText(std::make_unique<quire::fuzz::MemorySource>(text)), "in memory");
+  std::vector<uint64_t> starts;
+  while (!file.AtEnd()) {
+    starts.push_back(file.Position());
+    file.SkipLine();
   }
-  return out;
+  return starts;
 }
 
-void CheckShape(const Contents& c, std::string_view text) {
+void CheckShape(const Contents& c, const std::string& text) {
   const size_t stop = text.find('\x1a');
   const uint64_t text_end = stop == std::string_view::npos ? text.size() : stop;
   FUZZ_CHECK(c.text_end == text_end, "text ends at %llu, not %llu", static_cast<unsigned long long>(c.text_end),
@@ -50,7 +56,7 @@ void CheckShape(const Contents& c, std::string_view text) {
   FUZZ_CHECK(c.title_lines.size() <= 3 && (c.title_lines.empty() || !c.header.empty()),
              "%zu title lines without a header", c.title_lines.size());
 
-  const quire::fuzz::LineModel model = quire::fuzz::ModelLines(AsRead(text));
+  const std::vector<uint64_t> starts = LineStarts(text);
   size_t fronts = 0;
   size_t at_line = 0;
   for (size_t i = 0; i < c.entries.size(); ++i) {
@@ -65,8 +71,8 @@ void CheckShape(const Contents& c, std::string_view text) {
     FUZZ_CHECK(range.begin == e.offset && !range.empty(), "entry %zu's range is empty", i);
     FUZZ_CHECK(range.end == (i + 1 < c.entries.size() ? c.entries[i + 1].offset : c.body.end),
                "entry %zu's range does not meet the next", i);
-    while (at_line < model.count() && model.start[at_line] < e.offset) ++at_line;
-    FUZZ_CHECK(at_line < model.count() && model.start[at_line] == e.offset, "entry %zu at %llu starts no line", i,
+    while (at_line < starts.size() && starts[at_line] < e.offset) ++at_line;
+    FUZZ_CHECK(at_line < starts.size() && starts[at_line] == e.offset, "entry %zu at %llu starts no line", i,
                static_cast<unsigned long long>(e.offset));
     FUZZ_CHECK(e.line == at_line + 1, "entry %zu on line %llu, not %zu", i, static_cast<unsigned long long>(e.line),
                at_line + 1);
