@@ -300,7 +300,7 @@ size_t RowStartAt(std::string_view line, size_t known_row_start, size_t offset, 
 RowCheckpoints::Checkpoint RowCheckpoints::AtOrBefore(uint64_t offset) const {
   const auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
   if (it == starts_.begin()) return {0, 0};
-  const auto k = static_cast<uint64_t>(it - starts_.begin() - 1);
+  const auto k = static_cast<size_t>(it - starts_.begin() - 1);
   return {k * every_, starts_[k]};
 }
 

@@ -1,13 +1,17 @@
 // A logical line (its bytes without the line end) wrapped into rows of a
 // page `width` columns wide. A row breaks after a run of spaces (the spaces
 // stay on the row they follow; those past the right edge hang there unseen,
-// so no row starts with the spaces of a break), after a hyphen that follows
-// a letter, after a zero width space, and between two wide characters; a
-// word longer than the page is cut after the last whole unit that fits, and
-// a wide character that does not fit in the last column starts the next
-// row. Every row starts at the left edge, and tabs count from it. Every
-// byte of the line is on exactly one row; a row never holds a unit only in
-// part, nor more than RowBytesMost bytes.
+// so no row starts with the spaces of a break), after a hyphen that neither
+// starts the row nor follows a space, after a zero width space, and between
+// two wide characters; a word longer than the page is cut after the last
+// whole unit that fits, and a wide character that does not fit in the last
+// column starts the next row. Every row starts at the left edge, and tabs
+// count from it. Every byte of the line is on exactly one row, and a row
+// never holds a unit only in part, but that no row holds more than
+// RowBytesMost bytes: a longer run of spaces or of marks is cut there, even
+// inside a character. A text file's lines are UTF-8 with tabs to every 8th
+// column (the default layout); a code page 437 chapter wraps a byte a cell
+// with its tab glyph (byte_cells, tab_stop 0).
 //
 // A row depends only on the bytes from its own start, never on the rows
 // before it: wrapping forward from any row start gives the same rows as
