@@ -4,7 +4,8 @@
 // and fullwidth characters and emoji shown as emoji, 1 for the rest, and
 // WidthControl for C0, DEL and C1 controls, which a caller never sends to a
 // terminal as text. A unit that is no character (NotUtf8 and up, see
-// utf8_decode.h) is shown as U+FFFD, one column.
+// utf8_decode.h) is shown as U+FFFD, one column. Where terminals' own
+// tables differ from these, tools/gen_unicode_width.py says how.
 #pragma once
 
 #include <string_view>
