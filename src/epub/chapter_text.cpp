@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "epub/epub.h"
 #include "epub/markup.h"
@@ -28,7 +29,7 @@ bool IsHeading(std::string_view n) { return n.size() == 2 && n[0] == 'h' && n[1]
 // Elements that end the line they stand in and start a new one after a
 // blank line (lists, items and the rest are handled on their own).
 bool IsBlock(std::string_view n) {
-  static const std::set<std::string_view> blocks = {
+  static const std::unordered_set<std::string_view> blocks = {
       "p",          "div",     "section", "article", "aside",  "header",  "footer",  "nav",      "main",   "figure",
       "figcaption", "address", "body",    "center",  "hgroup", "details", "summary", "fieldset", "legend", "form",
       "blockquote", "pre",     "table",   "dl",      "ul",     "ol",      "menu",    "dir"};
@@ -98,10 +99,9 @@ class NoteScan final : public MarkupSink {
   void Start(std::string_view name, std::span<const Attribute> attributes) override {
     const std::string_view id = AttributeValue(attributes, "id");
     if (!id.empty()) {
-      ids_.emplace(id);
-      if (IsNoteKind(attributes)) kind_notes_.emplace(id);
-      if (name == "aside") asides_.emplace(id);
-      order_.emplace_back(id);
+      ids_.insert(id);
+      if (IsNoteKind(attributes)) kind_notes_.push_back(id);
+      if (name == "aside") asides_.insert(id);
     }
     if (name == "a") {
       std::string target = SameDocumentTarget(AttributeValue(attributes, "href"), path_);
@@ -115,7 +115,7 @@ class NoteScan final : public MarkupSink {
   // that a link points to. Numbered by their first reference, then the
   // ones never referred to in the order they stand.
   void Finish(std::map<std::string, size_t, std::less<>>& numbers, std::set<std::string, std::less<>>& anchors) {
-    std::set<std::string, std::less<>> notes = kind_notes_;
+    std::set<std::string, std::less<>> notes(kind_notes_.begin(), kind_notes_.end());
     for (const Link& link : links_) {
       if (ids_.count(link.target) && (link.noteref || asides_.count(link.target))) notes.insert(link.target);
     }
@@ -124,9 +124,7 @@ class NoteScan final : public MarkupSink {
       if (!link.id.empty()) anchors.insert(link.id);
       numbers.emplace(link.target, numbers.size() + 1);
     }
-    for (const std::string& id : order_) {
-      if (notes.count(id)) numbers.emplace(id, numbers.size() + 1);
-    }
+    for (const std::string_view id : kind_notes_) numbers.emplace(id, numbers.size() + 1);
   }
 
  private:
@@ -135,9 +133,10 @@ class NoteScan final : public MarkupSink {
     std::string target;
     bool noteref;
   };
+  // Views of the recording being played, which outlives the scan.
   std::string_view path_;
-  std::set<std::string, std::less<>> ids_, kind_notes_, asides_;
-  std::vector<std::string> order_;
+  std::unordered_set<std::string_view> ids_, asides_;
+  std::vector<std::string_view> kind_notes_;  // in the order they stand
   std::vector<Link> links_;
 };
 
@@ -396,14 +395,22 @@ class ChapterWriter final : public MarkupSink {
       }
       return;
     }
-    for (char c : text) {
-      if (IsXmlSpace(c)) {
-        flow_.space = true;
-      } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+    // Runs of ordinary characters are copied whole.
+    const auto ordinary = [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7F; };
+    size_t i = 0;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (ordinary(c)) {
+        size_t end = i + 1;
+        while (end < text.size() && ordinary(text[end])) ++end;
         if (flow_.space && !p.empty()) p.push_back(' ');
         flow_.space = false;
-        p.push_back(c);
+        p.append(text.substr(i, end - i));
+        i = end;
+        continue;
       }
+      if (IsXmlSpace(c)) flow_.space = true;
+      ++i;
     }
   }
 

@@ -65,18 +65,6 @@ xmlEntityPtr AddEntity(Entities& entities, std::string_view name, std::string_vi
   return it->second.get();
 }
 
-// HTML's named entities, made on first use and kept for the run; the
-// table is shared by threads.
-xmlEntityPtr KnownEntity(std::string_view name) {
-  static std::mutex mutex;
-  static Entities made;
-  const std::optional<std::string_view> text = HtmlEntity(name);
-  if (!text) return nullptr;
-  const std::lock_guard lock(mutex);
-  const auto it = made.find(name);
-  return it != made.end() ? it->second.get() : AddEntity(made, name, *text);
-}
-
 // The length of the valid UTF-8 character at the start of `s`, or 0.
 size_t CharacterLength(std::string_view s) {
   const auto b = static_cast<unsigned char>(s[0]);
@@ -103,6 +91,16 @@ size_t CharacterLength(std::string_view s) {
 std::string_view ValidUtf8(std::string_view s, std::string& scratch) {
   size_t i = 0;
   while (i < s.size()) {
+    // Eight ASCII bytes at a time.
+    uint64_t word;
+    if (i + 8 <= s.size() && (std::memcpy(&word, s.data() + i, 8), (word & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const size_t length = CharacterLength(s.substr(i));
     if (length == 0) break;
     i += length;
@@ -129,8 +127,8 @@ struct Reading {
   std::string name;
   std::string names;  // the attributes' names, one after another
   std::vector<Attribute> attributes;
-  Entities declared;
-  std::vector<std::unique_ptr<std::string>> texts;  // the declared entities' texts
+  Entities entities;                                // the document's own, and HTML's as they are used
+  std::vector<std::unique_ptr<std::string>> texts;  // the document's entities' texts
   std::string scratch;
   std::vector<std::string> values;  // attribute values that were not UTF-8, mended
 };
@@ -146,9 +144,11 @@ void OnText(void* context, const xmlChar* text, int length) {
 void OnError(void*, xmlErrorPtr) {}
 
 xmlEntityPtr OnEntity(void* context, const xmlChar* name) {
-  const Reading& r = Of(context);
-  const auto it = r.declared.find(View(name));
-  return it != r.declared.end() ? it->second.get() : KnownEntity(View(name));
+  Reading& r = Of(context);
+  const auto it = r.entities.find(View(name));
+  if (it != r.entities.end()) return it->second.get();
+  const std::optional<std::string_view> text = HtmlEntity(View(name));
+  return text ? AddEntity(r.entities, View(name), *text) : nullptr;
 }
 
 // A document's own general entity is its text when that is plain text, and
@@ -157,11 +157,11 @@ xmlEntityPtr OnEntity(void* context, const xmlChar* name) {
 void OnEntityDeclared(void* context, const xmlChar* name, int type, const xmlChar*, const xmlChar*, xmlChar* content) {
   Reading& r = Of(context);
   if (type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY) return;
-  if (r.declared.count(View(name))) return;  // the first declaration holds
+  if (r.entities.count(View(name))) return;  // the first declaration holds
   const std::string_view text = View(content);
   const bool plain = type == XML_INTERNAL_GENERAL_ENTITY && text.find_first_of("&<") == std::string_view::npos;
   const std::string& kept = *r.texts.emplace_back(std::make_unique<std::string>(plain ? text : ""));
-  AddEntity(r.declared, View(name), kept);
+  AddEntity(r.entities, View(name), kept);
 }
 
 void OnXmlStart(void* context, const xmlChar* local, const xmlChar*, const xmlChar*, int, const xmlChar**,
@@ -368,6 +368,12 @@ void MarkupRecording::Text(std::string_view text) {
 
 void MarkupRecording::End(std::string_view name) { events_.push_back({Kind::End, 0, Keep(name), name.size()}); }
 
+void MarkupRecording::Reserve(size_t bytes) {
+  strings_.reserve(bytes);
+  events_.reserve(bytes / 16);
+  attributes_.reserve(bytes / 64);
+}
+
 void MarkupRecording::Replay(MarkupSink& sink) const {
   const std::string_view all(strings_);
   std::vector<Attribute> attributes;
@@ -394,6 +400,7 @@ void MarkupRecording::Replay(MarkupSink& sink) const {
 }
 
 Parsed RecordMarkup(std::string_view bytes, MarkupRecording& recording) {
+  recording.Reserve(bytes.size());
   if (ParseXml(bytes, recording) == Parsed::Whole) return Parsed::Whole;
   // The HTML parser recovers as a browser would, but for the rare file that
   // it reads much less of than the XML parser did.

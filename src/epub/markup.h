@@ -53,6 +53,9 @@ class MarkupRecording final : public MarkupSink {
   void Text(std::string_view text) override;
   void End(std::string_view name) override;
 
+  // Room for what a file of `bytes` bytes is likely to hold, so that the
+  // recording is not copied as it grows.
+  void Reserve(size_t bytes);
   void Replay(MarkupSink& sink) const;
   // The bytes of text recorded, a measure of how much a reading recovered.
   size_t text_size() const { return text_size_; }
