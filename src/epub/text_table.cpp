@@ -54,7 +54,7 @@ std::vector<TextLine> LayOutTable(const std::vector<TableRow>& rows, size_t inde
   for (size_t c = 0; c < widths.size(); ++c) total += widths[c] + (c > 0 ? 2 : 0);
 
   const std::string lead(indent, ' ');
-  const auto line = [&](std::string text) {
+  const auto line = [&](const std::string& text) {
     return TextLine{lead + text, static_cast<uint16_t>(std::min<size_t>(indent, UINT16_MAX)), false};
   };
   std::vector<TextLine> out;
@@ -71,11 +71,11 @@ std::vector<TextLine> LayOutTable(const std::vector<TableRow>& rows, size_t inde
         }
         pad += widths[c] - DisplayWidth(row->cells[c]);
       }
-      out.push_back(line(std::move(text)));
+      out.push_back(line(text));
       if (row->header) {
         std::string rule;
         for (size_t i = indent; i < total; ++i) rule += Rule;
-        out.push_back(line(std::move(rule)));
+        out.push_back(line(rule));
       }
     }
     return out;

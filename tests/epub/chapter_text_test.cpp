@@ -228,6 +228,10 @@ TEST(ChapterText, TablesInColumnsWhereTheyFit) {
             "\n"
             "After.\n");
   EXPECT_EQ(narrow.fragments.at("t"), 2u);
+  // Wide characters take two columns each.
+  EXPECT_EQ(Shown(ChapterToText(
+                Chapter("", "<table><tr><td>日本</td><td>x</td></tr><tr><td>abc</td><td>y</td></tr></table>"), 80)),
+            "日本  x\nabc   y\n");
   // In a block quote the indent counts against the width.
   EXPECT_EQ(Shown(ChapterToText(
                 Chapter("", "<blockquote><table><tr><td>aaaa</td><td>bbbb</td></tr></table></blockquote>"), 14)),
