@@ -5,8 +5,11 @@
 // a match never starts or ends inside what one character folds to: "s"
 // alone does not find "ß", nor "i" the "İ" that folds to i and a combining
 // dot. Bytes that are not UTF-8 are units of their own that match nothing.
+// Folding is all there is: a precomposed "é" and "e" with a combining acute
+// are different texts, as they are to a byte search.
 //
-// How it is meant to be used, by a search over a chapter:
+// How it is meant to be used, by a search over a UTF-8 chapter (a code page
+// 437 chapter keeps the viewer's own search of its bytes):
 //   - one CaselessFinder per search text, built once (it looks at the
 //     folding tables then, never while searching);
 //   - Find(line, from) on each line for the first match at or after a byte
@@ -16,7 +19,12 @@
 //     screen are still whole lines here;
 //   - a CaselessScan fed the chapter's raw bytes piece by piece, cut
 //     anywhere, even inside a character, to learn quickly whether a stretch
-//     can hold a hit at all, and where the first one starts.
+//     can hold a hit at all, and where the first one starts: a stretch fed
+//     with longest_match_bytes() - 1 bytes after it, so that a hit starting
+//     near its end is whole, holds a hit of its own when found_at() lies
+//     inside it.
+// An empty needle matches nothing; what an empty search means (the viewer:
+// every line with a character) is the caller's to say.
 // The scan looks for the bytes of the forms the needle's first characters
 // can take (every UTF-8 form that folds to them, a few at most for a
 // letter), 16 or 32 bytes at a time, and folds characters only where those
