@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "book/member_reader.h"
@@ -69,6 +70,7 @@ bool MakeFolders(const std::string& dir, const std::string& relative) {
 
 std::optional<std::string> ArchiveName(std::string_view name) {
   std::string out;
+  out.reserve(name.size());
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find_first_of("\\/", start);
@@ -113,50 +115,64 @@ std::unique_ptr<ZipBook> ZipBook::Open(const std::string& path, std::string* err
   // do. A name with a ".." piece would leave the book, and is never taken.
   struct Named {
     std::string name;
+    std::string folded;
     zip_uint64_t index;
     bool folder;
   };
   const zip_int64_t count = zip_get_num_entries(raw, 0);
   std::vector<Named> names;
+  names.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
   std::set<std::string> tops;
   bool at_root = false;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* n = zip_get_name(raw, static_cast<zip_uint64_t>(i), 0);
     if (!n || !*n) continue;
-    const std::optional<std::string> name = ArchiveName(n);
+    std::optional<std::string> name = ArchiveName(n);
     if (!name || name->empty()) continue;
-    const std::string folded = Folded(*name);
+    std::string folded = Folded(*name);
     if (folded.rfind("__macosx/", 0) == 0 || folded == "__macosx") continue;  // an archiver's side files
     const char last = n[std::strlen(n) - 1];
     const bool folder = last == '/' || last == '\\';
     const size_t slash = folded.find('/');
-    tops.insert(slash != std::string::npos ? folded.substr(0, slash + 1) : folder ? folded + "/" : folded);
+    if (slash != std::string::npos) {
+      if (tops.size() < 2) tops.insert(folded.substr(0, slash + 1));  // two tell there is no one top
+    } else {
+      tops.insert(folder ? folded + "/" : folded);
+    }
     if (folded == "book.cfg" && !folder) at_root = true;
-    names.push_back({*name, static_cast<zip_uint64_t>(i), folder});
+    names.push_back({std::move(*name), std::move(folded), static_cast<zip_uint64_t>(i), folder});
   }
   std::string root;  // "" or "Top/": the book's folder
   if (!at_root && tops.size() == 1 && tops.begin()->back() == '/') {
     // The book may sit in the one folder that holds everything.
     const std::string top = *tops.begin();
     for (const Named& n : names) {
-      if (!n.folder && Folded(n.name) == top + "book.cfg") root = n.name.substr(0, top.size());
+      if (!n.folder && n.folded == top + "book.cfg") root = n.name.substr(0, top.size());
     }
   }
   // A file and a folder cannot share a place on disk: the first member to
   // claim a place keeps it. Places are told apart without regard to case,
   // as the book's names find them.
-  std::set<std::string> files, folders;
+  // The files are the keys of folded_.
+  std::set<std::string, std::less<>> folders;
+  book->members_.reserve(names.size());
+  book->exact_.reserve(names.size());
+  book->folded_.reserve(names.size());
   for (const Named& n : names) {
     if (n.name.size() <= root.size() || n.name.compare(0, root.size(), root) != 0) continue;
-    const std::string relative = n.name.substr(root.size());
-    const std::string folded = Folded(relative);
+    const std::string_view relative = std::string_view(n.name).substr(root.size());
+    const std::string_view folded = std::string_view(n.folded).substr(root.size());
     std::string why;
     if (LongestPiece(relative) > NAME_MAX) why = "a piece of its name is longer than a file's name may be";
     for (size_t slash = folded.find('/'); slash != std::string::npos && why.empty();
          slash = folded.find('/', slash + 1)) {
-      if (files.count(folded.substr(0, slash))) why = relative.substr(0, slash) + " is a file of the archive";
+      // A place known for a folder is none of a file's.
+      const std::string_view folder = folded.substr(0, slash);
+      if (!folders.count(folder) && book->folded_.count(std::string(folder))) {
+        why = std::string(relative.substr(0, slash)) + " is a file of the archive";
+      }
     }
-    if (why.empty() && (n.folder ? files.count(folded) : folders.count(folded))) {
+    if (why.empty() && (n.folder ? book->folded_.count(std::string(folded)) : folders.count(folded))) {
       why = n.folder ? "a file of the archive has its name" : "a folder of the archive has its name";
     }
     if (!why.empty()) {
@@ -164,18 +180,17 @@ std::unique_ptr<ZipBook> ZipBook::Open(const std::string& path, std::string* err
       continue;
     }
     for (size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {
-      folders.insert(folded.substr(0, slash));
+      if (!folders.count(folded.substr(0, slash))) folders.emplace(folded.substr(0, slash));
     }
     if (n.folder) {
-      folders.insert(folded);
+      folders.emplace(folded);
       continue;
     }
     // The same name again in another case is found by its own spelling;
     // the first is the one copied.
-    files.insert(folded);
-    book->exact_.emplace(relative, book->members_.size());
-    book->folded_.emplace(folded, book->members_.size());
-    book->members_.push_back({relative, n.index});
+    book->exact_.emplace(std::string(relative), book->members_.size());
+    book->folded_.emplace(std::string(folded), book->members_.size());
+    book->members_.push_back({std::string(relative), n.index});
   }
   return book;
 }

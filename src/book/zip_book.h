@@ -9,11 +9,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "book/book.h"
@@ -99,9 +99,9 @@ class ZipBook final : public Book {
 
   std::string path_;
   std::shared_ptr<zip_t> archive_;
-  std::vector<Member> members_;           // the book's files, in archive order
-  std::map<std::string, size_t> exact_;   // name -> members_ index
-  std::map<std::string, size_t> folded_;  // folded name -> members_ index
+  std::vector<Member> members_;                     // the book's files, in archive order
+  std::unordered_map<std::string, size_t> exact_;   // name -> members_ index
+  std::unordered_map<std::string, size_t> folded_;  // folded name -> members_ index
   std::vector<Skipped> skipped_;
 };
 
