@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkerCase{"***END OF THE PROJECT GUTENBERG EBOOK", Marker::End},
                       MarkerCase{"End of Project Gutenberg's Emma, by Jane Austen", Marker::End},
                       MarkerCase{"End of the Project Gutenberg EBook of Emma", Marker::End},
+                      MarkerCase{"end of project gutenberg's emma", Marker::End},
                       MarkerCase{"*** START: FULL LICENSE ***", Marker::None},
                       MarkerCase{"*** END OF CHAPTER ***", Marker::None},
                       MarkerCase{"End of the first part", Marker::None}));
