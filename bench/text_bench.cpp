@@ -58,6 +58,15 @@ void BM_CaselessFindLineByLine(benchmark::State& state, Script script) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * at));
 }
 
+// What a finder costs to build, once the folding's index is made.
+void BM_BuildFinder(benchmark::State& state, Script script) {
+  const std::string_view needle = quire::bench::RareWordInCapitals(script);
+  for (auto _ : state) {
+    const quire::CaselessFinder finder(needle);
+    benchmark::DoNotOptimize(finder.longest_match_bytes());
+  }
+}
+
 void BM_FoldEverythingThenFind(benchmark::State& state, Script script) {
   const std::string& text = TextOf(script);
   const std::string needle = quire::CaseFoldUtf8(quire::bench::RareWordInCapitals(script));
@@ -89,6 +98,9 @@ BENCHMARK_CAPTURE(BM_CaselessFind, ascii, Script::Ascii)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_CaselessFindLineByLine, cyrillic, Script::Cyrillic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CaselessFindLineByLine, greek, Script::Greek)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CaselessFindLineByLine, ascii, Script::Ascii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildFinder, cyrillic, Script::Cyrillic)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildFinder, greek, Script::Greek)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildFinder, ascii, Script::Ascii)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FoldEverythingThenFind, cyrillic, Script::Cyrillic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FoldEverythingThenFind, greek, Script::Greek)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FoldEverythingThenFind, ascii, Script::Ascii)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,33 @@ struct Form {
   size_t width = 0;
 };
 
+// A character whose folding is not itself alone, found by the first code
+// point it folds to.
+struct Folding {
+  char32_t first = 0;
+  char32_t code = 0;
+  char32_t folded[MostFolded] = {};
+  size_t count = 0;
+};
+
+// Every such character, by `first`; made once, by the first finder (43 kB).
+const std::vector<Folding>& FoldingsByFirst() {
+  static const std::vector<Folding> all = [] {
+    std::vector<Folding> list;
+    ForEachFoldingCharacter([&](char32_t code, const char32_t* folded, size_t count) {
+      Folding f;
+      f.first = folded[0];
+      f.code = code;
+      std::copy_n(folded, count, f.folded);
+      f.count = count;
+      list.push_back(f);
+    });
+    std::sort(list.begin(), list.end(), [](const Folding& a, const Folding& b) { return a.first < b.first; });
+    return list;
+  }();
+  return all;
+}
+
 // Every character whose folding is the start of folded[0..count): the
 // first folded code point itself (a folding folds to itself) and every
 // character that folds to it or to it and what follows.
@@ -36,9 +63,12 @@ std::vector<Form> FormsStarting(const char32_t* folded, size_t count) {
     forms.push_back(form);
   };
   add(folded[0], 1);
-  ForEachFoldingCharacter([&](char32_t code, const char32_t* to, size_t length) {
-    if (length <= count && std::equal(to, to + length, folded)) add(code, length);
-  });
+  const std::vector<Folding>& all = FoldingsByFirst();
+  const auto from =
+      std::lower_bound(all.begin(), all.end(), folded[0], [](const Folding& f, char32_t c) { return f.first < c; });
+  for (auto f = from; f != all.end() && f->first == folded[0]; ++f) {
+    if (f->count <= count && std::equal(f->folded, f->folded + f->count, folded)) add(f->code, f->count);
+  }
   return forms;
 }
 
