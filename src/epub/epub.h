@@ -13,13 +13,18 @@
 //   ChapterText text;
 //   if (!book->ReadChapter(entry.spine_index, width, text, error)) ...  // "CANNOT READ FILE"
 //   // text.lines to the viewer, opening at text.fragments[entry.fragment]
-//   // when the entry names a place inside the chapter.
+//   // when the entry names a place inside the chapter (an entry whose
+//   // spine_index is NoSpineItem opens nothing).
+//   // For an author's look over the book: package().problems, each
+//   // chapter's `damaged`, and package().text_encrypted.
 //
 // Opening reads META-INF/container.xml, the package file, the navigation
 // document or NCX and META-INF/encryption.xml, nothing more; a chapter is
 // read and turned into text only when it is asked for. The members come
 // through EpubFiles, so that any archive reader (or a map in memory) can
-// stand behind a book.
+// stand behind a book: over a ZipBook, Read is OpenMember(name) read to its
+// end with ReadAt, false when there is no such member or when reading it
+// raises UnreadableText (a damaged member is never a shorter chapter).
 #pragma once
 
 #include <cstddef>
@@ -93,12 +98,16 @@ struct Package {
 };
 
 // One logical line of a chapter: a paragraph, a list item, a heading, a row
-// of a table, a line of preformatted text. The viewer wraps a long one at
-// the page width. `text` starts with `indent` spaces (a block quote's, a
-// list's, a list item's after its bullet), which continuation rows keep.
+// of a table, a line of preformatted text; blocks are parted by an empty
+// line. The viewer wraps a long one at the page width. `text` is the whole
+// line as shown: its first `indent` columns are spaces (a block quote's
+// four, a list's), but for a list item's first line, whose bullet or
+// number stands in them; continuation rows start at `indent`. A heading is
+// kept as written, set apart by empty lines, and marked so that the viewer
+// may show it brighter.
 struct TextLine {
-  std::string text;  // UTF-8
-  uint16_t indent = 0;
+  std::string text;     // UTF-8, no control characters
+  uint16_t indent = 0;  // in columns
   bool heading = false;
 
   bool operator==(const TextLine&) const = default;
@@ -140,7 +149,8 @@ class EpubBook {
 
 // A chapter document's bytes as text (what ReadChapter does once it has
 // read them). `path`, the chapter's name in the book, tells which links
-// point into the chapter itself.
+// point into the chapter itself. `width` only decides whether a table's
+// columns fit side by side; after a change of page width, read it again.
 ChapterText ChapterToText(std::string_view bytes, size_t width, std::string_view path = "");
 
 }  // namespace quire::epub
