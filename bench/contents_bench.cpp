@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "book_gen.h"
-#include "console/chapter_source.h"
+#include "text/chapter_source.h"
 #include "contents/contents.h"
 
 namespace qb = quire::bench;

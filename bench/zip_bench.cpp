@@ -26,7 +26,7 @@
 #include "console/backend.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "support/headless_backend.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/console/unicode_fold.inc: for each Unicode character that has
+"""Writes src/text/unicode_fold.inc: for each Unicode character that has
 no code page 437 glyph of its own, the nearest plain text the screen can
 show (o for o with double acute, OE for the ligature, ... for the ellipsis),
 or nothing at all for marks and format characters that take no room.
@@ -8,7 +8,7 @@ The table comes from Python's own Unicode data (unicodedata: compatibility
 decompositions, categories and names) and a short list written by hand
 below, so it can be made again offline:
 
-    python3 tools/gen_unicode_fold.py > src/console/unicode_fold.inc
+    python3 tools/gen_unicode_fold.py > src/text/unicode_fold.inc
 
 Characters that end up with no entry show as '?'.
 """

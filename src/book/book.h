@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_file.h"
+#include "text/text_file.h"
 
 namespace quire {
 

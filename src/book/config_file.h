@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/bounded_string.h"
-#include "console/text_file.h"
+#include "text/bounded_string.h"
+#include "text/text_file.h"
 
 namespace quire {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "console/chapter_source.h"
+#include "text/chapter_source.h"
 
 namespace quire {
 

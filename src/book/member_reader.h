@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "console/chapter_source.h"
+#include "text/chapter_source.h"
 
 namespace quire {
 

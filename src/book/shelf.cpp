@@ -9,7 +9,7 @@
 
 #include "book/book.h"
 #include "book/zip_book.h"
-#include "console/text_file.h"
+#include "text/text_file.h"
 
 namespace quire {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "book/member_reader.h"
-#include "console/file_tree.h"
+#include "system/file_tree.h"
 
 namespace quire {
 

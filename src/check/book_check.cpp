@@ -15,8 +15,8 @@
 #include "book/shelf.h"
 #include "book/zip_book.h"
 #include "check/shown_safely.h"
-#include "console/path_search.h"
-#include "console/text_file.h"
+#include "system/path_search.h"
+#include "text/text_file.h"
 #include "shell/book_config.h"
 #include "shell/program_launch.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/utf8_check.h"
+#include "text/utf8_check.h"
 
 namespace quire {
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/key_codes.h"
+#include "system/speaker.h"
 
 namespace quire {
 
@@ -70,17 +71,6 @@ class Backend {
   // whole. A backend without pastes keeps these.
   virtual void AcceptPaste(bool) {}
   virtual bool TakePaste(std::string*) { return false; }
-};
-
-// The speaker: a square-wave tone that sounds until stopped. Hold tells the
-// speaker that the program pauses ms milliseconds while the tone sounds, so
-// that a recorded or rendered timeline keeps each tone's exact length.
-class Speaker {
- public:
-  virtual ~Speaker() = default;
-  virtual void ToneStart(int hz) = 0;
-  virtual void ToneStop() = 0;
-  virtual void Hold(int ms) = 0;
 };
 
 // The backend and speaker in force. Set once by the program entry (or a

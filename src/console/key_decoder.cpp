@@ -1,6 +1,6 @@
 #include "console/key_decoder.h"
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 #include "console/key_codes.h"
 
 namespace quire {

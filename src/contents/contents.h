@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/chapter_source.h"
+#include "text/chapter_source.h"
 
 namespace quire {
 

@@ -2,7 +2,7 @@
 
 #include "book/book.h"
 #include "book/config_file.h"
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "shell/startup.h"
 #include "toolkit/boxes.h"
 #include "toolkit/state.h"

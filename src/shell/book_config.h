@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/bounded_string.h"
+#include "text/bounded_string.h"
 
 namespace quire {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "book/book.h"
-#include "console/chapter_source.h"
-#include "console/text_file.h"
+#include "text/chapter_source.h"
+#include "text/text_file.h"
 #include "shell/shelf_menu.h"
 #include "shell/startup.h"
 #include "state/reading_state.h"

@@ -12,11 +12,11 @@
 #include <ctime>
 
 #include "console/backend.h"
-#include "console/owned_files.h"
-#include "console/path_search.h"
+#include "system/owned_files.h"
+#include "system/path_search.h"
 #include "console/screen.h"
-#include "console/text_file.h"
-#include "console/whole_file.h"
+#include "text/text_file.h"
+#include "system/whole_file.h"
 #include "shell/dispatch.h"
 #include "toolkit/input.h"
 #include "toolkit/sound.h"

@@ -8,7 +8,7 @@
 
 #include "book/book.h"
 #include "book/zip_book.h"
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "shell/chapter_menu.h"
 #include "shell/dispatch.h"
 #include "shell/startup.h"

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "console/backend.h"
-#include "console/printer.h"
+#include "system/printer.h"
 #include "console/screen.h"
 #include "shell/book_config.h"
 #include "shell/chapter_menu.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/owned_files.h"
-#include "console/whole_file.h"
+#include "system/owned_files.h"
+#include "system/whole_file.h"
 
 namespace quire {
 

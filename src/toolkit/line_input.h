@@ -1,7 +1,7 @@
 // One line of typed text, alone or in a box under a question.
 #pragma once
 
-#include "console/bounded_string.h"
+#include "text/bounded_string.h"
 
 namespace quire {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace quire {
 

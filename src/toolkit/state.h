@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "console/bounded_string.h"
+#include "text/bounded_string.h"
 #include "console/key_codes.h"
 
 namespace quire {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/page_allocator.h"
+#include "system/page_allocator.h"
 
 namespace quire {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/chapter_source.h"
-#include "console/text_encoding.h"
+#include "text/chapter_source.h"
+#include "text/text_encoding.h"
 
 namespace quire {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "console/bounded_string.h"
+#include "text/bounded_string.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -7,7 +7,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "toolkit/state.h"
 #include "viewer/chunk_scan.h"
 #include "viewer/folded_finder.h"

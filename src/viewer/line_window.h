@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "console/bounded_string.h"
+#include "text/bounded_string.h"
 
 namespace quire {
 

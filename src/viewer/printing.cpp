@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/keyboard.h"
-#include "console/printer.h"
-#include "console/text_file.h"
+#include "system/printer.h"
+#include "text/text_file.h"
 #include "toolkit/boxes.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"

@@ -4,7 +4,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "toolkit/input.h"
 #include "toolkit/preferences.h"
 #include "toolkit/sound.h"

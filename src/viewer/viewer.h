@@ -3,7 +3,7 @@
 // the colours or starts a command.
 #pragma once
 
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace quire {
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "viewer/checkpoint_index.h"
 #include "viewer/line_window.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "test_support.h"
 #include "zip_fixture.h"
 

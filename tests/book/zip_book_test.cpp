@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "book/member_reader.h"
-#include "console/file_tree.h"
-#include "console/text_file.h"
+#include "system/file_tree.h"
+#include "text/text_file.h"
 #include "test_support.h"
 #include "zip_fixture.h"
 

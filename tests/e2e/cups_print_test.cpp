@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "../shell/book_fixture.h"
-#include "console/printer.h"
+#include "system/printer.h"
 #include "shell/startup.h"
 #include "test_support.h"
 

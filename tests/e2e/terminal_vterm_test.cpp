@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/backend.h"
-#include "console/cp437.h"
+#include "text/cp437.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/terminal_backend.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 #include "support/pty.h"
 
 #if __has_include(<vterm.h>)

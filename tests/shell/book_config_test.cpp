@@ -4,7 +4,7 @@
 #include <random>
 
 #include "book_fixture.h"
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "test_support.h"
 
 namespace quire::testing {

@@ -13,7 +13,7 @@
 #include "book/zip_book.h"
 #include "book/zip_fixture.h"
 #include "book_fixture.h"
-#include "console/printer.h"
+#include "system/printer.h"
 #include "shell/startup.h"
 #include "state/reading_state.h"
 #include "test_support.h"

@@ -2,7 +2,7 @@
 // with "no sound", read and left, never opens it; a book with sound opens
 // it once, for the opening sweep, and every tone reaches it.
 #include "book_fixture.h"
-#include "console/on_demand_speaker.h"
+#include "system/on_demand_speaker.h"
 #include "shell/startup.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "console/keyboard.h"
-#include "console/printer.h"
+#include "system/printer.h"
 #include "toolkit/state.h"
 #include "viewer_fixture.h"
 

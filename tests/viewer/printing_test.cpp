@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "console/keyboard.h"
-#include "console/printer.h"
+#include "system/printer.h"
 #include "toolkit/state.h"
 #include "viewer/page.h"
 #include "viewer/printing.h"

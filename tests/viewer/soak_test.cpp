@@ -6,7 +6,7 @@
 #include <random>
 
 #include "console/keyboard.h"
-#include "console/printer.h"
+#include "system/printer.h"
 #include "toolkit/screen_stack.h"
 #include "toolkit/state.h"
 #include "viewer_fixture.h"

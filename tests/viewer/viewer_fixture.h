@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/text_encoding.h"
-#include "console/text_file.h"
+#include "text/text_encoding.h"
+#include "text/text_file.h"
 #include "test_support.h"
 #include "toolkit/preferences.h"
 #include "toolkit/screen_stack.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "shell/startup.h"

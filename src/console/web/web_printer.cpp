@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/printer.h"
+#include "system/printer.h"
 #include "console/web/web_host.h"
 
 namespace quire {

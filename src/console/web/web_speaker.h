@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "console/backend.h"
-#include "console/tone_timeline.h"
+#include "system/speaker.h"
+#include "system/tone_timeline.h"
 
 namespace quire {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "shell/book_config.h"

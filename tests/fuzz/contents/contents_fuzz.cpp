@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "book/line_feed_text.h"
-#include "console/text_file.h"
+#include "text/text_file.h"
 #include "contents/contents.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"

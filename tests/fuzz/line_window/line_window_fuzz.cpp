@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/text_encoding.h"
-#include "console/text_file.h"
+#include "text/text_encoding.h"
+#include "text/text_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "support/headless_backend.h"

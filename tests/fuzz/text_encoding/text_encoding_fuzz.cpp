@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/bounded_string.h"
-#include "console/chapter_source.h"
-#include "console/text_encoding.h"
-#include "console/text_file.h"
-#include "console/utf8_check.h"
+#include "text/bounded_string.h"
+#include "text/chapter_source.h"
+#include "text/text_encoding.h"
+#include "text/text_file.h"
+#include "text/utf8_check.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/bounded_string.h"
-#include "console/chapter_source.h"
-#include "console/text_file.h"
+#include "text/bounded_string.h"
+#include "text/chapter_source.h"
+#include "text/text_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 

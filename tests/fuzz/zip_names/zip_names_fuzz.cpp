@@ -22,7 +22,7 @@
 
 #include "book/zip_book.h"
 #include "check/shown_safely.h"
-#include "console/chapter_source.h"
+#include "text/chapter_source.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 

@@ -1,4 +1,4 @@
-#include "console/owned_files.h"
+#include "system/owned_files.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/file_tree.h"
+#include "system/file_tree.h"
 
 namespace quire {
 

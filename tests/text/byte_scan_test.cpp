@@ -1,5 +1,5 @@
 // Finding the k-th occurrence of a byte before a stop byte, a block at a time.
-#include "console/byte_scan.h"
+#include "text/byte_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "console/backend.h"
+#include "system/speaker.h"
 
 namespace quire {
 

@@ -1,7 +1,7 @@
 // The check for well-formed UTF-8, each way the processor offers: a
 // character or a fault anywhere, across the edges of the 64 bytes looked
 // at together and in the last bytes looked at one by one.
-#include "console/utf8_check.h"
+#include "text/utf8_check.h"
 
 #include <gtest/gtest.h>
 

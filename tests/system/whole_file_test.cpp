@@ -1,5 +1,5 @@
 // A small file read whole, whatever its length against the read steps.
-#include "console/whole_file.h"
+#include "system/whole_file.h"
 
 #include <gtest/gtest.h>
 

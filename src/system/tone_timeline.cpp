@@ -1,4 +1,4 @@
-#include "console/tone_timeline.h"
+#include "system/tone_timeline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "console/file_tree.h"
+#include "system/file_tree.h"
 
 #include <ftw.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The one line-reading rule of every text file, and finding files by name
 // without regard to case.
-#include "console/text_file.h"
+#include "text/text_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

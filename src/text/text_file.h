@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/bounded_string.h"
-#include "console/chapter_source.h"
-#include "console/page_allocator.h"
-#include "console/text_encoding.h"
+#include "text/bounded_string.h"
+#include "text/chapter_source.h"
+#include "system/page_allocator.h"
+#include "text/text_encoding.h"
 
 namespace quire {
 

@@ -1,4 +1,4 @@
-#include "console/wav_speaker.h"
+#include "system/wav_speaker.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/tone_timeline.h"
+#include "system/tone_timeline.h"
 
 namespace quire {
 

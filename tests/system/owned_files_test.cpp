@@ -1,4 +1,4 @@
-#include "console/owned_files.h"
+#include "system/owned_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "console/sound_card_speaker.h"
+#include "system/sound_card_speaker.h"
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>

@@ -1,14 +1,14 @@
 // Decoding chapters into the characters the screen shows: the decoding
 // table, malformed UTF-8, pieces cut anywhere, the choice Auto makes, and
 // lines read decoded.
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/chapter_source.h"
-#include "console/text_file.h"
+#include "text/chapter_source.h"
+#include "text/text_file.h"
 #include "test_support.h"
 
 namespace quire::testing {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <vector>
 
-#include "console/tone_timeline.h"
-#include "console/wav_speaker.h"
+#include "system/tone_timeline.h"
+#include "system/wav_speaker.h"
 #include "test_support.h"
 #include "toolkit/sound.h"
 

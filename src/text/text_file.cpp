@@ -1,6 +1,6 @@
-#include "console/text_file.h"
+#include "text/text_file.h"
 
-#include "console/byte_scan.h"
+#include "text/byte_scan.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

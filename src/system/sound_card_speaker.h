@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "console/backend.h"
-#include "console/tone_timeline.h"
+#include "system/speaker.h"
+#include "system/tone_timeline.h"
 
 namespace quire {
 

@@ -1,4 +1,4 @@
-#include "console/whole_file.h"
+#include "system/whole_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -11,9 +11,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/chapter_source.h"
-#include "console/cp437.h"
-#include "console/utf8_check.h"
+#include "text/chapter_source.h"
+#include "text/cp437.h"
+#include "text/utf8_check.h"
 
 namespace quire {
 
@@ -28,7 +28,7 @@ struct FoldEntry {
 };
 
 constexpr FoldEntry kFolds[] = {
-#include "console/unicode_fold.inc"
+#include "text/unicode_fold.inc"
 };
 
 constexpr char32_t LastCodePoint = 0x10FFFF;

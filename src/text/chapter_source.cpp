@@ -1,4 +1,4 @@
-#include "console/chapter_source.h"
+#include "text/chapter_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,6 @@
-#include "console/printer.h"
+#include "system/printer.h"
 
-#include "console/backend.h"
-#include "console/path_search.h"
+#include "system/path_search.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -159,7 +158,7 @@ bool PrinterDevice::WaitOrCancel(int fd, short events) {
   bool cancel = false;
   try {
     cancel = cancelled_ && cancelled_();
-  } catch (const ProgramEnd&) {
+  } catch (...) {
     // The program ends meanwhile (a signal, the break key): the job goes
     // as a cancelled one does, rather than print what it had so far.
     if (child_ > 0) EndCommand();

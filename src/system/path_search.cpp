@@ -1,4 +1,4 @@
-#include "console/path_search.h"
+#include "system/path_search.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/utf8_check.h"
+#include "text/utf8_check.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,5 +1,5 @@
 // Large buffers whose pages leave the process with them.
-#include "console/page_allocator.h"
+#include "system/page_allocator.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "console/backend.h"
+#include "system/speaker.h"
 
 namespace quire {
 
