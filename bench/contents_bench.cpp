@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "book_gen.h"
-#include "text/chapter_source.h"
 #include "contents/contents.h"
+#include "text/chapter_source.h"
 
 namespace qb = quire::bench;
 using Clock = std::chrono::steady_clock;

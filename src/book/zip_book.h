@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "book/book.h"
-#include "text/chapter_source.h"
 #include "system/owned_files.h"
+#include "text/chapter_source.h"
 
 namespace quire {
 

@@ -15,10 +15,10 @@
 #include "book/shelf.h"
 #include "book/zip_book.h"
 #include "check/shown_safely.h"
-#include "system/path_search.h"
-#include "text/text_file.h"
 #include "shell/book_config.h"
 #include "shell/program_launch.h"
+#include "system/path_search.h"
+#include "text/text_file.h"
 
 namespace quire {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "book/book.h"
 #include "book/config_file.h"
-#include "text/text_file.h"
 #include "shell/startup.h"
+#include "text/text_file.h"
 #include "toolkit/boxes.h"
 #include "toolkit/state.h"
 

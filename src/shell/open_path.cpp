@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "book/book.h"
-#include "text/chapter_source.h"
-#include "text/text_file.h"
 #include "shell/shelf_menu.h"
 #include "shell/startup.h"
 #include "state/reading_state.h"
+#include "text/chapter_source.h"
+#include "text/text_file.h"
 
 namespace quire {
 

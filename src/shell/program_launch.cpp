@@ -12,12 +12,12 @@
 #include <ctime>
 
 #include "console/backend.h"
+#include "console/screen.h"
+#include "shell/dispatch.h"
 #include "system/owned_files.h"
 #include "system/path_search.h"
-#include "console/screen.h"
-#include "text/text_file.h"
 #include "system/whole_file.h"
-#include "shell/dispatch.h"
+#include "text/text_file.h"
 #include "toolkit/input.h"
 #include "toolkit/sound.h"
 

@@ -8,11 +8,11 @@
 
 #include "book/book.h"
 #include "book/zip_book.h"
-#include "text/text_file.h"
 #include "shell/chapter_menu.h"
 #include "shell/dispatch.h"
 #include "shell/startup.h"
 #include "state/reading_state.h"
+#include "text/text_file.h"
 #include "toolkit/boxes.h"
 #include "toolkit/menus.h"
 #include "toolkit/screen_stack.h"

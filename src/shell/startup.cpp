@@ -4,12 +4,12 @@
 #include <exception>
 
 #include "console/backend.h"
-#include "system/printer.h"
 #include "console/screen.h"
 #include "shell/book_config.h"
 #include "shell/chapter_menu.h"
 #include "shell/dispatch.h"
 #include "shell/resume.h"
+#include "system/printer.h"
 #include "toolkit/preferences.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "system/page_allocator.h"
 #include "text/bounded_string.h"
 #include "text/chapter_source.h"
-#include "system/page_allocator.h"
 #include "text/text_encoding.h"
 
 namespace quire {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "text/bounded_string.h"
 #include "console/key_codes.h"
+#include "text/bounded_string.h"
 
 namespace quire {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <thread>
 
-#include "text/byte_scan.h"
 #include "system/page_allocator.h"
+#include "text/byte_scan.h"
 #include "viewer/folded_finder.h"
 
 namespace quire {

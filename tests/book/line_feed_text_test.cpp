@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "text/text_file.h"
 #include "test_support.h"
+#include "text/text_file.h"
 #include "zip_fixture.h"
 
 namespace quire::testing {

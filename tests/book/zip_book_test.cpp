@@ -12,8 +12,8 @@
 
 #include "book/member_reader.h"
 #include "system/file_tree.h"
-#include "text/text_file.h"
 #include "test_support.h"
+#include "text/text_file.h"
 #include "zip_fixture.h"
 
 namespace quire::testing {

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "../shell/book_fixture.h"
-#include "system/printer.h"
 #include "shell/startup.h"
+#include "system/printer.h"
 #include "test_support.h"
 
 namespace quire::testing {

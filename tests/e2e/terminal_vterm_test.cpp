@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "console/backend.h"
-#include "text/cp437.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/terminal_backend.h"
 #include "console/terminal_output.h"
 #include "e2e/vterm_harness.h"
+#include "text/cp437.h"
 
 namespace quire {
 namespace {

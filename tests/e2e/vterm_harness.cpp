@@ -8,8 +8,8 @@
 #include <optional>
 #include <type_traits>
 
-#include "text/cp437.h"
 #include "support/pty.h"
+#include "text/cp437.h"
 
 #if __has_include(<vterm.h>)
 #include <vterm.h>

@@ -4,8 +4,8 @@
 #include <random>
 
 #include "book_fixture.h"
-#include "text/text_file.h"
 #include "test_support.h"
+#include "text/text_file.h"
 
 namespace quire::testing {
 namespace {

@@ -13,9 +13,9 @@
 #include "book/zip_book.h"
 #include "book/zip_fixture.h"
 #include "book_fixture.h"
-#include "system/printer.h"
 #include "shell/startup.h"
 #include "state/reading_state.h"
+#include "system/printer.h"
 #include "test_support.h"
 #include "toolkit/preferences.h"
 

@@ -2,8 +2,8 @@
 // with "no sound", read and left, never opens it; a book with sound opens
 // it once, for the opening sweep, and every tone reaches it.
 #include "book_fixture.h"
-#include "system/on_demand_speaker.h"
 #include "shell/startup.h"
+#include "system/on_demand_speaker.h"
 #include "test_support.h"
 
 namespace quire::testing {

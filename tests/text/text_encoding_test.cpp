@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "test_support.h"
 #include "text/chapter_source.h"
 #include "text/text_file.h"
-#include "test_support.h"
 
 namespace quire::testing {
 namespace {

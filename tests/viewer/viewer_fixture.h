@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "text/text_encoding.h"
 #include "text/text_file.h"
-#include "test_support.h"
 #include "toolkit/preferences.h"
 #include "toolkit/screen_stack.h"
 #include "viewer/line_window.h"

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "text/cp437.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "shell/startup.h"
 #include "support/headless_backend.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "system/printer.h"
 #include "console/web/web_host.h"
+#include "system/printer.h"
 
 namespace quire {
 

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "text/text_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "shell/book_config.h"
+#include "text/text_file.h"
 #include "toolkit/state.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "book/line_feed_text.h"
-#include "text/text_file.h"
 #include "contents/contents.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "text/text_encoding.h"
-#include "text/text_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "support/headless_backend.h"
+#include "text/text_encoding.h"
+#include "text/text_file.h"
 #include "toolkit/state.h"
 #include "viewer/line_window.h"
 #include "viewer/walks.h"

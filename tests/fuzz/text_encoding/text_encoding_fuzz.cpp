@@ -18,13 +18,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "text/bounded_string.h"
 #include "text/chapter_source.h"
 #include "text/text_encoding.h"
 #include "text/text_file.h"
 #include "text/utf8_check.h"
-#include "fuzz_check.h"
-#include "fuzz_input.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "text/bounded_string.h"
 #include "text/chapter_source.h"
 #include "text/text_file.h"
-#include "fuzz_check.h"
-#include "fuzz_input.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 
 #include "book/zip_book.h"
 #include "check/shown_safely.h"
-#include "text/chapter_source.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "text/chapter_source.h"
 
 namespace {
 
