@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "epub/html_entities.h"
+#include "text/utf8_decode.h"
 
 namespace quire::epub {
 namespace {
@@ -67,22 +68,8 @@ xmlEntityPtr AddEntity(Entities& entities, std::string_view name, std::string_vi
 
 // The length of the valid UTF-8 character at the start of `s`, or 0.
 size_t CharacterLength(std::string_view s) {
-  const auto b = static_cast<unsigned char>(s[0]);
-  const size_t length = b < 0x80                 ? 1
-                        : b >= 0xC2 && b <= 0xDF ? 2
-                        : b >= 0xE0 && b <= 0xEF ? 3
-                        : b >= 0xF0 && b <= 0xF4 ? 4
-                                                 : 0;
-  if (length == 0 || length > s.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
-  }
-  const auto second = static_cast<unsigned char>(s.size() > 1 ? s[1] : 0);
-  if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) || (b == 0xF0 && second < 0x90) ||
-      (b == 0xF4 && second > 0x8F)) {
-    return 0;  // too long a form, a surrogate, or beyond U+10FFFF
-  }
-  return length;
+  size_t length = 0;
+  return IsNotUtf8(DecodeUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size(), &length)) ? 0 : length;
 }
 
 // `s` as it is when it is valid UTF-8, else a copy in `scratch` with each

@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/char_width.h"
+#include "text/utf8_decode.h"
+
 namespace quire::epub {
 namespace {
-
-size_t Width(uint32_t c) {
-  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-      (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF) {
-    return 0;
-  }
-  if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) || (c >= 0xAC00 && c <= 0xD7A3) ||
-      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F900 && c <= 0x1F9FF) ||
-      (c >= 0x20000 && c <= 0x3FFFD)) {
-    return 2;
-  }
-  return 1;
-}
 
 const std::string_view Rule = "\xE2\x94\x80";  // a horizontal box line
 
@@ -26,14 +15,10 @@ const std::string_view Rule = "\xE2\x94\x80";  // a horizontal box line
 
 size_t DisplayWidth(std::string_view s) {
   size_t width = 0;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    length = std::min(length, s.size() - i);
-    uint32_t c = length == 1 ? b : b & (0x7Fu >> length);
-    for (size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    width += Width(c);
-    i += length;
+  for (size_t i = 0, length = 0; i < s.size(); i += length) {
+    const char32_t unit = DecodeUtf8(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, &length);
+    const int cells = IsNotUtf8(unit) ? 1 : CharWidth(unit);
+    if (cells > 0) width += static_cast<size_t>(cells);
   }
   return width;
 }

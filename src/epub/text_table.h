@@ -21,8 +21,7 @@ struct TableRow {
 // blank line between rows. Empty rows are left out.
 std::vector<TextLine> LayOutTable(const std::vector<TableRow>& rows, size_t indent, size_t width);
 
-// How many columns a terminal gives the text: 2 for each East Asian wide
-// character, 0 for combining marks, 1 for the rest.
+// How many columns a terminal gives the text, by the widths of src/text/.
 size_t DisplayWidth(std::string_view utf8);
 
 }  // namespace quire::epub
