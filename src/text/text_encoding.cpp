@@ -13,6 +13,7 @@
 
 #include "text/chapter_source.h"
 #include "text/cp437.h"
+#include "text/line_rule.h"
 #include "text/utf8_check.h"
 
 namespace quire {
@@ -253,7 +254,7 @@ TextEncoding DetectEncoding(ChapterSource& source) {
   for (uint64_t offset = 0; offset < Examined;) {
     const size_t got = source.ReadAt(offset, buffer.data() + carried, Piece);
     if (offset == 0 && got >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) return TextEncoding::Utf8;
-    const void* eot = std::memchr(buffer.data() + carried, 26, got);
+    const void* eot = std::memchr(buffer.data() + carried, TextEndByte, got);
     const size_t text = eot ? static_cast<size_t>(static_cast<const char*>(eot) - buffer.data()) : carried + got;
     // The text ends here (a 26 or the physical end), or the examined MiB does.
     const bool text_ends = eot || got < Piece;

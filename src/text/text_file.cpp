@@ -1,6 +1,7 @@
 #include "text/text_file.h"
 
 #include "text/byte_scan.h"
+#include "text/line_rule.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -132,7 +133,7 @@ bool TextFile::Fill() {
 bool TextFile::AtEnd() {
   if (ended_) return true;
   if (!Fill()) return true;
-  return buffer_[buffer_pos_] == 26;
+  return buffer_[buffer_pos_] == TextEndByte;
 }
 
 size_t TextFile::TakeText(char* out, size_t max) {
@@ -140,11 +141,8 @@ size_t TextFile::TakeText(char* out, size_t max) {
   while (taken < max && !ended_ && Fill()) {
     const char* start = buffer_.data() + buffer_pos_;
     const size_t room = std::min(max - taken, buffer_end_ - buffer_pos_);
-    // The line's text ends at the first CR or 26 within reach.
-    const void* cr = std::memchr(start, 13, room);
-    size_t i = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : room;
-    const void* eot = std::memchr(start, 26, i);
-    if (eot) i = static_cast<size_t>(static_cast<const char*>(eot) - start);
+    LineStop stop;
+    const size_t i = LineTextLength(start, room, &stop);
     std::memcpy(out + taken, start, i);
     taken += i;
     buffer_pos_ += i;
@@ -164,12 +162,9 @@ size_t TextFile::TakeShown(char* out, size_t max) {
   bool line_ends = false;
   while (taken < max && !line_ends && !ended_ && Fill()) {
     const char* start = buffer_.data() + buffer_pos_;
-    size_t n = std::min(Block, buffer_end_ - buffer_pos_);
-    const void* cr = std::memchr(start, 13, n);
-    if (cr) n = static_cast<size_t>(static_cast<const char*>(cr) - start);
-    const void* eot = std::memchr(start, 26, n);
-    if (eot) n = static_cast<size_t>(static_cast<const char*>(eot) - start);
-    line_ends = cr || eot;
+    LineStop stop;
+    const size_t n = LineTextLength(start, std::min(Block, buffer_end_ - buffer_pos_), &stop);
+    line_ends = stop != LineStop::None;
     const size_t shown = decoder.Decode(start, n, cells);
     buffer_pos_ += n;
     const size_t kept = std::min(shown, max - taken);
@@ -183,22 +178,16 @@ size_t TextFile::TakeShown(char* out, size_t max) {
 void TextFile::SkipLine() {
   while (!ended_ && Fill()) {
     const char* start = buffer_.data() + buffer_pos_;
-    const size_t avail = buffer_end_ - buffer_pos_;
-    const void* cr = std::memchr(start, 13, avail);
-    const size_t to_cr = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : avail;
-    const void* eot = std::memchr(start, 26, to_cr);
-    if (eot) {
-      buffer_pos_ += static_cast<size_t>(static_cast<const char*>(eot) - start);
+    LineStop stop;
+    const size_t length = LineTextLength(start, buffer_end_ - buffer_pos_, &stop);
+    buffer_pos_ += length;
+    if (stop == LineStop::TextEnd) {
       ended_ = true;
       return;
     }
-    if (!cr) {
-      buffer_pos_ = buffer_end_;
-      continue;
-    }
-    buffer_pos_ += to_cr + 1;
-    // One LF directly after the CR belongs to the line end.
-    if (Fill() && buffer_[buffer_pos_] == 10) ++buffer_pos_;
+    if (stop == LineStop::None) continue;
+    ++buffer_pos_;
+    if (Fill() && buffer_[buffer_pos_] == LineEndFollower) ++buffer_pos_;
     return;
   }
 }
@@ -214,7 +203,7 @@ uint64_t TextFile::SkipLines(uint64_t n, const std::function<void(std::string_vi
     // One LF directly after a CR belongs to that line end.
     if (after_cr) {
       after_cr = false;
-      if (*start == 10) {
+      if (*start == LineEndFollower) {
         if (seen) seen(std::string_view(start, 1));
         ++buffer_pos_;
         continue;
@@ -223,7 +212,7 @@ uint64_t TextFile::SkipLines(uint64_t n, const std::function<void(std::string_vi
     // The text ends at a 26: only the bytes before it count.
     uint64_t found = 0;
     size_t stopped_at = avail;
-    const char* cr = FindNthBefore(start, avail, 13, 26, n - skipped, found, stopped_at);
+    const char* cr = FindNthBefore(start, avail, LineEndByte, TextEndByte, n - skipped, found, stopped_at);
     const bool eot = stopped_at < avail;
     avail = stopped_at;
     if (cr) {
@@ -231,7 +220,7 @@ uint64_t TextFile::SkipLines(uint64_t n, const std::function<void(std::string_vi
       if (seen) seen(std::string_view(start, used));
       buffer_pos_ += used;
       skipped = n;
-      if (Fill() && buffer_[buffer_pos_] == 10) {
+      if (Fill() && buffer_[buffer_pos_] == LineEndFollower) {
         if (seen) seen(std::string_view(buffer_.data() + buffer_pos_, 1));
         ++buffer_pos_;
       }
@@ -243,17 +232,17 @@ uint64_t TextFile::SkipLines(uint64_t n, const std::function<void(std::string_vi
       // A line is under way when bytes follow the span's last line end.
       size_t last = avail;  // the span's last CR, found from the end
       if (found > 0) {
-        while (start[last - 1] != 13) --last;
+        while (start[last - 1] != LineEndByte) --last;
         --last;
       }
       if (last == avail) {
         in_line = true;
       } else {
         size_t rest = avail - last - 1;
-        if (rest > 0 && start[last + 1] == 10) --rest;
+        if (rest > 0 && start[last + 1] == LineEndFollower) --rest;
         in_line = rest > 0;
       }
-      after_cr = start[avail - 1] == 13;
+      after_cr = start[avail - 1] == LineEndByte;
     }
     buffer_pos_ += avail;
     if (eot) {

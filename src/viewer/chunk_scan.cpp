@@ -9,6 +9,7 @@
 
 #include "system/page_allocator.h"
 #include "text/byte_scan.h"
+#include "text/line_rule.h"
 #include "viewer/folded_finder.h"
 
 namespace quire {
@@ -176,11 +177,13 @@ void ChunkScan::Examine(uint64_t chunk, Worker& worker, ChunkFacts& facts) {
     const size_t got = source_.ReadAt(facts.begin + done, buffer, want);
     uint64_t found = 0;
     size_t text_end = got;
-    FindNthBefore(buffer, got, 13, 26, ~uint64_t{0}, found, text_end);
+    FindNthBefore(buffer, got, LineEndByte, TextEndByte, ~uint64_t{0}, found, text_end);
     if (found > 0 && facts.first_line_start == ChunkFacts::NoStart) {
-      const auto cr = static_cast<size_t>(static_cast<const char*>(std::memchr(buffer, 13, text_end)) - buffer);
+      const auto cr =
+          static_cast<size_t>(static_cast<const char*>(std::memchr(buffer, LineEndByte, text_end)) - buffer);
       // A CR at the piece's very end leaves its LF unseen: no start noted.
-      if (cr + 1 < got) facts.first_line_start = facts.begin + done + cr + 1 + (buffer[cr + 1] == 10 ? 1 : 0);
+      if (cr + 1 < got)
+        facts.first_line_start = facts.begin + done + cr + 1 + (buffer[cr + 1] == LineEndFollower ? 1 : 0);
     }
     facts.line_ends += found;
     if (worker.finder) worker.finder->Feed(std::string_view(buffer, text_end));
