@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "book/book.h"
+#include "book/config_file.h"
 #include "book/zip_book.h"
 #include "text/text_file.h"
 
@@ -79,11 +80,11 @@ std::vector<ShelfBook> FindShelfBooks(const std::string& dir) {
     TextFile config;
     const PathKind kind = KindOfPath(path);
     if (kind == PathKind::Directory) {
-      const std::string found = ResolveBookPath("book.cfg", path);
+      const std::string found = ResolveBookPath(BookConfigName, path);
       if (found.empty() || !config.Open(found)) continue;
     } else if (kind == PathKind::Archive) {
       std::unique_ptr<ZipBook> zip = ZipBook::Open(path, nullptr);
-      if (!zip || !zip->OpenText("book.cfg", config)) continue;
+      if (!zip || !zip->OpenText(BookConfigName, config)) continue;
       book.archive = true;
     } else {
       continue;

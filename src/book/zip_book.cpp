@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "book/config_file.h"
 #include "book/member_reader.h"
 #include "system/file_tree.h"
 
@@ -139,7 +140,7 @@ std::unique_ptr<ZipBook> ZipBook::Open(const std::string& path, std::string* err
     } else {
       tops.insert(folder ? folded + "/" : folded);
     }
-    if (folded == "book.cfg" && !folder) at_root = true;
+    if (folded == BookConfigName && !folder) at_root = true;
     names.push_back({std::move(*name), std::move(folded), static_cast<zip_uint64_t>(i), folder});
   }
   std::string root;  // "" or "Top/": the book's folder
@@ -147,7 +148,7 @@ std::unique_ptr<ZipBook> ZipBook::Open(const std::string& path, std::string* err
     // The book may sit in the one folder that holds everything.
     const std::string top = *tops.begin();
     for (const Named& n : names) {
-      if (!n.folder && n.folded == top + "book.cfg") root = n.name.substr(0, top.size());
+      if (!n.folder && n.folded == top + std::string(BookConfigName)) root = n.name.substr(0, top.size());
     }
   }
   // A file and a folder cannot share a place on disk: the first member to

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/config_file.h"
 #include "system/owned_files.h"
 #include "text/chapter_source.h"
 
@@ -44,7 +45,7 @@ class ZipBook final : public Book {
 
   const std::string& path() const { return path_; }
   // True when the archive holds a BOOK.CFG where a book keeps it.
-  bool HasConfig() const { return Find("book.cfg").has_value(); }
+  bool HasConfig() const { return Find(BookConfigName).has_value(); }
 
   // A member of the book: its name relative to the book's folder, with
   // slashes between folders, and its index in the archive.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -12,19 +13,19 @@
 #include <string_view>
 #include <vector>
 
+#include "book/config_file.h"
+#include "book/programs.h"
 #include "book/shelf.h"
 #include "book/zip_book.h"
 #include "check/shown_safely.h"
-#include "shell/book_config.h"
-#include "shell/program_launch.h"
 #include "system/path_search.h"
+#include "text/line_rule.h"
 #include "text/text_file.h"
 
 namespace quire {
 namespace {
 
 constexpr size_t ReadLineCut = 255;  // characters the viewer and printing read of a line
-constexpr size_t KeptEntries = MaxMenuEntries - 1;
 constexpr size_t FileNameCut = 12;
 
 // What a text's bytes hold that the reader would not show as written.
@@ -35,31 +36,38 @@ struct TextFacts {
   bool text_after_end = false;   // something other than 26 after the first 26
 };
 
-// Reads a text by the program's line rule: CR ends a line, an LF right
-// after it belongs to the line end, 26 ends the text.
+// Reads a text by the books' line rule, in pieces cut anywhere.
 class TextScan {
  public:
   explicit TextScan(TextFacts* facts) : facts_(facts) {}
   // The next bytes of the text; false once nothing more can change the facts.
   bool Feed(const char* bytes, size_t n) {
-    for (size_t i = 0; i < n && !facts_->text_after_end; ++i) {
-      const char c = bytes[i];
+    const char* const end = bytes + n;
+    while (bytes < end && !facts_->text_after_end) {
       if (ended_) {
-        facts_->text_after_end = c != 26;
-      } else if (c == 26) {
+        facts_->text_after_end = std::find_if(bytes, end, [](char c) { return c != TextEndByte; }) != end;
+        break;
+      }
+      if (after_cr_) {
+        after_cr_ = false;
+        if (*bytes == LineEndFollower) {
+          ++bytes;
+          continue;
+        }
+      }
+      LineStop stop;
+      const size_t length = LineTextLength(bytes, static_cast<size_t>(end - bytes), &stop);
+      facts_->bare_line_feeds += static_cast<uint64_t>(std::count(bytes, bytes + length, LineEndFollower));
+      length_ += length;
+      bytes += length;
+      if (stop == LineStop::None) break;
+      ++bytes;
+      if (stop == LineStop::TextEnd) {
         ended_ = true;
-      } else if (c == '\r') {
+      } else {
         EndLine();
         after_cr_ = true;
-        continue;
-      } else if (c == '\n' && after_cr_) {
-        after_cr_ = false;
-        continue;
-      } else {
-        facts_->bare_line_feeds += c == '\n';
-        ++length_;
       }
-      after_cr_ = false;
     }
     return !facts_->text_after_end;
   }
@@ -248,25 +256,19 @@ class Checker {
   Checker(const BookFiles& files, std::vector<std::string>* findings) : files_(files), findings_(findings) {}
 
   void Run() {
-    const std::optional<BookFile> config = files_.Find("book.cfg");
+    const std::optional<BookFile> config = files_.Find(std::string(BookConfigName));
     if (!config) {
       findings_->push_back("BOOK.CFG: missing; the book cannot be opened");
       return;
     }
     TextFile file;
     if (!ReportText("BOOK.CFG", *config) || !files_.Open(*config, file)) return;  // unreadable: said by ReportText
-    BoundedString<ReadLineCut> line;
-    for (int i = 0; i < 5; ++i) file.ReadLine(line);
-    std::vector<std::string> entries;
-    for (int i = 0; i < EntryLines; ++i) {
-      file.ReadLine(line);
-      if (!line.empty()) entries.push_back(line.str().substr(0, 76));
+    const BookConfigFile book = ReadBookConfigFile(file);
+    for (size_t i = MenuRoom; i < book.entries.size(); ++i) {
+      Add(static_cast<int>(i + 1), book.entries[i].str(), "more than 44 entries; the menu has no room for this one");
     }
-    for (size_t i = KeptEntries; i < entries.size(); ++i) {
-      Add(static_cast<int>(i + 1), entries[i], "more than 44 entries; the menu has no room for this one");
-    }
-    for (size_t i = 0; i < entries.size() && i < KeptEntries; ++i) {
-      file.ReadLine(line);
+    for (size_t i = 0; i < book.files.size(); ++i) {
+      const BoundedString<255>& line = book.files[i];
       const int entry = static_cast<int>(i + 1);
       // The book model keeps 12 characters of a name, as a DOS name has.
       const std::string name = line.str().substr(0, FileNameCut);
@@ -274,7 +276,7 @@ class Checker {
         Add(entry, line.str(), "file name longer than 12 characters, read as " + name);
       }
       if (name.empty()) {
-        Add(entry, entries[i], "no file name for this entry");
+        Add(entry, book.entries[i].str(), "no file name for this entry");
         continue;
       }
       CheckEntry(entry, name);
@@ -288,7 +290,7 @@ class Checker {
 
   void CheckEntry(int entry, const std::string& name) {
     // The configuration's own name opens nothing, as the author meant.
-    if (name == "book.cfg") return;
+    if (name == BookConfigName) return;
     const std::optional<BookFile> found = files_.Find(name);
     if (found && !found->exact) Add(entry, name, "matches " + found->spelled + " only without regard to case");
     if (KindOfEntry(name) != EntryKind::Chapter) {
@@ -352,7 +354,7 @@ bool CheckPath(const std::string& path, std::vector<std::string>* findings, std:
     // A shelf opens as a menu of its books: each is checked, and what is
     // found in it is named by the book.
     const std::vector<ShelfBook> shelf =
-        ResolveBookPath("book.cfg", path).empty() ? FindShelfBooks(path) : std::vector<ShelfBook>{};
+        ResolveBookPath(BookConfigName, path).empty() ? FindShelfBooks(path) : std::vector<ShelfBook>{};
     for (const ShelfBook& book : shelf) {
       std::vector<std::string> own;
       std::string why;

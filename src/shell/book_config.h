@@ -8,7 +8,6 @@
 namespace quire {
 
 constexpr int MaxMenuEntries = 45;  // the chapters and QUIT
-constexpr int EntryLines = 45;      // entry lines BOOK.CFG always holds
 
 extern BoundedString<76> Titles[4];                         // 1..3, padded to one width
 extern bool CenterEntries;                                  // the centring line said "center"

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "book/book.h"
+#include "book/config_file.h"
 #include "book/line_feed_text.h"
+#include "book/programs.h"
 #include "console/backend.h"
 #include "console/screen.h"
 #include "shell/book_config.h"
@@ -39,7 +41,7 @@ bool OpenChapterFile(std::string_view name) { return OpenBookText(name, ChapterF
 // chapter of another entry, which becomes the entry viewed.
 bool OpenForBookSearch(int entry) {
   const std::string_view name = ChapterFiles[entry].view();
-  if (name == "book.cfg" || KindOfEntry(name) != EntryKind::Chapter || !OpenChapterFile(name)) return false;
+  if (name == BookConfigName || KindOfEntry(name) != EntryKind::Chapter || !OpenChapterFile(name)) return false;
   ChapterIndex = static_cast<int16_t>(entry);
   MenuChoice = ChapterIndex;
   BookmarkChapter = ChapterFiles[entry].str();
@@ -80,7 +82,7 @@ void OpenChapter() {
   CurrentKey = NoKey;
   // The configuration's own name, in exactly this case, is no chapter: the
   // entry opens nothing and the menu comes back.
-  if (name == "book.cfg") return;
+  if (name == BookConfigName) return;
   if (KindOfEntry(name) != EntryKind::Chapter) {
     if (!MayRunProgram(name)) return;
     // A book in an archive lends its programs a copy of its files on disk,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "book/config_file.h"
 #include "shell/shelf_menu.h"
 #include "shell/startup.h"
 #include "state/reading_state.h"
@@ -47,7 +48,7 @@ std::optional<Reading> PrepareReading(const std::string& path, std::string* erro
       // A directory named on the command line without a BOOK.CFG of its
       // own may hold books; with neither, or with no directory named (the
       // current one is the book, as ever), the missing BOOK.CFG is reported.
-      if (!path.empty() && ResolveBookPath("book.cfg").empty()) {
+      if (!path.empty() && ResolveBookPath(BookConfigName).empty()) {
         reading.shelf = FindShelfBooks(".");
         if (!reading.shelf.empty()) {
           reading.kind = Reading::Kind::Shelf;

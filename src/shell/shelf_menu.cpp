@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "book/book.h"
+#include "book/config_file.h"
 #include "book/zip_book.h"
 #include "shell/chapter_menu.h"
 #include "shell/dispatch.h"
@@ -46,7 +47,7 @@ std::string BooksText(size_t count) { return std::to_string(count) + (count == 1
 // Whether the book's BOOK.CFG opens and reads to its end undamaged.
 bool ConfigReads() {
   TextFile config;
-  if (!OpenBookText("book.cfg", config)) return false;
+  if (!OpenBookText(BookConfigName, config)) return false;
   try {
     config.SkipLines(~uint64_t{0});
     return true;

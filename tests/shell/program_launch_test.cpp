@@ -1,5 +1,6 @@
 // Running menu entries that name programs.
 #include "shell/program_launch.h"
+#include "book/programs.h"
 
 #include <sys/stat.h>
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book/config_file.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "shell/book_config.h"
@@ -51,7 +52,7 @@ void CheckAgainst(const fuzz::LineModel& m) {
              Field(m, 4, 255).c_str());
 
   std::vector<std::string> entries;
-  for (size_t i = 5; i < 5 + EntryLines; ++i) {
+  for (size_t i = 5; i < 5 + ConfigEntryLines; ++i) {
     const std::string line = Field(m, i, 255);
     if (!line.empty() && entries.size() < MaxMenuEntries - 1) entries.push_back(line.substr(0, 76));
   }
@@ -59,7 +60,7 @@ void CheckAgainst(const fuzz::LineModel& m) {
   for (size_t k = 1; k <= entries.size(); ++k) {
     FUZZ_CHECK(MenuEntries[k].view() == entries[k - 1], "entry %zu is \"%s\", want \"%s\"", k,
                MenuEntries[k].str().c_str(), entries[k - 1].c_str());
-    const std::string file = Field(m, 5 + EntryLines + k - 1, 12);
+    const std::string file = Field(m, 5 + ConfigEntryLines + k - 1, 12);
     FUZZ_CHECK(ChapterFiles[k].view() == file, "file of entry %zu is \"%s\", want \"%s\"", k,
                ChapterFiles[k].str().c_str(), file.c_str());
   }
