@@ -1,7 +1,6 @@
 #include "contents/contents.h"
 
 #include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,6 +11,7 @@
 
 #include "contents/assemble.h"
 #include "contents/line_records.h"
+#include "system/scan_threads.h"
 
 namespace quire {
 
@@ -158,21 +158,12 @@ Contents FindContents(ChapterSource& source, TextKind kind, const ScanShape& sha
   scan.AllowAhead(static_cast<uint64_t>(threads));
   std::vector<pthread_t> started;
   if (threads > 0) {
-    // The threads take no signals: the program's handlers run on its own.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, ThreadStack);
+    ScanThreadStarter starter(ThreadStack);
     for (int i = 0; i < threads; ++i) {
       pthread_t thread;
-      if (pthread_create(&thread, &attr, &WorkerMain, &scan) != 0) break;
+      if (!starter.Start(&WorkerMain, &scan, &thread)) break;
       started.push_back(thread);
     }
-    pthread_attr_destroy(&attr);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   Contents contents = scan.Assemble(!started.empty());
   for (const pthread_t thread : started) pthread_join(thread, nullptr);

@@ -1,13 +1,12 @@
 #include "viewer/chunk_scan.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <thread>
 
 #include "system/page_allocator.h"
+#include "system/scan_threads.h"
 #include "text/byte_scan.h"
 #include "text/line_rule.h"
 #include "viewer/folded_finder.h"
@@ -51,24 +50,15 @@ ChunkScan::ChunkScan(ChapterSource& source, uint64_t from, uint64_t to, const st
   if (threads == 0) return;
   ring_.resize(static_cast<size_t>(threads) * 4);
   filled_.assign(ring_.size(), false);
-  // The scanning threads take no signals: the program's handlers run on its
-  // own thread, as they always have.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, ThreadStack);
+  ScanThreadStarter starter(ThreadStack);
   for (int i = 0; i < threads; ++i) {
     auto worker = std::make_unique<Worker>(text_, searching_, encoding_);
     worker->scan = this;
     pthread_t thread;
-    if (pthread_create(&thread, &attr, &ChunkScan::WorkerMain, worker.get()) != 0) break;
+    if (!starter.Start(&ChunkScan::WorkerMain, worker.get(), &thread)) break;
     threads_.push_back(thread);
     workers_.push_back(std::move(worker));
   }
-  pthread_attr_destroy(&attr);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 ChunkScan::~ChunkScan() {
