@@ -20,6 +20,10 @@ constexpr size_t QuoteIndent = 4;
 constexpr size_t ListIndent = 2;
 constexpr size_t DefinitionIndent = 4;
 constexpr size_t TabStop = 8;
+// Quotes and lists nested deeper than this indent no further, so that a
+// line's indent never outgrows a page (nor the lines of a deeply nested
+// file the memory).
+constexpr size_t MostIndent = 40;
 constexpr std::string_view Bullet = "\xE2\x80\xA2 ";  // a bullet and a space
 constexpr std::string_view SceneBreak = "* * *";
 constexpr std::string_view NotesRule = "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80";
@@ -463,12 +467,13 @@ class ChapterWriter final : public MarkupSink {
     flow_.broke = false;
     // The bullet stands at its list's place, the text at the indent now
     // (further in when a quote opened before the item's first words).
-    size_t indent = flow_.indent;
+    size_t indent = std::min(flow_.indent, MostIndent);
     std::string lead(indent, ' ');
     if (!flow_.marker.empty()) {
-      const size_t after = flow_.marker_indent + DisplayWidth(flow_.marker);
+      const size_t marker_indent = std::min(flow_.marker_indent, MostIndent);
+      const size_t after = marker_indent + DisplayWidth(flow_.marker);
       indent = std::max(indent, after);
-      lead = std::string(flow_.marker_indent, ' ') + flow_.marker + std::string(indent - after, ' ');
+      lead = std::string(marker_indent, ' ') + flow_.marker + std::string(indent - after, ' ');
       flow_.marker.clear();
     }
     const bool heading = flow_.headings > 0;
@@ -642,7 +647,7 @@ class ChapterWriter final : public MarkupSink {
     if (--table_depth_ > 0) return;
     table_ = false;
     if (!caption_.empty()) Emit(std::move(caption_), false);
-    for (TextLine& line : LayOutTable(rows_, flow_.indent, width_)) {
+    for (TextLine& line : LayOutTable(rows_, std::min(flow_.indent, MostIndent), width_)) {
       if (line.text.empty()) {
         flow_.lines.push_back({});
         continue;

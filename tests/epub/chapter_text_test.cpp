@@ -113,6 +113,11 @@ TEST(ChapterText, SmallMarkup) {
       {"<ol><li><blockquote>q</blockquote></li></ol>", "  1.     q\n"},
       {"<dl><dt>Term</dt><dd>Its meaning.</dd></dl>", "Term\n    Its meaning.\n"},
       {"<blockquote><blockquote>deep</blockquote></blockquote>", "        deep\n"},
+      // However deep the nesting, 40 columns of indent at most.
+      {"<blockquote><blockquote><blockquote><blockquote><blockquote><blockquote><blockquote><blockquote><blockquote>"
+       "<blockquote><blockquote><ul><li>deepest</li></ul></blockquote></blockquote></blockquote></blockquote>"
+       "</blockquote></blockquote></blockquote></blockquote></blockquote></blockquote></blockquote>",
+       "                                        \u2022 deepest\n"},
       // Preformatted text as written, its first line end dropped.
       {"<pre>\n a  b\n\n<b>c</b>\td</pre>", " a  b\n\nc       d\n"},
       {"<pre>a\tb<p>c\td</p>e</pre>", "a       b\n\nc       d\n\ne\n"},
