@@ -38,6 +38,11 @@ void ChooseEntry(int entries, bool centred, const std::function<void()>& write_e
     MeasureMessage();
     RunEntryMenu(entries);
   } while (CurrentKey != KeyEnter && CurrentKey != KeyEsc);
+  // The last entry is QUIT.
+  if (CurrentKey == KeyEnter && MenuChoice == entries) {
+    CloseSound();
+    ShutDown();
+  }
 }
 
 void ChapterMenu() {
@@ -48,10 +53,6 @@ void ChapterMenu() {
   });
 
   if (CurrentKey == KeyEsc) return;
-  if (MenuChoice == EntryCount) {
-    CloseSound();
-    ShutDown();
-  }
   ChapterIndex = MenuChoice;
   PopScreen();
   if (MenuChoice <= EntryCount) OpenChapter();

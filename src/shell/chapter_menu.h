@@ -15,7 +15,8 @@ void ShowTitleBox();
 
 // The entry menu, shown again until it ends on Enter or Esc: before each
 // showing, `write_entries` puts the entries in MessageLines from line 1,
-// every line centred when `centred`.
+// every line centred when `centred`. Enter on the last entry, QUIT, plays
+// the closing sweep and ends the program.
 void ChooseEntry(int entries, bool centred, const std::function<void()>& write_entries);
 
 // The menu of MessageLines 1..entries in the form and place that the number

@@ -118,10 +118,6 @@ void RunShelf(const std::string& name, const std::vector<ShelfBook>& books) {
     });
 
     if (CurrentKey == KeyEsc) break;
-    if (MenuChoice == entries) {
-      CloseSound();
-      ShutDown();
-    }
     choice = MenuChoice;
     PopScreen();
     if (MenuChoice > entries) continue;  // a blank cell
