@@ -2,6 +2,7 @@
 // 0x04C11DB7 in reflected order), computed with carry-less multiplication
 // where the processor has it, many times faster than byte tables: a
 // stored member's bytes are summed as fast as they are read.
+// Internal to book/: no other folder includes it.
 #pragma once
 
 #include <cstddef>

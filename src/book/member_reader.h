@@ -4,6 +4,7 @@
 // checkpoints so that going back costs at most a short stretch of
 // inflating, never the whole member in memory. Every member's checksum and
 // length are checked when its end is first reached.
+// Internal to book/: no other folder includes it.
 #pragma once
 
 #include <zip.h>

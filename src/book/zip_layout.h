@@ -1,5 +1,6 @@
 // Where a member's bytes lie in its archive file, read from the archive's
 // own records, so that a stored member can be read like a range of a file.
+// Internal to book/: no other folder includes it.
 #pragma once
 
 #include <cstdint>

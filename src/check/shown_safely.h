@@ -1,6 +1,7 @@
 // Text from a book made safe to print on a terminal: a file name, an
 // entry's text or a member's name may hold bytes that a terminal takes as
 // commands (retitling the window, clearing the screen).
+// Internal to check/: no other folder includes it.
 #pragma once
 
 #include <string>

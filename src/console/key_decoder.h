@@ -4,6 +4,7 @@
 // and says whether the input has been quiet for the Esc timeout. The many
 // forms that terminals send for one key (xterm CSI and SS3, rxvt, the Linux
 // console, screen and tmux, with or without modifiers) all give one code.
+// Internal to console/: no other folder includes it.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // What differs between terminals: control strings and abilities, read from
 // terminfo (ncurses' tinfo) or, without an entry, the ANSI defaults.
+// Internal to console/: no other folder includes it.
 #pragma once
 
 #include <string>

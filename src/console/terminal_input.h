@@ -4,6 +4,7 @@
 // yet, the key codes waiting, the pasted characters held back, and the
 // driver's pointer and buttons made from the terminal's mouse reports. The
 // backend owns the waiting and the clock: every call takes the time now.
+// Internal to console/: no other folder includes it.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The pieces' records read in file order into the contents: the frame, the
 // title lines, the headings that are chapters (not a printed list of them),
 // each bare heading's title line, the divisions' depths and the front matter.
+// Internal to contents/: no other folder includes it.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 // kind, a frame marker, a title field of the header, a Markdown heading or
 // fence. Pure functions over a line's bytes (its line end left out); the
 // keywords are ASCII, so the bytes need no decoding.
+// Internal to contents/: no other folder includes it.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // kept as records, with counts of the lines between them. A text can be cut
 // into pieces, each recorded on its own (on several threads) and put back
 // together in order: a piece holds the lines that start inside it.
+// Internal to contents/: no other folder includes it.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // One value an option takes, as the table writes it: a literal word
 // ("auto"), a literal prefix and a placeholder ("wav:PATH"), or a
 // placeholder alone ("PRINTER"). Placeholders are upper-case words.
+// Internal to docgen/: no other folder includes it.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // Autoscroll: a digit 1..9 moves the page down by itself, one line every ten
 // ticks, until a key other than a digit stops it.
+// Internal to viewer/: no other folder includes it.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 // the spacing doubles. A line between two kept starts is reached by seeking
 // to the one before it and counting lines on, which a fast line count keeps
 // cheap.
+// Internal to viewer/: no other folder includes it.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // handed back in file order with what the walk needs to know of it: how
 // many line ends it holds, whether the text ends in it, whether a search
 // text may start in it, and where its first line starts.
+// Internal to viewer/: no other folder includes it.
 #pragma once
 
 #include <pthread.h>

@@ -2,6 +2,7 @@
 // a..z folded to upper case: a quick test of whether a stretch of the
 // chapter can hold a search hit at all. The bytes of a decoded chapter are
 // decoded first, so the text is looked for among the characters shown.
+// Internal to viewer/: no other folder includes it.
 #pragma once
 
 #include <cstdint>

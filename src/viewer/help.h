@@ -1,5 +1,6 @@
 // The help screen: a framed page listing the viewer's keys, shown until any
 // key or mouse button.
+// Internal to viewer/: no other folder includes it.
 #pragma once
 
 namespace quire {

@@ -1,5 +1,6 @@
 // Printing: after a confirmation box, every line of the chapter file (its
 // first 255 characters) goes to the printer followed by CR LF.
+// Internal to viewer/: no other folder includes it.
 #pragma once
 
 namespace quire {

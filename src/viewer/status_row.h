@@ -2,6 +2,7 @@
 // window is filled or slid, the key help at all other times. Both leave the
 // console as the page drawing expects it: region rows 1..24 in the text
 // colours, cursor hidden.
+// Internal to viewer/: no other folder includes it.
 #pragma once
 
 #include <string_view>

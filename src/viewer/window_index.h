@@ -4,6 +4,7 @@
 // memory), so that a slide back seeks near its line instead of rescanning
 // from the first line, and the file's identity, so that a changed file is
 // never read at an offset taken from its old contents.
+// Internal to viewer/: no other folder includes it.
 #pragma once
 
 #include <cstdint>

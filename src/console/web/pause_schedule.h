@@ -3,6 +3,7 @@
 // pause overslept is taken off the pauses after it, so a sound cue's many
 // short steps keep their total length. Time spent computing between pauses
 // is not taken off, nor is time spent waiting for the reader.
+// Internal to console/: no other folder includes it.
 #pragma once
 
 #include <algorithm>
