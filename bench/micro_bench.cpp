@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "text/text_file.h"
 #include "toolkit/preferences.h"
 #include "toolkit/state.h"
+#include "viewer/current_view.h"
 #include "viewer/line_window.h"
 #include "viewer/page.h"
 #include "viewer/page_place.h"
@@ -274,13 +276,17 @@ void SearchForNothing(benchmark::State& state, int chapters) {
   Console console;
   OpenChapter chapter;
   quire::Preferences.book_search = chapters > 1;
-  quire::BookEntryCount = chapters + 1;
-  quire::OpenBookEntry = [](int) { return quire::ChapterFile.Open(g_chapter); };
+  quire::ChapterView& view = quire::CurrentView();
+  view.entry_count = chapters + 1;
+  view.open_entry = [](int) -> std::optional<std::string> {
+    if (!quire::ChapterFile.Open(g_chapter)) return std::nullopt;
+    return "CHAP.TXT";
+  };
   for (auto _ : state) {
     state.PauseTiming();
     if (!quire::ChapterFile.Open(g_chapter)) std::abort();
     if (g_utf8) quire::ChapterFile.SetEncoding(quire::TextEncoding::Utf8);
-    quire::ViewedEntry = 1;
+    view.entry = 1;
     quire::LoadFromStart();
     quire::InputText.Assign("QQXJQQ");
     console.backend.Type('x');
@@ -289,7 +295,7 @@ void SearchForNothing(benchmark::State& state, int chapters) {
     benchmark::DoNotOptimize(quire::BottomLine);
   }
   quire::Preferences.book_search = false;
-  quire::OpenBookEntry = nullptr;
+  view = quire::ChapterView();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * static_cast<uint64_t>(chapters) * g_info.bytes));
 }
 void BM_Search_NothingFound(benchmark::State& state) { SearchForNothing(state, 1); }

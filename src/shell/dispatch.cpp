@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include <optional>
 #include <string>
 
 #include "book/book.h"
@@ -21,10 +22,8 @@
 #include "toolkit/screen_stack.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
-#include "viewer/bookmarks.h"
 #include "viewer/line_window.h"
 #include "viewer/page_place.h"
-#include "viewer/search.h"
 #include "viewer/viewer.h"
 
 namespace quire {
@@ -39,27 +38,36 @@ bool OpenChapterFile(std::string_view name) { return OpenBookText(name, ChapterF
 
 // For a search that goes on through the book: ChapterFile on the text
 // chapter of another entry, which becomes the entry viewed.
-bool OpenForBookSearch(int entry) {
+std::optional<std::string> OpenForBookSearch(int entry) {
   const std::string_view name = ChapterFiles[entry].view();
-  if (name == BookConfigName || KindOfEntry(name) != EntryKind::Chapter || !OpenChapterFile(name)) return false;
+  if (name == BookConfigName || KindOfEntry(name) != EntryKind::Chapter || !OpenChapterFile(name)) {
+    return std::nullopt;
+  }
   ChapterIndex = static_cast<int16_t>(entry);
   MenuChoice = ChapterIndex;
-  BookmarkChapter = ChapterFiles[entry].str();
-  ShownTopLine = 1;
-  return true;
+  return ChapterFiles[entry].str();
+}
+
+// The view of a menu entry's chapter: on the page the reader left it at,
+// its bookmarks kept under its file's name as the book gives it.
+ChapterView ViewOfEntry(int entry) {
+  ChapterView view;
+  view.entry = entry;
+  view.open_at_top_line = ResumeTopLine(entry);
+  view.bookmark_chapter = ChapterFiles[entry].str();
+  return view;
 }
 
 // Shows the text open in ChapterFile in the viewer; false when its bytes
 // turned out damaged on the way, in which case the view is taken down (the
 // file closed, its boxes gone) instead of showing a shorter text.
-bool ViewOpenChapter() {
+bool ViewOpenChapter(const ChapterView& view) {
   ReserveLineBuffer();
   ShowWhileLoading = 1;
-  ShownTopLine = 1;
   const int16_t depth = ScreenDepth;
   bool whole = true;
   try {
-    ViewChapter();
+    ViewChapter(view);
   } catch (const UnreadableText&) {
     ChapterFile.Close();
     while (ScreenDepth > depth) PopScreen();
@@ -68,7 +76,7 @@ bool ViewOpenChapter() {
     // Ended from inside the view (the break key, a signal, the terminal
     // gone): the page last shown is kept on the way out. Still on its way
     // to the page it reopens on, the chapter keeps that page.
-    RememberPlace(ChapterIndex, OpenAtTopLine > 1 ? OpenAtTopLine : ShownTopLine);
+    RememberPlace(ChapterIndex, ViewedTopLine());
     throw;
   }
   ReleaseLineBuffer();
@@ -107,12 +115,10 @@ void OpenChapter() {
     ShowCannotRead();
     return;
   }
-  OpenAtTopLine = ResumeTopLine(ChapterIndex);
-  BookmarkChapter = ChapterFiles[ChapterIndex].str();
-  BookEntryCount = EntryCount;
-  ViewedEntry = ChapterIndex;
-  OpenBookEntry = OpenForBookSearch;
-  if (!ViewOpenChapter()) {
+  ChapterView view = ViewOfEntry(ChapterIndex);
+  view.entry_count = EntryCount;
+  view.open_entry = OpenForBookSearch;
+  if (!ViewOpenChapter(view)) {
     OpenSound();
     ShowCannotRead();
     return;
@@ -138,15 +144,13 @@ void ViewTextFile(const std::string& path) {
   ChapterFile.Open(LineFeedText(std::move(source)), path);
   BarPaper = StartScheme().bar_paper;
   BarInk = StartScheme().bar_ink;
-  OpenAtTopLine = ResumeTopLine(ChapterIndex);
-  BookmarkChapter = ChapterFiles[ChapterIndex].str();
+  // A book of one chapter: the view names no book for a search to go on
+  // through.
+  ChapterView view = ViewOfEntry(ChapterIndex);
   // Most text files people hold today are UTF-8 or Latin-1; unless the
   // reader says otherwise each is read as what its bytes show it to be.
-  DefaultEncoding = EncodingChoice::Auto;
-  // A book of one chapter: a search has no other chapter to go on to.
-  BookEntryCount = 0;
-  OpenBookEntry = nullptr;
-  if (ViewOpenChapter()) RememberPlace(ChapterIndex, PageTopLine());
+  view.encoding = EncodingChoice::Auto;
+  if (ViewOpenChapter(view)) RememberPlace(ChapterIndex, PageTopLine());
 }
 
 void ShowCannotRead() { ShowCannotReadFile(ChapterFiles[ChapterIndex].str()); }

@@ -11,20 +11,20 @@
 #include "toolkit/line_input.h"
 #include "toolkit/menus.h"
 #include "toolkit/state.h"
+#include "viewer/current_view.h"
 #include "viewer/line_window.h"
 #include "viewer/page_place.h"
 #include "viewer/status_row.h"
 
 namespace quire {
-
-std::string BookmarkChapter;
-
 namespace {
 
 constexpr std::string_view NameQuestion = "   Name this bookmark (or press Enter):   ";
 constexpr int MenuMarks = 20;  // marks the one-column menu shows; it fits the screen
 
-bool InThisChapter(const Bookmark& mark) { return mark.book == BookKey && mark.chapter == BookmarkChapter; }
+bool InThisChapter(const Bookmark& mark) {
+  return mark.book == BookKey && mark.chapter == CurrentView().bookmark_chapter;
+}
 
 // The chapter's marks, in the order of their pages.
 std::vector<Bookmark> ChapterMarks() {
@@ -82,7 +82,7 @@ void MarkPage() {
   InputBox(-1, 1);
   BackToPage();
   if (CurrentKey == KeyEsc) return;
-  const Bookmark mark{BookKey, BookmarkChapter, top, InputText.str()};
+  const Bookmark mark{BookKey, CurrentView().bookmark_chapter, top, InputText.str()};
   // A page marked again keeps one mark, under its newest name.
   Change([&mark](StateRecords& records) {
     std::erase_if(records.bookmarks,

@@ -1,16 +1,10 @@
 // Bookmarks, while the reader has them on: M marks the page with an
 // optional name, B lists the chapter's marks in a menu (Enter goes to the
 // mark, D deletes it, Esc goes back). Kept in the reading state, per book
-// and chapter.
+// and chapter (the view's bookmark name).
 #pragma once
 
-#include <string>
-
 namespace quire {
-
-// The chapter as the marks know it: its file name as the book gives it.
-// Set before each chapter view.
-extern std::string BookmarkChapter;
 
 // The M command: asks for a name and marks the page shown.
 void MarkPage();

@@ -7,7 +7,6 @@
 
 namespace quire {
 
-int64_t OpenAtTopLine = 1;
 int64_t ShownTopLine = 1;
 
 int64_t SlotFileLine(int slot) { return EarlierTextBeforeWindow() ? BufferEndLine - WindowSlots + slot : slot; }

@@ -20,8 +20,4 @@ void WalkToPage(int64_t top);
 // while a box, the search or a walk covers or moves the page.
 extern int64_t ShownTopLine;
 
-// The page ViewChapter opens on, as the file line at its top; 1 is the
-// chapter's first page. ViewChapter sets it back to 1.
-extern int64_t OpenAtTopLine;
-
 }  // namespace quire

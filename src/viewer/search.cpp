@@ -1,8 +1,10 @@
 #include "viewer/search.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -12,7 +14,9 @@
 #include "toolkit/preferences.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
+#include "viewer/current_view.h"
 #include "viewer/line_window.h"
+#include "viewer/page_place.h"
 #include "viewer/status_row.h"
 #include "viewer/viewer.h"
 #include "viewer/walks.h"
@@ -162,7 +166,7 @@ void ShowSearchingOn(int entry) {
   SetPaper(BarPaper);
   ClearRegion();
   PutText("     Searching on through the book: entry " + std::to_string(entry) + " of " +
-          std::to_string(BookEntryCount - 1) + ".");
+          std::to_string(CurrentView().entry_count - 1) + ".");
   PlaceCursor(57, 1);
   PutText("Press [Esc] to stop.");
   CursorFollows(6, ScreenRows);
@@ -174,9 +178,13 @@ void ShowSearchingOn(int entry) {
 
 // The window of the entry's chapter loaded from its start, nothing drawn.
 bool LoadEntry(int entry) {
-  if (!OpenBookEntry(entry)) return false;
+  ChapterView& view = CurrentView();
+  std::optional<std::string> bookmark_chapter = view.open_entry(entry);
+  if (!bookmark_chapter) return false;
+  view.entry = entry;
+  view.bookmark_chapter = std::move(*bookmark_chapter);
+  ShownTopLine = 1;
   ReadChapterInItsEncoding();
-  ViewedEntry = entry;
   const uint8_t show = ShowWhileLoading;
   ShowWhileLoading = 0;
   LoadFromStart();
@@ -191,8 +199,8 @@ bool LoadEntry(int entry) {
 // back in the last chapter that had a hit (or the first), at its end, as
 // the scan left it there.
 ScanOutcome SearchOnThroughBook(std::string_view text) {
-  const int origin = ViewedEntry;
-  const int entries = BookEntryCount - 1;  // the last one is QUIT
+  const int origin = CurrentView().entry;
+  const int entries = CurrentView().entry_count - 1;  // the last one is QUIT
   int home = origin;
   bool at_home_end = true;  // the window is as the scan of home left it
   ScanOutcome end = ScanOutcome::ChapterOver;
@@ -227,10 +235,6 @@ ScanOutcome SearchOnThroughBook(std::string_view text) {
 
 }  // namespace
 
-int BookEntryCount = 0;
-int ViewedEntry = 0;
-bool (*OpenBookEntry)(int entry) = nullptr;
-
 void SearchCommand() {
   LoadFromStart();
   BottomLine = 1;
@@ -248,7 +252,8 @@ void SearchLoop() {
   BottomLine = 1;
   bool passed = false;
   ScanOutcome end = ScanChapter(text, false, &passed);
-  const bool book_known = OpenBookEntry && BookEntryCount > 2 && ViewedEntry >= 1 && ViewedEntry < BookEntryCount;
+  const ChapterView& view = CurrentView();
+  const bool book_known = view.open_entry && view.entry_count > 2 && view.entry >= 1 && view.entry < view.entry_count;
   if (end == ScanOutcome::ChapterOver && Preferences.book_search && book_known) end = SearchOnThroughBook(text);
   if (end == ScanOutcome::ChapterOver) ShowEndMessage();
 }

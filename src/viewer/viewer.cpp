@@ -11,6 +11,7 @@
 #include "toolkit/state.h"
 #include "viewer/autoscroll.h"
 #include "viewer/bookmarks.h"
+#include "viewer/current_view.h"
 #include "viewer/help.h"
 #include "viewer/line_window.h"
 #include "viewer/page.h"
@@ -23,9 +24,10 @@
 namespace quire {
 
 void (*ViewerPassHook)() = nullptr;
-EncodingChoice DefaultEncoding = EncodingChoice::Cp437;
 
 namespace {
+
+ChapterView current_view;
 
 // Colours step through 0..15 and wrap around at both ends.
 int16_t Wrapped(int colour) {
@@ -193,6 +195,8 @@ void ViewerLoop() {
 
 }  // namespace
 
+ChapterView& CurrentView() { return current_view; }
+
 void EndWalk() {
   ShowLoadingLine();
   WalkForward(nullptr, [] { return BottomLine >= LastLine; });
@@ -201,18 +205,23 @@ void EndWalk() {
 
 void ReadChapterInItsEncoding() {
   if (ChapterSource* source = ChapterFile.source()) {
-    ChapterFile.SetEncoding(ChosenEncoding(Preferences.encoding.value_or(DefaultEncoding), *source));
+    ChapterFile.SetEncoding(ChosenEncoding(Preferences.encoding.value_or(current_view.encoding), *source));
   }
 }
 
-void ViewChapter() {
+void ViewChapter(const ChapterView& view) {
+  current_view = view;
+  ShownTopLine = 1;
   ReadChapterInItsEncoding();
   LoadFromStart();
   BottomLine = static_cast<int16_t>(LastLine > PageLines - 1 ? PageLines : LastLine);
-  if (OpenAtTopLine > 1) WalkToPage(OpenAtTopLine);
-  OpenAtTopLine = 1;
+  if (current_view.open_at_top_line > 1) WalkToPage(current_view.open_at_top_line);
+  // On the page it opens on: from here the page shown is the reader's place.
+  current_view.open_at_top_line = 1;
   ViewerLoop();
   CloseSound();
 }
+
+int64_t ViewedTopLine() { return current_view.open_at_top_line > 1 ? current_view.open_at_top_line : ShownTopLine; }
 
 }  // namespace quire

@@ -3,19 +3,47 @@
 // the colours or starts a command.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "text/text_encoding.h"
 
 namespace quire {
 
-// How chapters are read when the reader chose no encoding: a book's
-// chapters are code page 437; a single text file is read as Auto.
-extern EncodingChoice DefaultEncoding;
+// What the viewer's own commands know of one chapter view and the book
+// around it, as the shell asks for it.
+struct ChapterView {
+  // The menu entry viewed; a search that goes on through the book moves it.
+  int entry = 0;
+  // The book's menu entries, QUIT the last; 0 for a chapter on its own,
+  // which a search never leaves.
+  int entry_count = 0;
+  // The page the view opens on, as the file line at its top; 1 is the
+  // chapter's first page.
+  int64_t open_at_top_line = 1;
+  // The chapter as the bookmarks know it: its file name as the book gives it.
+  std::string bookmark_chapter;
+  // How the chapter is read when the reader chose no encoding: a book's
+  // chapters are code page 437; a single text file is read as Auto.
+  EncodingChoice encoding = EncodingChoice::Cp437;
+  // For a search that goes on through the book: opens the chapter of
+  // another entry in ChapterFile and gives that chapter's bookmark name;
+  // nothing for a program or a chapter that cannot be opened.
+  std::optional<std::string> (*open_entry)(int entry) = nullptr;
+};
 
 // Shows the chapter that ChapterFile is open on until the reader leaves,
-// its characters decoded as the reader or the book asks.
+// its characters decoded as the reader or the view asks. The view is kept
+// for the commands while it lasts.
 // Before: LineBuffer reserved, ShowWhileLoading 1, CurrentKey not 27.
 // After: ChapterFile closed, CurrentKey NoKey (Esc) or 81 (Q).
-void ViewChapter();
+void ViewChapter(const ChapterView& view);
+
+// The file line at the top of the page the view shows, or of the page it
+// opens on while it is still on its way there: where the chapter reopens
+// after a view cut short.
+int64_t ViewedTopLine();
 
 // The encoding the reader chose (or, on auto, the one the chapter's start
 // shows) set on ChapterFile freshly opened on a chapter.

@@ -4,6 +4,7 @@
 // comes back to the chapter it began in.
 #include "toolkit/preferences.h"
 #include "toolkit/state.h"
+#include "viewer/current_view.h"
 #include "viewer/search.h"
 #include "viewer_fixture.h"
 
@@ -13,9 +14,10 @@ namespace {
 // The book's entries 1..4 (5 is QUIT); the second is a program.
 const char* const EntryFiles[] = {"", "CH1.TXT", "GAME.EXE", "CH3.TXT", "CH4.TXT"};
 
-bool OpenEntry(int entry) {
+std::optional<std::string> OpenEntry(int entry) {
   const std::string name = EntryFiles[entry];
-  return name != "GAME.EXE" && ChapterFile.Open(name);
+  if (name == "GAME.EXE" || !ChapterFile.Open(name)) return std::nullopt;
+  return name;
 }
 
 std::string WithHits(const std::string& word, int lines, std::vector<int> hits) {
@@ -33,12 +35,12 @@ class BookSearchTest : public ViewerTest {
   void SetUp() override {
     ViewerTest::SetUp();
     Preferences.book_search = true;
-    BookEntryCount = 5;
-    OpenBookEntry = OpenEntry;
+    CurrentView().entry_count = 5;
+    CurrentView().open_entry = OpenEntry;
   }
   void TearDown() override {
     Preferences.book_search = false;
-    OpenBookEntry = nullptr;
+    CurrentView() = ChapterView();
     ViewerTest::TearDown();
   }
   // The book's chapters written, and the view in `entry`'s.
@@ -47,7 +49,8 @@ class BookSearchTest : public ViewerTest {
     dir.Write("CH3.TXT", three);
     dir.Write("CH4.TXT", four);
     dir.Write("GAME.EXE", "needle");
-    ViewedEntry = entry;
+    CurrentView().entry = entry;
+    CurrentView().bookmark_chapter = EntryFiles[entry];
     ASSERT_TRUE(ChapterFile.Open(EntryFiles[entry]));
   }
   void Search() {
@@ -69,7 +72,7 @@ TEST_F(BookSearchTest, EscTypedAsTheSearchGoesOnStopsItAtTheEndOfTheChapterShown
   AlsoNow({C(27)});
   Search();
   EXPECT_TRUE(backend.script_empty());
-  EXPECT_EQ(ViewedEntry, 3);
+  EXPECT_EQ(CurrentView().entry, 3);
   model = ModelOf(three);
   EXPECT_EQ(WindowFault(), "");
   EXPECT_EQ(BottomLine, LastLine + 1) << "the viewer's page then shows the chapter's end";
@@ -86,7 +89,7 @@ TEST_F(BookSearchTest, EscBeforeAnyHitElsewhereStaysInTheChapterTheSearchBeganIn
   // not go on.
   KeyAt(C(27), next_key_ms);
   Search();
-  EXPECT_EQ(ViewedEntry, 1);
+  EXPECT_EQ(CurrentView().entry, 1);
   model = ModelOf(one);
   EXPECT_EQ(WindowFault(), "");
   EXPECT_EQ(BottomLine, LastLine + 1);
@@ -103,11 +106,41 @@ TEST_F(BookSearchTest, RoundTheBookOnceFromTheChapterItBeganIn) {
   Press({C('x')});
   Search();
   EXPECT_TRUE(backend.script_empty());
-  EXPECT_EQ(ViewedEntry, 1);
+  EXPECT_EQ(CurrentView().entry, 1);
   model = ModelOf(one);
   EXPECT_EQ(WindowFault(), "");
   EXPECT_EQ(BottomLine, LastLine + 1);
   ExpectStatusLine();
+}
+
+// The chapter a search leaves the viewer in is the one whose bookmarks the
+// view then shows and marks, by the name the book gives its file, wherever
+// the search ended: at a hit, or back in the last chapter that had one.
+TEST_F(BookSearchTest, TheChapterSearchedOnToIsTheOneItsBookmarksName) {
+  struct Case {
+    const char* name;
+    std::vector<int> hits_one, hits_three, hits_four;
+    int start;
+    std::vector<K> keys;  // after the word is asked for
+    int entry;
+  };
+  const std::vector<Case> cases = {
+      {"at a hit in the next chapter", {}, {5}, {}, 1, {C('x')}, 3},
+      {"round the book to the first", {20}, {5}, {}, 3, {C(13), C(13), C('x')}, 1},
+      {"past the program to the last", {}, {}, {2}, 1, {C('x')}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend = HeadlessBackend();
+    next_key_ms = 0;
+    Book(WithHits("one", 30, c.hits_one), WithHits("three", 30, c.hits_three), WithHits("four", 30, c.hits_four),
+         c.start);
+    Type("needle\r");
+    for (const K& k : c.keys) Press({k});
+    Search();
+    EXPECT_EQ(CurrentView().entry, c.entry);
+    EXPECT_EQ(CurrentView().bookmark_chapter, EntryFiles[c.entry]);
+  }
 }
 
 // Each chapter the search goes on to is read in the encoding the reader
@@ -119,7 +152,7 @@ TEST_F(BookSearchTest, TheChaptersGoneOnToAreReadInTheChosenEncoding) {
   Press({C('x')});
   Search();
   Preferences.encoding.reset();
-  EXPECT_EQ(ViewedEntry, 3);
+  EXPECT_EQ(CurrentView().entry, 3);
   EXPECT_EQ(RowText(2, 1, 21), "the caf\x82 has a needle");
 }
 

@@ -21,7 +21,7 @@ class BookmarksTest : public ViewerTest {
     store = std::make_unique<StateStore>(dir.path() + "/state");
     ReadingState = store.get();
     BookKey = "/books/one";
-    BookmarkChapter = "CHAP.TXT";
+    view.bookmark_chapter = "CHAP.TXT";
     Preferences.bookmarks = true;
     SoundOn = false;
     backend.record_frames(true);

@@ -7,13 +7,7 @@
 namespace quire::testing {
 namespace {
 
-class DecodedViewTest : public ViewerTest {
- protected:
-  void TearDown() override {
-    DefaultEncoding = EncodingChoice::Cp437;
-    ViewerTest::TearDown();
-  }
-};
+class DecodedViewTest : public ViewerTest {};
 
 TEST_F(DecodedViewTest, FirstPageAsTheChoiceAsks) {
   const std::string utf8 = "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 caf\xC3\xA9 \xC5\x91 \xE2\x82\xAC";
@@ -37,7 +31,7 @@ TEST_F(DecodedViewTest, FirstPageAsTheChoiceAsks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Preferences.encoding = c.reader;
-    DefaultEncoding = c.book;
+    view.encoding = c.book;
     passes.clear();
     Chapter(c.bytes + "\r\nsecond\r\n");
     Press({C(27)});

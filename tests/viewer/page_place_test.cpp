@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "viewer/current_view.h"
 #include "viewer/page_place.h"
 #include "viewer_fixture.h"
 
@@ -22,10 +23,10 @@ class PagePlaceTest : public ViewerTest {
     Chapter(bytes);
     for (int i = 0; i < downs; ++i) Press({X(ScanDown)});
     Press({C(KeyEsc)});
-    OpenAtTopLine = top;
+    view.open_at_top_line = top;
     View();
     EXPECT_EQ(WindowFault(), "");
-    EXPECT_EQ(OpenAtTopLine, 1);
+    EXPECT_EQ(CurrentView().open_at_top_line, 1);
     return passes.empty() ? PassSnapshot{} : passes.back();
   }
 };

@@ -127,7 +127,7 @@ TEST_F(SoakTest, HundredThousandRandomKeys) {
     CurrentKey = NoKey;
     ++views;
     try {
-      ViewChapter();
+      ViewChapter(view);
     } catch (const ScriptExhausted&) {
       script_ended = true;
       break;

@@ -166,7 +166,7 @@ class ViewerTest : public ConsoleTest {
   // Runs the viewer over the scripted keys; the script should end the view.
   void View() {
     try {
-      ViewChapter();
+      ViewChapter(view);
     } catch (const ScriptExhausted&) {
       ADD_FAILURE() << "the viewer waited for a key the script does not hold";
     }
@@ -256,6 +256,7 @@ class ViewerTest : public ConsoleTest {
   }
 
   TempDir dir;
+  ChapterView view;  // what View() hands the viewer
   ChapterModel model;
   TextEncoding decoded_as = TextEncoding::Cp437;
   HeadlessBackend* script = &backend;  // where Press puts the keys

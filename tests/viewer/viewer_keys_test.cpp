@@ -157,7 +157,7 @@ TEST_F(ViewerTest, EscLeavesAfterDrawingThePageOnceMore) {
   Press({X(ScanPgDn)});
   Press({C(Esc)});
   backend.Key('z', next_key_ms + 5);  // typed during Esc's click: flushed on the way out
-  ViewChapter();
+  ViewChapter(view);
   EXPECT_EQ(CurrentKey, NoKey);
   EXPECT_FALSE(ChapterFile.is_open());
   EXPECT_TRUE(backend.script_empty());
@@ -171,7 +171,7 @@ TEST_F(ViewerTest, TwoKeyExitsAndEscAfterPrefix) {
                                      std::vector<K>{C(CtrlK), C(CtrlX)}, std::vector<K>{C(CtrlK), C(Esc)}}) {
     Chapter(NumberedLines(30));
     for (const K& k : keys) Press({k});
-    ViewChapter();
+    ViewChapter(view);
     EXPECT_EQ(CurrentKey, NoKey);
     EXPECT_FALSE(ChapterFile.is_open());
   }
@@ -181,7 +181,7 @@ TEST_F(ViewerTest, QLeavesAtOnceWithoutDrawingOrFlushing) {
   Chapter(NumberedLines(100));
   Press({X(ScanPgDn), C('q')});
   AlsoNow({C('z')});  // still waiting afterwards: Q does not flush
-  ViewChapter();
+  ViewChapter(view);
   EXPECT_EQ(CurrentKey, 'Q');
   EXPECT_FALSE(ChapterFile.is_open());
   ASSERT_EQ(passes.size(), 1u) << "the Q pass ends before the hook";
@@ -197,7 +197,7 @@ TEST_F(ViewerTest, EscTypedDuringTheEndWalk) {
   Chapter(NumberedLines(1000));
   Press({X(ScanEnd)});
   AlsoNow({C(Esc)});
-  ViewChapter();
+  ViewChapter(view);
   EXPECT_EQ(CurrentKey, NoKey);
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_EQ(Pass(0).key, Esc);
@@ -208,7 +208,7 @@ TEST_F(ViewerTest, EscTypedDuringTheEndWalk) {
   Press({X(ScanEnd)});
   AlsoNow({C(Esc)});
   Press({C('q')});
-  ViewChapter();
+  ViewChapter(view);
   EXPECT_EQ(CurrentKey, 'Q') << "the Esc was flushed, the viewer went on to Q";
   ExpectPage(Pass(0), 277, 24);
 }

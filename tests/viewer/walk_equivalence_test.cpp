@@ -23,7 +23,6 @@ class WalkEquivalenceTest : public ViewerTest {
   }
   void TearDown() override {
     WalkSlidesUnread = true;
-    OpenAtTopLine = 1;
     current = nullptr;
     ViewerTest::TearDown();
   }
@@ -49,7 +48,7 @@ class WalkEquivalenceTest : public ViewerTest {
         Press({k});
       }
     }
-    OpenAtTopLine = open_at;
+    view.open_at_top_line = open_at;
     View();
     return passes;
   }
