@@ -601,8 +601,8 @@ class DecodedMember final : public PositionedSource {
 
 }  // namespace
 
-std::unique_ptr<ChapterSource> OpenMember(const std::shared_ptr<zip_t>& archive, const std::string& archive_path,
-                                          zip_uint64_t index) {
+std::unique_ptr<ChapterSource> OpenMemberAtIndex(const std::shared_ptr<zip_t>& archive, const std::string& archive_path,
+                                                 zip_uint64_t index) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive.get(), index, 0, &st) != 0) return nullptr;

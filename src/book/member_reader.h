@@ -16,10 +16,11 @@
 
 namespace quire {
 
-// Null when the member cannot be opened at all (encrypted, or the archive
-// refuses it). `archive_path` is the file the library opened.
-std::unique_ptr<ChapterSource> OpenMember(const std::shared_ptr<zip_t>& archive, const std::string& archive_path,
-                                          zip_uint64_t index);
+// A reader over the member at `index` in the archive's own list; null when
+// it cannot be opened at all (encrypted, or the archive refuses it).
+// `archive_path` is the file the library opened.
+std::unique_ptr<ChapterSource> OpenMemberAtIndex(const std::shared_ptr<zip_t>& archive, const std::string& archive_path,
+                                                 zip_uint64_t index);
 
 // Inflate checkpoints are kept at least this far apart, doubling the
 // distance whenever more than MaxCheckpoints would be needed: memory stays

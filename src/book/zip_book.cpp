@@ -255,7 +255,7 @@ std::optional<std::string> ZipBook::CopyRefusal(const CopyLimits& limits) const 
 std::unique_ptr<ChapterSource> ZipBook::OpenMember(std::string_view name) const {
   const std::optional<zip_uint64_t> index = Find(name);
   if (!index) return nullptr;
-  return quire::OpenMember(archive_, path_, *index);
+  return OpenMemberAtIndex(archive_, path_, *index);
 }
 
 bool ZipBook::OpenText(std::string_view name, TextFile& file) const {
@@ -316,7 +316,7 @@ bool ZipBook::UnpackTo(const std::string& dir, const CopyMeter& meter) const {
       complete = false;
       continue;
     }
-    std::unique_ptr<ChapterSource> member = quire::OpenMember(archive_, path_, m.index);
+    std::unique_ptr<ChapterSource> member = OpenMemberAtIndex(archive_, path_, m.index);
     const std::string target = dir + "/" + m.name;
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, OwnerMode(m.index));
     if (!member || fd < 0) {
