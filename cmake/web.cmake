@@ -2,7 +2,7 @@
 # sample book preloaded (quire.data) as /books/sample. tools/build-web.sh
 # builds it and puts it together with the page.
 add_executable(quire src/web_main.cpp)
-target_link_libraries(quire PRIVATE quire_shell)
+target_link_libraries(quire PRIVATE quire_shell quire_product_flags)
 set(QUIRE_WEB_LINK_OPTIONS
   # Every screen keeps its own waiting loop: a wait suspends the program
   # and lets the browser run.

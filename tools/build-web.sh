@@ -6,6 +6,7 @@
 #
 # The compiled program is kept in OUT/wasm, so a second build only compiles
 # what changed.
+# QUIRE_WERROR=ON in the environment (as CI sets it) treats warnings as errors.
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,7 +28,8 @@ if [ ! -f "$stamp" ] || ! cmp -s "$lock" "$stamp"; then
   cp "$lock" "$stamp"
 fi
 
-emcmake cmake -S "$source_dir" -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DQUIRE_TESTS=OFF >/dev/null
+emcmake cmake -S "$source_dir" -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DQUIRE_TESTS=OFF \
+  -DQUIRE_WERROR="${QUIRE_WERROR:-OFF}" >/dev/null
 cmake --build "$out/wasm"
 
 site="$out/site"

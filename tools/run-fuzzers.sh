@@ -8,6 +8,7 @@
 #
 # New inputs that widen coverage go to build-fuzz/corpus/<target>, never
 # into the tree's seed corpus.
+# QUIRE_WERROR=ON in the environment (as CI sets it) treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,8 @@ shift || true
 build="$PWD/build-fuzz"
 
 cmake -S . -B "$build" -G Ninja -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUIRE_WERROR="${QUIRE_WERROR:-OFF}" >/dev/null
 cmake --build "$build"
 
 targets=("$@")
