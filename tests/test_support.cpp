@@ -8,8 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "toolkit/boxes.h"
-#include "toolkit/mouse.h"
+#include "support/shared_state.h"
 #include "toolkit/screen_stack.h"
 
 namespace quire::testing {
@@ -64,20 +63,12 @@ void TempDir::Write(const std::string& name, const std::string& bytes) const {
 void ConsoleTest::SetUp() {
   ActiveBackend = &backend;
   ActiveSpeaker = &speaker;
-  BreakRequested = 0;
-  MouseX = MouseY = 0;
-  LeftButtonDown = RightButtonDown = false;
-  ButtonsGivenUp = 0;
-  ConsoleReset();
-  ToolkitInit();
-  BoxPaper = DefaultScheme.box_paper;
-  TextPaper = DefaultScheme.text_paper;
-  MenuChoice = 1;
-  CurrentKey = NoKey;
+  ResetSharedState();
 }
 
 void ConsoleTest::TearDown() {
   while (ScreenDepth > 0) PopScreen();
+  ResetSharedState();
   ActiveBackend = nullptr;
   ActiveSpeaker = nullptr;
 }

@@ -48,8 +48,8 @@ class TempDir {
   std::string old_cwd_;
 };
 
-// Installs a fresh headless backend and speaker and resets the console and
-// the toolkit to their start-up state (ToolkitInit, then the entry's values).
+// Installs a fresh headless backend and speaker and puts every shared
+// variable back to its start value, before the test and again after it.
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -41,10 +41,6 @@ class BooksTest : public ConsoleTest {
     ConsoleTest::SetUp();
     backend.record_frames(true);
   }
-  void TearDown() override {
-    ActiveBook = nullptr;
-    ConsoleTest::TearDown();
-  }
   // A book of two chapters, a long and a short one, in folder `at`.
   void WriteBook(const std::string& at, const std::string& title) {
     std::filesystem::create_directories(at);

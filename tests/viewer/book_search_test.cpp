@@ -38,11 +38,6 @@ class BookSearchTest : public ViewerTest {
     CurrentView().entry_count = 5;
     CurrentView().open_entry = OpenEntry;
   }
-  void TearDown() override {
-    Preferences.book_search = false;
-    CurrentView() = ChapterView();
-    ViewerTest::TearDown();
-  }
   // The book's chapters written, and the view in `entry`'s.
   void Book(const std::string& one, const std::string& three, const std::string& four, int entry) {
     dir.Write("CH1.TXT", one);

@@ -26,11 +26,6 @@ class BookmarksTest : public ViewerTest {
     SoundOn = false;
     backend.record_frames(true);
   }
-  void TearDown() override {
-    Preferences.bookmarks = false;
-    ReadingState = nullptr;
-    ViewerTest::TearDown();
-  }
   std::vector<Bookmark> Marks() { return store->Load(nullptr).bookmarks; }
   // The first screen a key was read on that shows `text`.
   const HeadlessBackend::Frame& FrameWith(const std::string& text) {

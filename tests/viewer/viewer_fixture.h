@@ -113,11 +113,7 @@ class ViewerTest : public ConsoleTest {
     ViewerPassHook = &RecordPass;
   }
   void TearDown() override {
-    Preferences.encoding.reset();
-    ViewerPassHook = nullptr;
     ActiveBackend = &backend;
-    ChapterFile.Close();
-    ReleaseLineBuffer();
     ConsoleTest::TearDown();
   }
 

@@ -22,7 +22,6 @@ class WalkEquivalenceTest : public ViewerTest {
     SoundOn = false;
   }
   void TearDown() override {
-    WalkSlidesUnread = true;
     current = nullptr;
     ViewerTest::TearDown();
   }
