@@ -8,35 +8,35 @@ namespace {
 
 // clang-format off
 constexpr std::array<Option, 15> Table{{
-    {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, "show this help and exit", nullptr, false},
-    {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
+    {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, VariableRule::None, "show this help and exit", nullptr, false},
+    {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr, VariableRule::None,
      "show the version and the files in use, and exit", nullptr, false},
-    {"check", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
+    {"check", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr, VariableRule::None,
      "check the book's files for its author, and exit", nullptr, true},
-    {"sample", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr,
+    {"sample", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr, VariableRule::None,
      "read the sample book installed with the program", nullptr, false},
-    {"sound", '\0', OptionKind::Choice, {"auto", "off", "wav:PATH"}, "auto", "sound", "QUIRE_SOUND",
+    {"sound", '\0', OptionKind::Choice, {"auto", "off", "wav:PATH"}, "auto", "sound", "QUIRE_SOUND", VariableRule::Value,
      "the sound cues: the sound card, off, or a WAV file", nullptr, false},
-    {"printer", '\0', OptionKind::Text, {"PRINTER"}, "", "printer", "QUIRE_PRINTER",
+    {"printer", '\0', OptionKind::Text, {"PRINTER"}, "", "printer", "QUIRE_PRINTER", VariableRule::Value,
      "|COMMAND, a file or a device; unset: |lp -o raw", nullptr, false},
-    {"mouse", '\0', OptionKind::Switch, {"on", "off"}, "on", "mouse", "QUIRE_MOUSE", "use the mouse",
+    {"mouse", '\0', OptionKind::Switch, {"on", "off"}, "on", "mouse", "QUIRE_MOUSE", VariableRule::OffElseOn, "use the mouse",
      "ignore the mouse", false},
-    {"resume", '\0', OptionKind::Switch, {"on", "off"}, "off", "resume", nullptr,
+    {"resume", '\0', OptionKind::Switch, {"on", "off"}, "off", "resume", nullptr, VariableRule::None,
      "open each book at the chapter and page last read", "open each book at its menu", false},
-    {"bookmarks", '\0', OptionKind::Switch, {"on", "off"}, "off", "bookmarks", nullptr,
+    {"bookmarks", '\0', OptionKind::Switch, {"on", "off"}, "off", "bookmarks", nullptr, VariableRule::None,
      "M marks the page; B lists the marks, D deletes one", "no bookmarks: the viewer ignores M and B", false},
-    {"book-search", '\0', OptionKind::Switch, {"on", "off"}, "off", "book-search", nullptr,
+    {"book-search", '\0', OptionKind::Switch, {"on", "off"}, "off", "book-search", nullptr, VariableRule::None,
      "a search goes on through the next chapters", "a search stays in its chapter", false},
-    {"cursor", '\0', OptionKind::Choice, {"hidden", "follow"}, "hidden", "cursor", nullptr,
+    {"cursor", '\0', OptionKind::Choice, {"hidden", "follow"}, "hidden", "cursor", nullptr, VariableRule::None,
      "follow: park the hidden cursor for braille", nullptr, false},
-    {"alternate-screen", '\0', OptionKind::Switch, {"on", "off"}, "on", "alternate-screen", nullptr,
+    {"alternate-screen", '\0', OptionKind::Switch, {"on", "off"}, "on", "alternate-screen", nullptr, VariableRule::None,
      "draw on a screen of its own, not the scroll-back", "draw on the terminal's own screen, into the scroll-back",
      false},
-    {"colour", '\0', OptionKind::Choice, {"auto", "mono"}, "auto", "colour", nullptr,
+    {"colour", '\0', OptionKind::Choice, {"auto", "mono"}, "auto", "colour", "NO_COLOR", VariableRule::MonoUnlessEmpty,
      "mono: no colour (so does NO_COLOR)", nullptr, false},
-    {"encoding", '\0', OptionKind::Choice, {"cp437", "utf-8", "latin1", "auto"}, "", "encoding", nullptr,
+    {"encoding", '\0', OptionKind::Choice, {"cp437", "utf-8", "latin1", "auto"}, "", "encoding", nullptr, VariableRule::None,
      "unset: cp437 in books, auto in text files", nullptr, false},
-    {"secure", '\0', OptionKind::Switch, {"on", "off"}, "off", "secure", nullptr,
+    {"secure", '\0', OptionKind::Switch, {"on", "off"}, "off", "secure", "QUIRE_SECURE", VariableRule::OnUnlessEmptyOrZero,
      "no programs, printing, sound file (QUIRE_SECURE=1)",
      "secure mode off; QUIRE_SECURE=1 still turns it on", false},
 }};
@@ -103,6 +103,10 @@ std::string ValuesText(const Option& option) {
     text += allowed;
   }
   return text;
+}
+
+bool VariableDecidesEitherWay(const Option& option) {
+  return option.variable_rule == VariableRule::Value || option.variable_rule == VariableRule::OffElseOn;
 }
 
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::string* error) {
@@ -201,7 +205,8 @@ std::string HelpText() {
     // Without a default the option's own help says what unset means.
     std::string right;
     if (*option.default_value) right = "default " + std::string(option.default_value);
-    if (option.environment) right += (right.empty() ? "" : ", ") + std::string(option.environment) + " wins";
+    if (VariableDecidesEitherWay(option))
+      right += (right.empty() ? "" : ", ") + std::string(option.environment) + " wins";
     std::string left = std::string(option.setting) + " = " + ValuesText(option);
     if (!right.empty()) {
       if (left.size() < 30) left.resize(30, ' ');

@@ -18,6 +18,15 @@ enum class OptionKind {
   Text,    // --NAME=VALUE, any non-empty VALUE (a path, a command)
 };
 
+// How an option's environment variable, when it is set, decides the setting.
+enum class VariableRule {
+  None,                 // the option has no variable
+  Value,                // its value is the setting's; a choice must be one of the values
+  OffElseOn,            // "off" turns the switch off, any other value on
+  OnUnlessEmptyOrZero,  // turns the switch on for good, unless empty or "0"
+  MonoUnlessEmpty,      // any value but the empty one means "mono"
+};
+
 struct Option {
   const char* name;  // the long option, --name
   char short_name;   // -x, or '\0' when there is none
@@ -30,8 +39,10 @@ struct Option {
   // The name in the settings file, or nullptr when only the command line
   // has it.
   const char* setting;
-  // An environment variable that wins over both, or nullptr.
+  // An environment variable that wins over both, or nullptr, and how it
+  // is read.
   const char* environment;
+  VariableRule variable_rule;
   const char* help;  // one line
   // A Switch: what --no-NAME does, one line; nullptr for the others.
   const char* off_help;
@@ -50,6 +61,10 @@ const Option* FindSetting(std::string_view name);
 bool AcceptsValue(const Option& option, std::string_view value);
 // The values as help shows them: "on|off", "auto|off|wav:PATH".
 std::string ValuesText(const Option& option);
+// Whether the option's variable decides its setting either way, as help
+// and the manual page say of it ("QUIRE_SOUND wins"); QUIRE_SECURE and
+// NO_COLOR only ever turn one value on.
+bool VariableDecidesEitherWay(const Option& option);
 
 enum class Action { Read, Help, Version, Check };
 

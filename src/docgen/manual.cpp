@@ -63,8 +63,9 @@ std::string ManualOptions(std::span<const app::Option> options) {
     if (option.setting) {
       text += "The setting " + Bold(option.setting);
       if (option.default_value && *option.default_value) text += ", by default " + Bold(option.default_value);
-      text +=
-          option.environment ? std::string("; the variable ") + Bold(option.environment) + " wins over both.\n" : ".\n";
+      text += app::VariableDecidesEitherWay(option)
+                  ? std::string("; the variable ") + Bold(option.environment) + " wins over both.\n"
+                  : ".\n";
     }
   }
   return text;
@@ -79,7 +80,7 @@ std::string ManualSettings(std::span<const app::Option> options) {
     if (option.default_value && *option.default_value) text += "Default: " + Bold(option.default_value) + "; option ";
     else text += "Option ";
     text += Bold(std::string("--") + option.name);
-    if (option.environment) text += "; variable " + Bold(option.environment);
+    if (app::VariableDecidesEitherWay(option)) text += "; variable " + Bold(option.environment);
     text += ".\n";
   }
   return text;
