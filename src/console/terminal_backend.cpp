@@ -212,10 +212,6 @@ bool ContainsUtf8(const char* value) {
 
 TerminalOptions TerminalOptions::FromEnvironment() {
   TerminalOptions options;
-  const char* mouse = std::getenv("QUIRE_MOUSE");
-  options.mouse = !(mouse && std::strcmp(mouse, "off") == 0);
-  const char* no_color = std::getenv("NO_COLOR");
-  options.mono = no_color && *no_color;
   const char* colorterm = std::getenv("COLORTERM");
   options.truecolor = colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
   // The first of these that is set and not empty names the character set.
@@ -233,10 +229,6 @@ TerminalOptions TerminalOptions::FromEnvironment() {
   const char* sty = std::getenv("STY");
   options.inside_screen = sty && *sty;
   return options;
-}
-
-std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string* error) {
-  return Open(TerminalOptions::FromEnvironment(), error);
 }
 
 std::unique_ptr<TerminalBackend> TerminalBackend::Open(const TerminalOptions& options, std::string* error) {

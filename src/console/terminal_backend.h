@@ -15,18 +15,21 @@
 
 namespace quire {
 
-// What the environment asks of the terminal backend.
+// What the terminal backend is asked to do: the terminal's own facts and
+// the settings that concern it.
 struct TerminalOptions {
-  bool mouse = true;             // QUIRE_MOUSE is not "off"
+  bool mouse = true;             // report the mouse
   bool truecolor = false;        // COLORTERM is "truecolor" or "24bit"
   bool utf8 = true;              // the locale (LC_ALL, LC_CTYPE, LANG) is UTF-8
   std::string term;              // TERM; empty when unset
   bool alternate_screen = true;  // draw on the alternate screen
-  bool mono = false;             // no colour: NO_COLOR is set and not empty
+  bool mono = false;             // no colour
   // STY is set: a window of GNU screen, which holds a lone Esc back until
   // the next key while mouse reports are on.
   bool inside_screen = false;
 
+  // The terminal's facts as the environment tells them (TERM, COLORTERM,
+  // the locale, STY); the settings at their defaults.
   static TerminalOptions FromEnvironment();
 };
 
@@ -34,7 +37,6 @@ class TerminalBackend : public Backend {
  public:
   // Null, with a one-line reason in *error, when standard input or output
   // is not a terminal.
-  static std::unique_ptr<TerminalBackend> Open(std::string* error);
   static std::unique_ptr<TerminalBackend> Open(const TerminalOptions& options, std::string* error);
   // The same on given descriptors (a pseudo-terminal in tests). Only one
   // terminal backend exists at a time: the signal handlers are process-wide.

@@ -1,6 +1,5 @@
 #include "shell/startup.h"
 
-#include <cstdlib>
 #include <exception>
 
 #include "console/backend.h"
@@ -17,7 +16,7 @@
 
 namespace quire {
 
-const char* PrinterSetting = nullptr;
+std::optional<std::string> PrinterSetting;
 
 void ShutDown() {
   SetInk(15);
@@ -30,11 +29,10 @@ void ShutDown() {
 
 void StartUp() {
   ConsoleReset();
-  const char* printer = std::getenv("QUIRE_PRINTER");
   if (Preferences.secure) {
     PrinterChannel.TurnOff("Printing is off in secure mode.");
   } else {
-    PrinterChannel.Open(printer ? printer : PrinterSetting);
+    PrinterChannel.Open(PrinterSetting ? PrinterSetting->c_str() : nullptr);
   }
   ToolkitInit();
   BoxPaper = StartScheme().box_paper;

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quire {
 
-// Where LPT1 goes when QUIRE_PRINTER is not set: the printer setting, or
-// null for the default printer.
-extern const char* PrinterSetting;
+// Where LPT1 goes, as the run's configuration has it (see
+// PrinterDevice::Open); unset for the default printer.
+extern std::optional<std::string> PrinterSetting;
 
 // White on black, whole screen cleared, then the program ends with exit
 // code 0 (by throwing ProgramEnd, which the entry point catches).

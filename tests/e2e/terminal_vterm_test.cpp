@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/run_config.h"
 #include "console/backend.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/terminal_backend.h"
 #include "console/terminal_output.h"
 #include "e2e/vterm_harness.h"
+#include "system/file_tree.h"
 #include "text/cp437.h"
 
 namespace quire {
@@ -36,8 +38,14 @@ void Put(int column, int row, uint8_t ch, uint8_t attr) {
 // inks on row 6, the 8 papers on row 7, blinking yellow on row 8, the cursor
 // at column 10, row 20; each key's code is logged on row 22 until q.
 int ScreenProgram() {
+  // The mouse as the program's configuration has it, from the variables.
+  std::vector<std::string> warnings;
   std::string error;
-  auto terminal = TerminalBackend::Open(&error);
+  const auto config =
+      app::ResolveRunConfiguration({}, {}, app::ProcessEnvironment, CurrentDirectory(), &warnings, &error);
+  TerminalOptions options = TerminalOptions::FromEnvironment();
+  if (config) options.mouse = config->mouse;
+  auto terminal = config ? TerminalBackend::Open(options, &error) : nullptr;
   if (!terminal) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;

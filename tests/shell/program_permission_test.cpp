@@ -231,7 +231,7 @@ TEST_F(ProgramPermissionTest, SecureModeHasNoPrinter) {
   const std::string settings[] = {file, "|cat > " + file};
   for (const std::string& setting : settings) {
     SCOPED_TRACE(setting);
-    ::setenv("QUIRE_PRINTER", setting.c_str(), 1);
+    PrinterSetting = setting;
     Preferences.secure = true;
     StartUp();
     EXPECT_FALSE(PrinterChannel.BeginJob());
@@ -246,7 +246,7 @@ TEST_F(ProgramPermissionTest, SecureModeHasNoPrinter) {
     EXPECT_TRUE(std::filesystem::exists(file));
     std::filesystem::remove(file);
   }
-  ::unsetenv("QUIRE_PRINTER");
+  PrinterSetting.reset();
 }
 
 }  // namespace

@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/run_config.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "shell/startup.h"
 #include "support/headless_backend.h"
+#include "system/file_tree.h"
 #include "text/cp437.h"
 
 namespace {
@@ -75,6 +77,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quire_screen_dump BOOK_DIR KEY...\n");
     return 2;
   }
+  // The printer as the program's configuration has it, from the variables.
+  std::vector<std::string> warnings;
+  std::string error;
+  const auto config = quire::app::ResolveRunConfiguration({}, {}, quire::app::ProcessEnvironment,
+                                                          quire::CurrentDirectory(), &warnings, &error);
+  if (!config) {
+    std::fprintf(stderr, "quire_screen_dump: %s\n", error.c_str());
+    return 2;
+  }
+  quire::PrinterSetting = config->printer;
   if (::chdir(argv[1]) != 0) {
     std::fprintf(stderr, "quire_screen_dump: cannot open %s: %s\n", argv[1], std::strerror(errno));
     return 2;
