@@ -57,6 +57,33 @@ Word SplitLong(std::string_view arg) {
   return {arg.substr(0, eq), arg.substr(eq + 1)};
 }
 
+// The option an argument names, its value after '=', and whether it is a
+// switch's --no-NAME; no option when it names none.
+struct Named {
+  const Option* option = nullptr;
+  std::optional<std::string_view> value;
+  bool negated = false;
+};
+
+Named NameOption(std::string_view arg) {
+  Named named;
+  if (arg.substr(0, 2) == "--") {
+    const Word word = SplitLong(arg);
+    named.value = word.value;
+    named.option = FindOption(word.name);
+    if (!named.option && word.name.substr(0, 3) == "no-") {
+      named.option = FindOption(word.name.substr(3));
+      named.negated = named.option && named.option->kind == OptionKind::Switch;
+      if (!named.negated) named.option = nullptr;
+    }
+  } else if (arg.size() == 2) {
+    for (const Option& candidate : Table) {
+      if (candidate.short_name == arg[1]) named.option = &candidate;
+    }
+  }
+  return named;
+}
+
 std::string ValueError(const Option& option, std::string_view value) {
   return "--" + std::string(option.name) + " takes " + ValuesText(option) + ", not '" + std::string(value) + "'";
 }
@@ -129,23 +156,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
       options_done = true;
       continue;
     }
-    const Option* option = nullptr;
-    std::optional<std::string_view> value;
-    bool negated = false;
-    if (arg.substr(0, 2) == "--") {
-      const Word word = SplitLong(arg);
-      value = word.value;
-      option = FindOption(word.name);
-      if (!option && word.name.substr(0, 3) == "no-") {
-        option = FindOption(word.name.substr(3));
-        negated = option && option->kind == OptionKind::Switch;
-        if (!negated) option = nullptr;
-      }
-    } else if (arg.size() == 2) {
-      for (const Option& candidate : Table) {
-        if (candidate.short_name == arg[1]) option = &candidate;
-      }
-    }
+    auto [option, value, negated] = NameOption(arg);
     if (!option) return fail("unknown option " + std::string(arg));
 
     const std::string name = option->name;
