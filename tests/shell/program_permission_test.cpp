@@ -39,7 +39,6 @@ class ProgramPermissionTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    ForgetAllowedBooks();
     old_tmpdir_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     std::filesystem::create_directories(dir.path() + "/tmp");
     ::setenv("TMPDIR", (dir.path() + "/tmp").c_str(), 1);
@@ -52,11 +51,6 @@ class ProgramPermissionTest : public ConsoleTest {
     script_ = "#!/bin/sh\necho run >> " + dir.path() + "/ran\n";
   }
   void TearDown() override {
-    ActiveBook = nullptr;
-    BookKey.clear();
-    Preferences.secure = false;
-    ForgetAllowedBooks();
-    PrinterChannel.Open("");
     if (old_tmpdir_.empty()) {
       ::unsetenv("TMPDIR");
     } else {

@@ -6,6 +6,7 @@
 #include "shell/book_config.h"
 #include "shell/dispatch.h"
 #include "shell/program_permission.h"
+#include "shell/startup.h"
 #include "state/reading_state.h"
 #include "system/printer.h"
 #include "text/text_file.h"
@@ -72,6 +73,7 @@ void ResetBookAndShell() {
   for (BoundedString<12>& file : ChapterFiles) file.Clear();
   EntryCount = 0;
   ChapterIndex = 1;
+  PrinterSetting.reset();
 }
 
 }  // namespace
