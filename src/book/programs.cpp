@@ -17,7 +17,6 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-
 }  // namespace
 
 bool IsNative(const std::string& path) {
