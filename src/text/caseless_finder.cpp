@@ -72,6 +72,35 @@ std::vector<Form> FormsStarting(const char32_t* folded, size_t count) {
   return forms;
 }
 
+// The forms in groups of one width and one count of folded code points.
+std::vector<std::vector<Form>> GroupsOf(const std::vector<Form>& forms) {
+  std::vector<std::vector<Form>> groups;
+  for (const Form& form : forms) {
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const std::vector<Form>& g) {
+      return g[0].width == form.width && g[0].folds == form.folds;
+    });
+    if (group == groups.end()) {
+      groups.push_back({form});
+    } else {
+      group->push_back(form);
+    }
+  }
+  return groups;
+}
+
+// The distinct bytes at place k of the forms, written to `out`: how many
+// there are, or more than `most` once they do not fit.
+size_t DistinctBytesAt(const std::vector<Form>& forms, size_t k, unsigned char* out, size_t most) {
+  size_t count = 0;
+  for (const Form& form : forms) {
+    const unsigned char byte = form.bytes[k];
+    if (std::find(out, out + count, byte) != out + count) continue;
+    if (count == most) return most + 1;
+    out[count++] = byte;
+  }
+  return count;
+}
+
 // A lead byte of a character of two or more bytes: the same few stand
 // before most characters of a script, so they tell little.
 bool TellsLittle(unsigned char byte) { return byte >= 0xC0; }
@@ -95,6 +124,14 @@ CaselessFinder::CaselessFinder(std::string_view needle) {
 }
 
 void CaselessFinder::BuildProbes() {
+  ChainProbes();
+  MergeProbes();
+  NumberConditions();
+  BuildGate();
+  SpreadBytes();
+}
+
+void CaselessFinder::ChainProbes() {
   const size_t n = folded_.size();
   std::vector<std::vector<Form>> forms(n);
   std::vector<bool> known(n, false);
@@ -104,41 +141,6 @@ void CaselessFinder::BuildProbes() {
       known[j] = true;
     }
     return forms[j];
-  };
-  // The bytes at one place of each form, as a condition, or none when
-  // they are too many to tell much.
-  auto condition = [](const std::vector<Form>& at, size_t k, size_t offset, Condition* out) {
-    out->offset = static_cast<uint8_t>(offset);
-    out->count = 0;
-    for (const Form& form : at) {
-      const unsigned char byte = form.bytes[k];
-      if (std::find(out->bytes, out->bytes + out->count, byte) != out->bytes + out->count) continue;
-      if (out->count == MostAlternatives) return false;
-      out->bytes[out->count++] = byte;
-    }
-    return true;
-  };
-  // A probe of at most MostConditions conditions, in the order they are
-  // tested. Those from `rare` on are an uncommon form's bytes: its lead
-  // byte, first, stands in few texts, and alone passes over most blocks.
-  // Else the first and the last that tell most, far apart, come first.
-  auto emit = [&](std::vector<Condition> found, size_t rare) {
-    Probe probe;
-    if (rare < found.size()) {
-      std::rotate(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(rare), found.end());
-      probe.first_tests = 1;
-      probe.rare = true;
-    } else {
-      const auto telling = std::stable_partition(found.begin(), found.end(), [](const Condition& c) {
-        return std::none_of(c.bytes, c.bytes + c.count, TellsLittle);
-      });
-      if (telling - found.begin() > 2) std::rotate(found.begin() + 1, telling - 1, telling);
-      probe.first_tests = static_cast<uint8_t>(std::min<size_t>(found.size(), 2));
-    }
-    found.resize(std::min(found.size(), MostConditions));
-    probe.count = static_cast<uint8_t>(found.size());
-    std::copy(found.begin(), found.end(), probe.conditions);
-    probes_.push_back(probe);
   };
   for (const Form& start : forms_at(0)) first_byte_[start.bytes[0]] = true;
   // Along the needle, each place's forms in groups of one width and one
@@ -152,17 +154,7 @@ void CaselessFinder::BuildProbes() {
   for (size_t j = 0;; ++j) {
     unsigned char bytes[4];
     const size_t main_width = EncodeUtf8(folded_[j], bytes);
-    std::vector<std::vector<Form>> groups;
-    for (const Form& form : forms_at(j)) {
-      auto group = std::find_if(groups.begin(), groups.end(), [&](const std::vector<Form>& g) {
-        return g[0].width == form.width && g[0].folds == form.folds;
-      });
-      if (group == groups.end()) {
-        groups.push_back({form});
-      } else {
-        group->push_back(form);
-      }
-    }
+    const std::vector<std::vector<Form>> groups = GroupsOf(forms_at(j));
     // Past the first place, the probe for each other group is left out
     // by ending the chain here instead, once they would be too many.
     if (j > 0 && probes_.size() + groups.size() > MostProbes) break;
@@ -171,13 +163,19 @@ void CaselessFinder::BuildProbes() {
       std::vector<Condition> found = chain;
       const size_t own = found.size();
       for (size_t k = 0; k < group[0].width; ++k) {
+        // The bytes at one place of each form, as a condition, or none
+        // when they are too many to tell much.
         Condition c;
-        if (condition(group, k, offset + k, &c)) found.push_back(c);
+        c.offset = static_cast<uint8_t>(offset + k);
+        const size_t count = DistinctBytesAt(group, k, c.bytes, MostAlternatives);
+        if (count > MostAlternatives) continue;
+        c.count = static_cast<uint8_t>(count);
+        found.push_back(c);
       }
       if (group[0].width == main_width && group[0].folds == 1) {
         next_chain = std::move(found);
       } else {
-        emit(std::move(found), own);
+        AddProbe(std::move(found), own);
       }
     }
     chain = std::move(next_chain);
@@ -185,7 +183,33 @@ void CaselessFinder::BuildProbes() {
     if (j + 1 == n || chain.size() >= MostLooked || offset + 4 > MostReach) break;
   }
   const size_t chained = chain.size();
-  emit(std::move(chain), chained);
+  AddProbe(std::move(chain), chained);
+}
+
+// A probe of at most MostConditions conditions, in the order they are
+// tested. Those from `rare` on are an uncommon form's bytes: its lead
+// byte, first, stands in few texts, and alone passes over most blocks.
+// Else the first and the last that tell most, far apart, come first.
+void CaselessFinder::AddProbe(std::vector<Condition> found, size_t rare) {
+  Probe probe;
+  if (rare < found.size()) {
+    std::rotate(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(rare), found.end());
+    probe.first_tests = 1;
+    probe.rare = true;
+  } else {
+    const auto telling = std::stable_partition(found.begin(), found.end(), [](const Condition& c) {
+      return std::none_of(c.bytes, c.bytes + c.count, TellsLittle);
+    });
+    if (telling - found.begin() > 2) std::rotate(found.begin() + 1, telling - 1, telling);
+    probe.first_tests = static_cast<uint8_t>(std::min<size_t>(found.size(), 2));
+  }
+  found.resize(std::min(found.size(), MostConditions));
+  probe.count = static_cast<uint8_t>(found.size());
+  std::copy(found.begin(), found.end(), probe.conditions);
+  probes_.push_back(probe);
+}
+
+void CaselessFinder::MergeProbes() {
   // Probes that differ at one place only become one, its bytes joined
   // (a capital and its small letter, mostly).
   auto differ_at_one = [](const Probe& a, const Probe& b, size_t* at) {
@@ -228,6 +252,9 @@ void CaselessFinder::BuildProbes() {
       }
     }
   }
+}
+
+void CaselessFinder::NumberConditions() {
   std::stable_partition(probes_.begin(), probes_.end(), [](const Probe& probe) { return !probe.rare; });
   common_probes_ = static_cast<size_t>(
       std::find_if(probes_.begin(), probes_.end(), [](const Probe& probe) { return probe.rare; }) - probes_.begin());
@@ -240,6 +267,9 @@ void CaselessFinder::BuildProbes() {
       wanted += c.count;
     }
   }
+}
+
+void CaselessFinder::BuildGate() {
   // The gate: every rare probe's first bytes, when they are few and near.
   gate_low_ = reach_;
   bool too_many = false;
@@ -255,6 +285,9 @@ void CaselessFinder::BuildProbes() {
   }
   // Two loads of 16 bytes at gate_low_ and gate_high_ cover it all.
   if (too_many || gate_high_ - gate_low_ > 16) gate_count_ = 0;
+}
+
+void CaselessFinder::SpreadBytes() {
   auto spread = [&](unsigned char byte) {
     Spread s;
     std::fill(std::begin(s.bytes), std::end(s.bytes), byte);

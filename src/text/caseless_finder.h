@@ -88,7 +88,15 @@ class CaselessFinder {
     Condition conditions[MostConditions];
   };
 
+  // The probes are built in these steps, in this order.
   void BuildProbes();
+  void ChainProbes();
+  void MergeProbes();
+  void NumberConditions();
+  void BuildGate();
+  void SpreadBytes();
+  // Adds a probe of these conditions, those from `rare` on an uncommon form's.
+  void AddProbe(std::vector<Condition> found, size_t rare);
   bool Probed(const unsigned char* p, size_t left) const;
   bool MatchAt(const unsigned char* p, size_t size, size_t at, size_t* end) const;
   std::optional<TextMatch> FindScalar(const unsigned char* p, size_t size, size_t from) const;

@@ -47,6 +47,20 @@ std::string FindEntry(const std::string& dir, std::string_view piece) {
   return found;
 }
 
+// Whether bytes of a line follow the last line end of the `length` bytes
+// at `span`, which hold `found` CRs.
+bool LineUnderWay(const char* span, size_t length, uint64_t found) {
+  size_t last = length;  // the span's last CR, found from the end
+  if (found > 0) {
+    while (span[last - 1] != LineEndByte) --last;
+    --last;
+  }
+  if (last == length) return true;
+  size_t rest = length - last - 1;
+  if (rest > 0 && span[last + 1] == LineEndFollower) --rest;
+  return rest > 0;
+}
+
 }  // namespace
 
 std::string ResolveBookPath(std::string_view name, const std::string& base_dir) {
@@ -229,19 +243,7 @@ uint64_t TextFile::SkipLines(uint64_t n, const std::function<void(std::string_vi
     if (seen && avail > 0) seen(std::string_view(start, avail));
     skipped += found;
     if (avail > 0) {
-      // A line is under way when bytes follow the span's last line end.
-      size_t last = avail;  // the span's last CR, found from the end
-      if (found > 0) {
-        while (start[last - 1] != LineEndByte) --last;
-        --last;
-      }
-      if (last == avail) {
-        in_line = true;
-      } else {
-        size_t rest = avail - last - 1;
-        if (rest > 0 && start[last + 1] == LineEndFollower) --rest;
-        in_line = rest > 0;
-      }
+      in_line = LineUnderWay(start, avail, found);
       after_cr = start[avail - 1] == LineEndByte;
     }
     buffer_pos_ += avail;

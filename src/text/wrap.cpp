@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "text/char_width.h"
 
@@ -188,33 +189,61 @@ struct Break {
   int columns = 0;
 };
 
-}  // namespace
+// A row counted from its start: where it ends, where what is drawn ends,
+// and the columns drawn.
+struct RowEnds {
+  size_t end = 0;
+  size_t shown = 0;
+  int columns = 0;
+};
 
-Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
-  const size_t n = std::min(text.size() - std::min(row_start, text.size()), RowBytesMost);
-  const char* s = text.data() + row_start;
-  const TextLayout& layout = rules.layout;
-  const int width = std::max(rules.width, 1);
-  const auto row = [row_start](size_t end, size_t shown, int columns) {
-    return Row{row_start, row_start + end, row_start + shown, columns};
-  };
-
-  // A row of printable ASCII with a printable byte after it, the common
-  // case, is found from its bytes alone.
+// A row of printable ASCII with a printable byte after it, the common
+// case, found from its bytes alone; nothing when the row needs its units.
+std::optional<RowEnds> PlainAsciiRow(const char* s, size_t n, int width) {
   const auto page = static_cast<size_t>(width);
-  if (n > page && PlainRun(s, page + 1) == page + 1) {
-    if (s[page] != ' ') {
-      const size_t end = LastAsciiBreak(s, page);
-      return end > 0 ? row(end, end, static_cast<int>(end)) : row(page, page, width);
-    }
-    size_t end = page + 1;
-    while (end < n && s[end] == ' ') ++end;
-    // Else a tab hangs too, or a mark stands on the last space.
-    if (end == n || static_cast<unsigned char>(s[end]) < 0x80) {
-      if (end == n || s[end] != '\t') return row(end, page, width);
+  if (n <= page || PlainRun(s, page + 1) != page + 1) return std::nullopt;
+  if (s[page] != ' ') {
+    const size_t end = LastAsciiBreak(s, page);
+    return end > 0 ? RowEnds{end, end, static_cast<int>(end)} : RowEnds{page, page, width};
+  }
+  size_t end = page + 1;
+  while (end < n && s[end] == ' ') ++end;
+  // Else a tab hangs too, or a mark stands on the last space.
+  if (end == n || static_cast<unsigned char>(s[end]) < 0x80) {
+    if (end == n || s[end] != '\t') return RowEnds{end, page, width};
+  }
+  return std::nullopt;
+}
+
+// The last break among the k bytes of a run of singles that take
+// run_columns: after a space, or after a hyphen that follows a character
+// (first_hyphen_breaks: whether one at the run's start does). Its end is
+// counted from the run's start, its columns are the run's before it.
+std::optional<Break> LastBreakInRun(const char* run, size_t k, int run_columns, bool first_hyphen_breaks,
+                                    const TextLayout& layout) {
+  for (size_t j = k; j-- > 0;) {
+    if (run[j] == ' ' || (run[j] == '-' && (j > 0 ? run[j - 1] != ' ' : first_hyphen_breaks))) {
+      const size_t tail = k - j - 1;
+      const int tail_columns =
+          run_columns == static_cast<int>(k) ? static_cast<int>(tail) : ColumnsOf(run + j + 1, tail, layout);
+      return Break{j + 1, run_columns - tail_columns};
     }
   }
+  return std::nullopt;
+}
 
+// Where the spaces and tabs from `pos` on end.
+size_t SpacesEnd(const char* s, size_t pos, size_t n, int col, const TextLayout& layout) {
+  while (pos < n) {
+    const TextUnit next = UnitAt(std::string_view(s + pos, n - pos), col, layout);
+    if (next.kind != UnitKind::Space && next.kind != UnitKind::Tab) break;
+    pos += next.length;
+  }
+  return pos;
+}
+
+// A row of at most n bytes from `s`, unit by unit.
+RowEnds RowByUnits(const char* s, size_t n, int width, const TextLayout& layout) {
   int col = 0;
   size_t pos = 0;
   Break brk;
@@ -228,14 +257,8 @@ Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
     int run_columns = 0;
     const size_t k = RunOfSingles(s + pos, n - pos, width - col, layout, &run_columns);
     if (k > 0) {
-      for (size_t i = pos + k; i-- > pos;) {
-        if (s[i] == ' ' || (s[i] == '-' && i > 0 && (i > pos ? s[i - 1] != ' ' : !after_space))) {
-          const size_t tail = pos + k - i - 1;
-          brk = {i + 1, col + run_columns -
-                            (run_columns == static_cast<int>(k) ? static_cast<int>(tail)
-                                                                : ColumnsOf(s + i + 1, tail, layout))};
-          break;
-        }
+      if (const auto found = LastBreakInRun(s + pos, k, run_columns, pos > 0 && !after_space, layout)) {
+        brk = {pos + found->end, col + found->columns};
       }
       after_space = s[pos + k - 1] == ' ';
       after_wide = false;
@@ -248,7 +271,7 @@ Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
     // are never a unit's start but the row's), so it starts the next row;
     // after a wide character it may be wide, and a break before it.
     if (col == width && s[pos] != ' ' && s[pos] != '\t' && !after_wide) {
-      return brk.end > 0 ? row(brk.end, brk.end, brk.columns) : row(pos, pos, col);
+      return brk.end > 0 ? RowEnds{brk.end, brk.end, brk.columns} : RowEnds{pos, pos, col};
     }
     const TextUnit unit = UnitAt(std::string_view(s + pos, n - pos), col, layout);
     if (unit.kind == UnitKind::Space || unit.kind == UnitKind::Tab) {
@@ -261,21 +284,14 @@ Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
         continue;
       }
       // Past the edge: this space and the ones after it hang on the row.
-      const size_t shown = pos;
-      pos += unit.length;
-      while (pos < n) {
-        const TextUnit next = UnitAt(std::string_view(s + pos, n - pos), col, layout);
-        if (next.kind != UnitKind::Space && next.kind != UnitKind::Tab) break;
-        pos += next.length;
-      }
-      return row(pos, shown, col);
+      return RowEnds{SpacesEnd(s, pos + unit.length, n, col, layout), pos, col};
     }
     const bool wide = unit.width == 2;
     if (wide && after_wide) brk = {pos, col};
     if (col + unit.width > width) {
-      if (pos == 0) return row(unit.length, unit.length, unit.width);  // wider than the page
-      if (brk.end > 0) return row(brk.end, brk.end, brk.columns);
-      return row(pos, pos, col);
+      if (pos == 0) return RowEnds{unit.length, unit.length, unit.width};  // wider than the page
+      if (brk.end > 0) return RowEnds{brk.end, brk.end, brk.columns};
+      return RowEnds{pos, pos, col};
     }
     col += unit.width;
     pos += unit.length;
@@ -285,7 +301,18 @@ Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
     after_space = false;
     after_wide = wide;
   }
-  return row(n, n, col);
+  return RowEnds{n, n, col};
+}
+
+}  // namespace
+
+Row NextRow(std::string_view text, size_t row_start, const WrapRules& rules) {
+  const size_t n = std::min(text.size() - std::min(row_start, text.size()), RowBytesMost);
+  const char* s = text.data() + row_start;
+  const int width = std::max(rules.width, 1);
+  const std::optional<RowEnds> plain = PlainAsciiRow(s, n, width);
+  const RowEnds ends = plain ? *plain : RowByUnits(s, n, width, rules.layout);
+  return Row{row_start, row_start + ends.end, row_start + ends.shown, ends.columns};
 }
 
 size_t RowStartAt(std::string_view line, size_t known_row_start, size_t offset, const WrapRules& rules) {
