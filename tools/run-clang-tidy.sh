@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the tree's .clang-tidy over every product source file
 # (src/) of a build's compilation database, several files at a time. Fails
-# on any finding.
+# on any finding of a check that .clang-tidy makes an error; the others are
+# shown.
 #
 #   tools/run-clang-tidy.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
@@ -29,4 +30,4 @@ echo "clang-tidy: ${#files[@]} files"
 printf '%s\n' "${files[@]}" |
   xargs -P "${JOBS:-$(nproc)}" -n 4 clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option 2>&1 |
   { grep -v '^[0-9]* warnings\? generated\.$' || true; }
-echo "clang-tidy: no findings."
+echo "clang-tidy: no errors."
