@@ -7,10 +7,10 @@ namespace quire {
 
 namespace {
 
-constexpr char kEsc = 0x1B;
-constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr char EscByte = 0x1B;
+constexpr std::string_view PasteEndSequence = "\x1b[201~";
 // Longest sequence worth waiting for; anything longer is noise.
-constexpr size_t kMaxSequence = 32;
+constexpr size_t LongestSequence = 32;
 
 DecodeStep Nothing(size_t consumed, DecodeState state) {
   DecodeStep step;
@@ -173,7 +173,7 @@ DecodeStep SgrMouse(std::string_view in, DecodeState state, bool quiet) {
   int values[3] = {0, 0, 0};
   int count = 0;
   bool digits = false;
-  for (size_t i = 3; i < in.size() && i < kMaxSequence; ++i) {
+  for (size_t i = 3; i < in.size() && i < LongestSequence; ++i) {
     const char c = in[i];
     if (IsDigit(c)) {
       if (values[count] < 100000) values[count] = values[count] * 10 + (c - '0');
@@ -189,7 +189,7 @@ DecodeStep SgrMouse(std::string_view in, DecodeState state, bool quiet) {
   }
   // Too long to be a report: its first bytes are dropped as noise, never
   // what came after them.
-  if (in.size() >= kMaxSequence) return Nothing(kMaxSequence, state);
+  if (in.size() >= LongestSequence) return Nothing(LongestSequence, state);
   return Unfinished(in.size(), state, quiet);
 }
 
@@ -219,7 +219,7 @@ DecodeStep Csi(std::string_view in, DecodeState state, bool quiet) {
     const char c = in[i];
     const bool final = (c >= 0x40 && c <= 0x7E) || (c == '$' && i > 2 && IsDigit(in[i - 1]));
     if (final) return CsiKey(c, in.substr(2, i - 2), i + 1, state);
-    if (c < 0x20 || c > 0x7E || i >= kMaxSequence) return Nothing(i, state);
+    if (c < 0x20 || c > 0x7E || i >= LongestSequence) return Nothing(i, state);
   }
   return Unfinished(in.size(), state, quiet);
 }
@@ -262,8 +262,8 @@ DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, InputForm 
   if (c == '0') return Extended(129, 2, state);
   if (c == '-') return Extended(130, 2, state);
   if (c == '=') return Extended(131, 2, state);
-  if (c == kEsc && in.size() == 2 && !quiet) return NeedMore(state);
-  if (c == kEsc && in.size() > 2 && (in[2] == '[' || in[2] == 'O')) {
+  if (c == EscByte && in.size() == 2 && !quiet) return NeedMore(state);
+  if (c == EscByte && in.size() > 2 && (in[2] == '[' || in[2] == 'O')) {
     // Alt with a key sequence, as rxvt sends it: the plain key.
     const DecodeStep inner = DecodeNext(in.substr(1), state, quiet, form);
     if (inner.status == DecodeStep::NeedMore) return inner;
@@ -280,15 +280,15 @@ DecodeStep Escape(std::string_view in, DecodeState state, bool quiet, InputForm 
 DecodeStep Pasted(std::string_view in, DecodeState state, bool quiet, InputForm form) {
   const auto b = static_cast<uint8_t>(in[0]);
   if (b == 0x1B) {
-    if (in.starts_with(kPasteEnd)) {
+    if (in.starts_with(PasteEndSequence)) {
       DecodeState done = state;
       done.in_paste = false;
-      DecodeStep step = Nothing(kPasteEnd.size(), done);
+      DecodeStep step = Nothing(PasteEndSequence.size(), done);
       step.status = DecodeStep::Event;
       step.event.kind = InputEvent::PasteEnd;
       return step;
     }
-    if (kPasteEnd.starts_with(in) && !quiet) return NeedMore(state);
+    if (PasteEndSequence.starts_with(in) && !quiet) return NeedMore(state);
     return Nothing(1, state);  // an Esc inside pasted text is not a key
   }
   if (b == '\r') {

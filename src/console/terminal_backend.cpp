@@ -44,7 +44,7 @@ bool g_atexit_registered = false;
 // read is saved and private copies removed first. SIGINT is the break key,
 // and SIGXFSZ is ignored instead: a file grown past its size limit fails
 // the write with EFBIG, which the writer reports.
-constexpr int kEndSignals[] = {
+constexpr int EndSignals[] = {
     SIGTERM,   SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
 #ifdef SIGPOLL
     SIGPOLL,
@@ -58,7 +58,7 @@ constexpr int kEndSignals[] = {
 };
 // Faults: handled even when ignored at start, as the system delivers them
 // regardless. Nothing more is done in a crash than giving the terminal back.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG] = {};
 alignas(16) char g_signal_stack[64 * 1024];
@@ -185,11 +185,11 @@ void InstallHandlers() {
   Install(SIGTSTP, OnStop, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
   // Without SA_RESTART: a wait for a child program returns to notice.
-  for (int sig : kEndSignals) Install(sig, OnEndRequest, SA_ONSTACK);
+  for (int sig : EndSignals) Install(sig, OnEndRequest, SA_ONSTACK);
 #ifdef SIGRTMIN
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndRequest, SA_ONSTACK);
 #endif
-  for (int sig : kFaultSignals) Install(sig, OnFault, SA_ONSTACK, false);
+  for (int sig : FaultSignals) Install(sig, OnFault, SA_ONSTACK, false);
   Install(SIGXFSZ, SIG_IGN, 0);
 }
 

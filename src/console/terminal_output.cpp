@@ -9,7 +9,7 @@ namespace quire {
 namespace {
 
 // The VGA text palette, by colour number.
-constexpr uint8_t kVga[16][3] = {
+constexpr uint8_t VgaPalette[16][3] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
     {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
@@ -19,8 +19,8 @@ constexpr uint8_t kVga[16][3] = {
 // Text-mode colour numbers put blue in bit 0 and red in bit 2; ANSI numbers
 // the other way round. Bit 3 (bright) is the same in both.
 int AnsiColour(int colour) {
-  constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kSwap[colour & 7] | (colour & 8);
+  constexpr int BiosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return BiosToAnsi[colour & 7] | (colour & 8);
 }
 
 // Where a cell's two bytes lie in a screen image: its character, then its
@@ -86,7 +86,7 @@ TerminalOutput::Pen TerminalOutput::PenFor(uint8_t attribute, uint8_t ch) const 
 std::string TerminalOutput::Colour(bool paper, int number) const {
   if (number < 0) return {};
   if (caps_.truecolor) {
-    const uint8_t* rgb = kVga[number & 15];
+    const uint8_t* rgb = VgaPalette[number & 15];
     char buf[32];
     std::snprintf(buf, sizeof buf, "\x1b[%d;2;%d;%d;%dm", paper ? 48 : 38, rgb[0], rgb[1], rgb[2]);
     return buf;

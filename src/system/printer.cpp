@@ -21,10 +21,10 @@ namespace {
 
 // How long one wait for the printer lasts before the reader is asked
 // whether to cancel.
-constexpr int kWaitStepMs = 20;
+constexpr int WaitStepMs = 20;
 // How long an ended job's command has to leave after SIGTERM before its
 // process group is killed.
-constexpr int kTermGraceMs = 500;
+constexpr int TermGraceMs = 500;
 
 // One write with SIGPIPE held back: a job whose command has gone fails
 // the write with EPIPE instead of ending the reader. The SIGPIPE that the
@@ -154,7 +154,7 @@ bool PrinterDevice::BeginJob(CancelCheck cancelled) {
 // asks the reader. False once the job is cancelled.
 bool PrinterDevice::WaitOrCancel(int fd, short events) {
   pollfd wait{fd, events, 0};
-  ::poll(fd >= 0 ? &wait : nullptr, fd >= 0 ? 1 : 0, kWaitStepMs);
+  ::poll(fd >= 0 ? &wait : nullptr, fd >= 0 ? 1 : 0, WaitStepMs);
   bool cancel = false;
   try {
     cancel = cancelled_ && cancelled_();
@@ -217,7 +217,7 @@ void PrinterDevice::EndCommand() {
   ::kill(-child_, SIGTERM);
   int status = 0;
   bool gone = false;
-  for (int waited = 0; waited < kTermGraceMs && !(gone = Reaped(child_, &status)); waited += 10) {
+  for (int waited = 0; waited < TermGraceMs && !(gone = Reaped(child_, &status)); waited += 10) {
     ::poll(nullptr, 0, 10);
   }
   ::kill(-child_, SIGKILL);  // whatever of the group is left

@@ -23,7 +23,7 @@ constexpr int WidthOfCode[4] = {0, 1, 2, WidthControl};
 
 int CharWidthBeyondAscii(char32_t code) {
   if (code < 0x10000) {
-    const uint8_t packed = kBmpBlocks[kBmpBlockOf[code >> 8]][(code & 0xFF) >> 2];
+    const uint8_t packed = BmpBlocks[BmpBlockOf[code >> 8]][(code & 0xFF) >> 2];
     return WidthOfCode[(packed >> (2 * (code & 3))) & 3];
   }
   return CharWidthFromRuns(code);
@@ -31,14 +31,14 @@ int CharWidthBeyondAscii(char32_t code) {
 
 int CharWidthFromRuns(char32_t code) {
   if (IsNotUtf8(code)) return 1;
-  const auto* end = std::end(kWidthRanges);
-  const auto* it = std::upper_bound(std::begin(kWidthRanges), end, code,
-                                    [](char32_t c, const WidthRange& r) { return c < r.first; });
-  if (it == std::begin(kWidthRanges)) return 1;
+  const auto* end = std::end(WidthRanges);
+  const auto* it =
+      std::upper_bound(std::begin(WidthRanges), end, code, [](char32_t c, const WidthRange& r) { return c < r.first; });
+  if (it == std::begin(WidthRanges)) return 1;
   --it;
   return code <= it->last ? it->width : 1;
 }
 
-std::string_view CharWidthVersion() { return kUnicodeWidthVersion; }
+std::string_view CharWidthVersion() { return UnicodeWidthVersion; }
 
 }  // namespace quire

@@ -9,7 +9,7 @@ namespace {
 
 // The glyph of every byte, 16 to a line.
 // clang-format off
-constexpr char32_t kUnicode[256] = {
+constexpr char32_t CodePointOf[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
@@ -41,7 +41,7 @@ constexpr char32_t kUnicode[256] = {
 
 // The nearest ASCII character of every byte, 32 to a line. Lines and
 // corners become - | = +, shades and blocks #.
-constexpr char kAscii[257] =
+constexpr char PlainLetterOf[257] =
     " oo*****#o#mfdd*><|!PS-|^v><L-^v"
     " !\"#$%&'()*+,-./0123456789:;<=>?"
     "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
@@ -50,11 +50,11 @@ constexpr char kAscii[257] =
     "aiounNao?--%%!<>###|++++++|+++++"
     "++++-++++++++=+++++++++++++#####"
     "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
-static_assert(sizeof(kAscii) == 257, "one character a byte");
+static_assert(sizeof(PlainLetterOf) == 257, "one character a byte");
 
 // Box, block and symbol glyphs that VT100 line-drawing names cover; the
 // double-line boxes take the single-line piece of the same shape.
-constexpr std::pair<uint8_t, char> kLineDrawing[] = {
+constexpr std::pair<uint8_t, char> LineDrawingOf[] = {
     {0xC4, 'q'}, {0xCD, 'q'}, {0xB3, 'x'}, {0xBA, 'x'}, {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'}, {0xD6, 'l'}, {0xBF, 'k'},
     {0xBB, 'k'}, {0xB8, 'k'}, {0xB7, 'k'}, {0xC0, 'm'}, {0xC8, 'm'}, {0xD4, 'm'}, {0xD3, 'm'}, {0xD9, 'j'}, {0xBC, 'j'},
     {0xBE, 'j'}, {0xBD, 'j'}, {0xC3, 't'}, {0xCC, 't'}, {0xC6, 't'}, {0xC7, 't'}, {0xB4, 'u'}, {0xB9, 'u'}, {0xB5, 'u'},
@@ -65,7 +65,7 @@ constexpr std::pair<uint8_t, char> kLineDrawing[] = {
 };
 
 // Code points that are not in the table but stand for one of its glyphs.
-constexpr std::pair<char32_t, uint8_t> kAliases[] = {
+constexpr std::pair<char32_t, uint8_t> AliasesOf[] = {
     {0x03B2, 0xE1},  // Greek small beta: the sharp s glyph
     {0x03BC, 0xE6},  // Greek small mu: the micro sign
     {0x2126, 0xEA},  // ohm sign: capital omega
@@ -75,17 +75,17 @@ constexpr std::pair<char32_t, uint8_t> kAliases[] = {
 
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t byte) { return kUnicode[byte]; }
+char32_t Cp437ToUnicode(uint8_t byte) { return CodePointOf[byte]; }
 
-char Cp437ToAscii(uint8_t byte) { return kAscii[byte]; }
+char Cp437ToAscii(uint8_t byte) { return PlainLetterOf[byte]; }
 
 std::span<const CodePointGlyph> GlyphsByCodePoint() {
   static const auto sorted = [] {
-    std::array<CodePointGlyph, 255 + std::size(kAliases)> table{};
+    std::array<CodePointGlyph, 255 + std::size(AliasesOf)> table{};
     size_t n = 0;
     // Byte 0 shares the blank with byte 32; the blank means 32.
-    for (int b = 1; b < 256; ++b) table[n++] = {kUnicode[b], static_cast<uint8_t>(b)};
-    for (const auto& alias : kAliases) table[n++] = alias;
+    for (int b = 1; b < 256; ++b) table[n++] = {CodePointOf[b], static_cast<uint8_t>(b)};
+    for (const auto& alias : AliasesOf) table[n++] = alias;
     std::sort(table.begin(), table.end());
     return table;
   }();
@@ -134,7 +134,7 @@ GlyphTable Utf8Glyphs() {
   std::string utf8;
   for (size_t b = 0; b < 256; ++b) {
     utf8.clear();
-    AppendUtf8(utf8, kUnicode[b]);
+    AppendUtf8(utf8, CodePointOf[b]);
     table[b] = GlyphOf(utf8);
   }
   return table;
@@ -142,8 +142,8 @@ GlyphTable Utf8Glyphs() {
 
 GlyphTable AsciiGlyphs(std::string_view acsc) {
   GlyphTable table;
-  for (size_t b = 0; b < 256; ++b) table[b] = GlyphOf(std::string_view(&kAscii[b], 1));
-  for (const auto& [byte, name] : kLineDrawing) {
+  for (size_t b = 0; b < 256; ++b) table[b] = GlyphOf(std::string_view(&PlainLetterOf[b], 1));
+  for (const auto& [byte, name] : LineDrawingOf) {
     for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
       const char shown = acsc[i + 1];
       // A pair that would send a control or an 8-bit byte is not used.

@@ -28,7 +28,7 @@ struct FoldEntry {
   uint8_t count;
 };
 
-constexpr FoldEntry kFolds[] = {
+constexpr FoldEntry Folds[] = {
 #include "text/unicode_fold.inc"
 };
 
@@ -78,9 +78,9 @@ class ShownTable {
     const char32_t first = number << PageBits, end = first + PageSize;
     auto page = std::make_unique<Page>(UnknownPage);
     bool any = false;
-    const auto folds = std::lower_bound(std::begin(kFolds), std::end(kFolds), first,
+    const auto folds = std::lower_bound(std::begin(Folds), std::end(Folds), first,
                                         [](const FoldEntry& f, char32_t cp) { return f.code_point < cp; });
-    for (auto fold = folds; fold != std::end(kFolds) && fold->code_point < end; ++fold) {
+    for (auto fold = folds; fold != std::end(Folds) && fold->code_point < end; ++fold) {
       ShownCells cells{0, {0, 0, 0}};
       for (uint8_t i = 0; i < fold->count; ++i) {
         const int byte = UnicodeToCp437(fold->shown[i]);

@@ -12,10 +12,10 @@ namespace {
 
 // How long the program may run without letting the browser draw and read
 // input.
-constexpr uint64_t kBusyMs = 50;
+constexpr uint64_t BusyMs = 50;
 // The most a pause's oversleeping is made up for by the pauses after it:
 // enough for the page being built while the opening sweep sounds.
-constexpr uint64_t kCatchUpMs = 100;
+constexpr uint64_t CatchUpMs = 100;
 
 // The browser terminal, as the terminal backend would see it: ANSI, 24-bit
 // colour, UTF-8, exactly the screen's size.
@@ -27,7 +27,7 @@ TerminalOutput BrowserTerminal() {
 
 }  // namespace
 
-WebBackend::WebBackend() : output_(BrowserTerminal()), input_(true), pauses_(kCatchUpMs) {
+WebBackend::WebBackend() : output_(BrowserTerminal()), input_(true), pauses_(CatchUpMs) {
   const TerminalCaps& c = output_.caps();
   web::HostWrite(c.rmam + MouseReportsOn + BracketedPasteOn);
   last_yield_ms_ = NowMs();
@@ -47,7 +47,7 @@ bool WebBackend::Pump() {
 }
 
 void WebBackend::YieldWhenBusy() {
-  if (NowMs() - last_yield_ms_ < kBusyMs) return;
+  if (NowMs() - last_yield_ms_ < BusyMs) return;
   emscripten_sleep(0);
   last_yield_ms_ = NowMs();
 }

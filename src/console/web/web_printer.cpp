@@ -15,7 +15,7 @@ PrinterDevice PrinterChannel;
 
 namespace {
 
-constexpr const char* kJobPath = "/tmp/print-job.txt";
+constexpr const char* JobPath = "/tmp/print-job.txt";
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -58,7 +58,7 @@ bool PrinterDevice::BeginJob(CancelCheck cancelled) {
   if (fd_ >= 0) ::close(fd_);
   cancelled_ = std::move(cancelled);
   problem_.clear();
-  fd_ = ::open(kJobPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  fd_ = ::open(JobPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd_ < 0) {
     Fail(std::string("The print job cannot be kept: ") + std::strerror(errno));
     return false;
@@ -80,7 +80,7 @@ bool PrinterDevice::EndJob() {
   ::close(fd_);
   fd_ = -1;
   cancelled_ = nullptr;
-  if (problem_.empty()) web::HostPrintJob(kJobPath);
+  if (problem_.empty()) web::HostPrintJob(JobPath);
   return problem_.empty();
 }
 
