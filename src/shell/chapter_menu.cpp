@@ -1,5 +1,7 @@
 #include "shell/chapter_menu.h"
 
+#include <algorithm>
+
 #include "shell/book_config.h"
 #include "shell/dispatch.h"
 #include "shell/startup.h"
@@ -42,6 +44,57 @@ void ChooseEntry(int entries, bool centred, const std::function<void()>& write_e
   if (CurrentKey == KeyEnter && MenuChoice == entries) {
     CloseSound();
     ShutDown();
+  }
+}
+
+namespace {
+
+MenuPage PageAt(size_t first, size_t total) {
+  const bool paged = total > MenuPageItems;
+  const size_t per_page = paged ? MenuPageItems - 1 : MenuPageItems;
+  MenuPage page;
+  page.first = first;
+  page.shown = std::min(per_page, total - first);
+  page.more = paged;
+  return page;
+}
+
+}  // namespace
+
+PagedMenu::PagedMenu(size_t total, const char* more_label)
+    : total_(total), more_label_(more_label), page_(PageAt(0, total)) {}
+
+void PagedMenu::ShowItem(size_t item) {
+  const size_t per_page = page_.more ? MenuPageItems - 1 : MenuPageItems;
+  page_ = PageAt(item - item % per_page, total_);
+  choice_ = static_cast<int16_t>(item - page_.first + 1);
+}
+
+std::optional<size_t> PagedMenu::Choose(const std::function<void()>& write_title,
+                                        const std::function<void(size_t item, int line)>& write_item) {
+  for (;;) {
+    BarPaper = StartScheme().bar_paper;
+    BarInk = StartScheme().bar_ink;
+    write_title();
+    ShowTitleBox();
+    const int entries = page_.entries();
+    MenuChoice = choice_;
+    ChooseEntry(entries, false, [&] {
+      for (size_t i = 0; i < page_.shown; ++i) write_item(page_.first + i, static_cast<int>(i) + 1);
+      if (page_.more) MessageLines[entries - 1].Assign(more_label_);
+      MessageLines[entries].Assign("QUIT");
+    });
+    if (CurrentKey == KeyEsc) return std::nullopt;
+    choice_ = MenuChoice;
+    PopScreen();
+    if (MenuChoice > entries) continue;  // a blank cell
+    if (page_.more && MenuChoice == entries - 1) {
+      const size_t next = page_.first + page_.shown;
+      page_ = PageAt(next < total_ ? next : 0, total_);
+      choice_ = 1;
+      continue;
+    }
+    return page_.first + static_cast<size_t>(MenuChoice) - 1;
   }
 }
 

@@ -1,7 +1,10 @@
 // The book's main screen: the title box and the menu of its entries.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quire {
 
@@ -22,5 +25,39 @@ void ChooseEntry(int entries, bool centred, const std::function<void()>& write_e
 // The menu of MessageLines 1..entries in the form and place that the number
 // of entries selects (one, two or three columns below a title box).
 void RunEntryMenu(int entries);
+
+// Items one page of a menu shows: the menu holds 45 entries with QUIT, and
+// a menu of more items gives one of them to a "MORE ..." entry that turns
+// to the next page (after the last page, the first).
+constexpr size_t MenuPageItems = 44;
+
+struct MenuPage {
+  size_t first = 0;   // index of its first item
+  size_t shown = 0;   // items on it
+  bool more = false;  // a "MORE ..." entry after them
+  int entries() const { return static_cast<int>(shown) + (more ? 1 : 0) + 1; }
+};
+
+// A menu of `total` items shown a page at a time, the bar on `choice`.
+class PagedMenu {
+ public:
+  PagedMenu(size_t total, const char* more_label);
+  // The page that holds `item`, the bar on it.
+  void ShowItem(size_t item);
+  // The title box (its lines put in MessageLines by `write_title`) over
+  // the page's entries (item `item` put in MessageLines[line] by
+  // `write_item`) until an item is chosen: its index; nothing after Esc.
+  // MORE turns the page and a blank cell shows the menu again; QUIT ends
+  // the program.
+  std::optional<size_t> Choose(const std::function<void()>& write_title,
+                               const std::function<void(size_t item, int line)>& write_item);
+  const MenuPage& page() const { return page_; }
+
+ private:
+  size_t total_;
+  const char* more_label_;
+  MenuPage page_;
+  int16_t choice_ = 1;
+};
 
 }  // namespace quire

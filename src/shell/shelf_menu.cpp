@@ -24,24 +24,6 @@ namespace quire {
 
 namespace {
 
-// One page of the shelf's menu: which books it shows and what else it holds.
-struct ShelfPage {
-  size_t first = 0;   // index of its first book
-  size_t shown = 0;   // books on it
-  bool more = false;  // a "MORE BOOKS" entry after them
-  int entries() const { return static_cast<int>(shown) + (more ? 1 : 0) + 1; }
-};
-
-ShelfPage PageAt(size_t first, size_t total) {
-  const bool paged = total > ShelfPageBooks;
-  const size_t per_page = paged ? ShelfPageBooks - 1 : ShelfPageBooks;
-  ShelfPage page;
-  page.first = first;
-  page.shown = std::min(per_page, total - first);
-  page.more = paged;
-  return page;
-}
-
 std::string BooksText(size_t count) { return std::to_string(count) + (count == 1 ? " book" : " books"); }
 
 // Whether the book's BOOK.CFG opens and reads to its end undamaged.
@@ -100,34 +82,16 @@ void ReadShelfBook(const ShelfBook& book) {
 void RunShelf(const std::string& name, const std::vector<ShelfBook>& books) {
   StartUp();
   OpenSound();
-  ShelfPage page = PageAt(0, books.size());
-  int16_t choice = 1;
+  PagedMenu menu(books.size(), "MORE BOOKS");
   for (;;) {
-    BarPaper = StartScheme().bar_paper;
-    BarInk = StartScheme().bar_ink;
-    MessageLines[1].Assign(name);
-    MessageLines[2].Assign(BooksText(books.size()));
-    ShowTitleBox();
-
-    const int entries = page.entries();
-    MenuChoice = choice;
-    ChooseEntry(entries, false, [&] {
-      for (size_t i = 0; i < page.shown; ++i) MessageLines[i + 1].Assign(books[page.first + i].title);
-      if (page.more) MessageLines[entries - 1].Assign("MORE BOOKS");
-      MessageLines[entries].Assign("QUIT");
-    });
-
-    if (CurrentKey == KeyEsc) break;
-    choice = MenuChoice;
-    PopScreen();
-    if (MenuChoice > entries) continue;  // a blank cell
-    if (page.more && MenuChoice == entries - 1) {
-      const size_t next = page.first + page.shown;
-      page = PageAt(next < books.size() ? next : 0, books.size());
-      choice = 1;
-      continue;
-    }
-    ReadShelfBook(books[page.first + static_cast<size_t>(MenuChoice) - 1]);
+    const std::optional<size_t> chosen = menu.Choose(
+        [&] {
+          MessageLines[1].Assign(name);
+          MessageLines[2].Assign(BooksText(books.size()));
+        },
+        [&](size_t item, int line) { MessageLines[line].Assign(books[item].title); });
+    if (!chosen) break;
+    ReadShelfBook(books[*chosen]);
   }
   CloseSound();
   ShutDown();

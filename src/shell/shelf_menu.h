@@ -11,10 +11,6 @@
 
 namespace quire {
 
-// Books a page of the shelf's menu shows: the menu holds 45 entries with
-// QUIT, and a shelf of more books gives one of them to "MORE BOOKS".
-constexpr size_t ShelfPageBooks = 44;
-
 // Start-up, the shelf until it is left, the closing sweep and ShutDown.
 [[noreturn]] void RunShelf(const std::string& name, const std::vector<ShelfBook>& books);
 
