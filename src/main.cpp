@@ -129,6 +129,7 @@ std::unique_ptr<quire::StateStore> ApplyToReading(const app::RunConfiguration& c
   quire::Preferences.resume = config.resume;
   quire::Preferences.bookmarks = config.bookmarks;
   quire::Preferences.book_search = config.book_search;
+  quire::Preferences.cues = config.cues;
   quire::Preferences.cursor_follow = config.cursor_follow;
   quire::Preferences.mono = config.mono;
   if (config.encoding) quire::Preferences.encoding = config.encoding;

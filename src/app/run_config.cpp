@@ -120,6 +120,7 @@ std::optional<RunConfiguration> ResolveRunConfiguration(const Settings& file, co
   config.resume = values.On("resume");
   config.bookmarks = values.On("bookmarks");
   config.book_search = values.On("book-search");
+  config.cues = values.On("cues");
   config.cursor_follow = values.Get("cursor") == "follow";
   config.alternate_screen = values.On("alternate-screen");
   config.mono = values.Get("colour") == "mono";

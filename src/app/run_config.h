@@ -30,6 +30,7 @@ struct RunConfiguration {
   bool resume = false;
   bool bookmarks = false;
   bool book_search = false;
+  bool cues = false;
   bool cursor_follow = false;
   bool alternate_screen = true;
   bool mono = false;

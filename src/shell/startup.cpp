@@ -62,8 +62,10 @@ void RunBook() {
 
 void RunTextFile(const std::string& path) {
   StartUp();
-  // The first page sounds the opening sweep, and leaving the viewer the
-  // closing one, as for any chapter.
+  // A text file has no configuration to ask for sound: its cues play only
+  // when the reader turned them on, and the sound card is never opened
+  // otherwise. The viewer's T still turns them on for the rest of the run.
+  SoundOn = Preferences.cues;
   ViewTextFile(path);
   ShutDown();
 }

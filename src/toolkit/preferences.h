@@ -13,6 +13,7 @@ struct ReaderPreferences {
   bool bookmarks = false;      // M marks the page, B lists the chapter's marks
   bool cursor_follow = false;  // the hidden cursor rests where a braille display should look
   bool book_search = false;    // a search goes on through the following chapters
+  bool cues = false;           // a text file opened alone plays the sound cues
   bool mono = false;           // no colour: the terminal's own, with bold and reverse for the attributes
   bool secure = false;         // no programs, no printing, no file written but the reading state
   // How every chapter is read; unset, each kind of book has its own way.
