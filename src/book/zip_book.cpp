@@ -67,6 +67,88 @@ bool MakeFolders(const std::string& dir, const std::string& relative) {
   return true;
 }
 
+// An archive's member by the name a book would give it.
+struct Named {
+  std::string name;
+  std::string folded;
+  zip_uint64_t index;
+  bool folder;
+};
+
+// The members a book may hold, and what tells where its BOOK.CFG is.
+struct Listing {
+  std::vector<Named> names;
+  std::set<std::string> tops;  // the first pieces of the names (two at most once one is a folder's)
+  bool at_root = false;        // a BOOK.CFG is at the archive's root
+};
+
+// Every member by the name a book would give it: backslashes read as
+// slashes and a leading slash dropped, as other readers of such archives
+// do. A name with a ".." piece would leave the book, and is never taken.
+Listing ListMembers(zip_t* raw) {
+  Listing listing;
+  const zip_int64_t count = zip_get_num_entries(raw, 0);
+  listing.names.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* n = zip_get_name(raw, static_cast<zip_uint64_t>(i), 0);
+    if (!n || !*n) continue;
+    std::optional<std::string> name = ArchiveName(n);
+    if (!name || name->empty()) continue;
+    std::string folded = Folded(*name);
+    if (folded.rfind("__macosx/", 0) == 0 || folded == "__macosx") continue;  // an archiver's side files
+    const char last = n[std::strlen(n) - 1];
+    const bool folder = last == '/' || last == '\\';
+    const size_t slash = folded.find('/');
+    if (slash != std::string::npos) {
+      if (listing.tops.size() < 2) listing.tops.insert(folded.substr(0, slash + 1));  // two tell there is no one top
+    } else {
+      listing.tops.insert(folder ? folded + "/" : folded);
+    }
+    if (folded == BookConfigName && !folder) listing.at_root = true;
+    listing.names.push_back({std::move(*name), std::move(folded), static_cast<zip_uint64_t>(i), folder});
+  }
+  return listing;
+}
+
+// "" or "Top/": the book's folder in the archive.
+std::string BookFolder(const Listing& listing) {
+  std::string root;
+  if (!listing.at_root && listing.tops.size() == 1 && listing.tops.begin()->back() == '/') {
+    // The book may sit in the one folder that holds everything.
+    const std::string top = *listing.tops.begin();
+    for (const Named& n : listing.names) {
+      if (!n.folder && n.folded == top + std::string(BookConfigName)) root = n.name.substr(0, top.size());
+    }
+  }
+  return root;
+}
+
+// Why a member cannot have its place in the book's tree, or "": the folders
+// and files (folded names) placed so far claim theirs.
+std::string WhyNoPlace(std::string_view relative, std::string_view folded, bool folder,
+                       const std::set<std::string, std::less<>>& folders,
+                       const std::unordered_map<std::string, size_t>& files) {
+  if (LongestPiece(relative) > NAME_MAX) return "a piece of its name is longer than a file's name may be";
+  for (size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {
+    // A place known for a folder is none of a file's.
+    const std::string_view above = folded.substr(0, slash);
+    if (!folders.count(above) && files.count(std::string(above))) {
+      return std::string(relative.substr(0, slash)) + " is a file of the archive";
+    }
+  }
+  if (folder ? files.count(std::string(folded)) : folders.count(folded)) {
+    return folder ? "a file of the archive has its name" : "a folder of the archive has its name";
+  }
+  return "";
+}
+
+// The folders that hold a member placed.
+void AddFoldersAbove(std::string_view folded, std::set<std::string, std::less<>>& folders) {
+  for (size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {
+    if (!folders.count(folded.substr(0, slash))) folders.emplace(folded.substr(0, slash));
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> ArchiveName(std::string_view name) {
@@ -111,78 +193,26 @@ std::unique_ptr<ZipBook> ZipBook::Open(const std::string& path, std::string* err
   book->path_ = path;
   book->archive_ = std::shared_ptr<zip_t>(raw, ZipCloser());
 
-  // Every member by the name a book would give it: backslashes read as
-  // slashes and a leading slash dropped, as other readers of such archives
-  // do. A name with a ".." piece would leave the book, and is never taken.
-  struct Named {
-    std::string name;
-    std::string folded;
-    zip_uint64_t index;
-    bool folder;
-  };
-  const zip_int64_t count = zip_get_num_entries(raw, 0);
-  std::vector<Named> names;
-  names.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
-  std::set<std::string> tops;
-  bool at_root = false;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* n = zip_get_name(raw, static_cast<zip_uint64_t>(i), 0);
-    if (!n || !*n) continue;
-    std::optional<std::string> name = ArchiveName(n);
-    if (!name || name->empty()) continue;
-    std::string folded = Folded(*name);
-    if (folded.rfind("__macosx/", 0) == 0 || folded == "__macosx") continue;  // an archiver's side files
-    const char last = n[std::strlen(n) - 1];
-    const bool folder = last == '/' || last == '\\';
-    const size_t slash = folded.find('/');
-    if (slash != std::string::npos) {
-      if (tops.size() < 2) tops.insert(folded.substr(0, slash + 1));  // two tell there is no one top
-    } else {
-      tops.insert(folder ? folded + "/" : folded);
-    }
-    if (folded == BookConfigName && !folder) at_root = true;
-    names.push_back({std::move(*name), std::move(folded), static_cast<zip_uint64_t>(i), folder});
-  }
-  std::string root;  // "" or "Top/": the book's folder
-  if (!at_root && tops.size() == 1 && tops.begin()->back() == '/') {
-    // The book may sit in the one folder that holds everything.
-    const std::string top = *tops.begin();
-    for (const Named& n : names) {
-      if (!n.folder && n.folded == top + std::string(BookConfigName)) root = n.name.substr(0, top.size());
-    }
-  }
+  const Listing listing = ListMembers(raw);
+  const std::string root = BookFolder(listing);
   // A file and a folder cannot share a place on disk: the first member to
   // claim a place keeps it. Places are told apart without regard to case,
   // as the book's names find them.
   // The files are the keys of folded_.
   std::set<std::string, std::less<>> folders;
-  book->members_.reserve(names.size());
-  book->exact_.reserve(names.size());
-  book->folded_.reserve(names.size());
-  for (const Named& n : names) {
+  book->members_.reserve(listing.names.size());
+  book->exact_.reserve(listing.names.size());
+  book->folded_.reserve(listing.names.size());
+  for (const Named& n : listing.names) {
     if (n.name.size() <= root.size() || n.name.compare(0, root.size(), root) != 0) continue;
     const std::string_view relative = std::string_view(n.name).substr(root.size());
     const std::string_view folded = std::string_view(n.folded).substr(root.size());
-    std::string why;
-    if (LongestPiece(relative) > NAME_MAX) why = "a piece of its name is longer than a file's name may be";
-    for (size_t slash = folded.find('/'); slash != std::string::npos && why.empty();
-         slash = folded.find('/', slash + 1)) {
-      // A place known for a folder is none of a file's.
-      const std::string_view folder = folded.substr(0, slash);
-      if (!folders.count(folder) && book->folded_.count(std::string(folder))) {
-        why = std::string(relative.substr(0, slash)) + " is a file of the archive";
-      }
-    }
-    if (why.empty() && (n.folder ? book->folded_.count(std::string(folded)) : folders.count(folded))) {
-      why = n.folder ? "a file of the archive has its name" : "a folder of the archive has its name";
-    }
+    const std::string why = WhyNoPlace(relative, folded, n.folder, folders, book->folded_);
     if (!why.empty()) {
       book->skipped_.push_back({zip_get_name(raw, n.index, 0), why});
       continue;
     }
-    for (size_t slash = folded.find('/'); slash != std::string::npos; slash = folded.find('/', slash + 1)) {
-      if (!folders.count(folded.substr(0, slash))) folders.emplace(folded.substr(0, slash));
-    }
+    AddFoldersAbove(folded, folders);
     if (n.folder) {
       folders.emplace(folded);
       continue;
