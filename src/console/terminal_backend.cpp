@@ -201,6 +201,50 @@ void UninstallHandlers() {
   }
 }
 
+// The pipe a signal handler writes to, to end the main loop's wait; both
+// ends never block and stay out of child programs.
+bool MakeWakePipe(int fds[2]) {
+  if (pipe(fds) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+    fcntl(fds[i], F_SETFD, FD_CLOEXEC);
+  }
+  return true;
+}
+
+// The terminal now open, for the signal handlers: its descriptors, its
+// modes to give back, the wake pipe, and no signal noted yet.
+void NoteOpened(int in_fd, int out_fd, const termios& saved, const int wake_fds[2]) {
+  g_open = true;
+  g_in_fd = in_fd;
+  g_out_fd = out_fd;
+  g_saved = saved;
+  g_wake_read = wake_fds[0];
+  g_wake_write = wake_fds[1];
+  g_resized = 0;
+  g_suspended = 0;
+  EndSignal = 0;
+}
+
+// The one string that gives the terminal back, from any way out, kept where
+// a signal handler can write it.
+void KeepReset(const TerminalCaps& c, const TerminalOptions& options) {
+  std::string reset = BracketedPasteOff;
+  if (options.mouse) reset += MouseReportsOff;
+  reset += c.sgr0;
+  if (!c.smacs.empty()) reset += c.rmacs;
+  if (!c.rmam.empty()) reset += c.smam;
+  reset += c.cnorm;
+  // The display may have set a scroll region; the whole screen scrolls again.
+  if (c.csr.rfind("\x1b[", 0) == 0) reset += "\x1b[r";
+  // Without an alternate screen, at least leave no reader's page behind.
+  const std::string leave = options.alternate_screen ? c.rmcup : std::string();
+  reset += leave.empty() ? c.clear : leave;
+  if (reset.size() > sizeof g_reset) reset = std::string(BracketedPasteOff) + MouseReportsOff + c.sgr0 + c.cnorm;
+  std::memcpy(g_reset, reset.data(), reset.size());
+  g_reset_length = reset.size();
+}
+
 bool ContainsUtf8(const char* value) {
   if (value == nullptr) return false;
   std::string s(value);
@@ -263,40 +307,11 @@ std::unique_ptr<TerminalBackend> TerminalBackend::OpenOn(int in_fd, int out_fd, 
   chosen.mono = options.mono || !caps.ShowsColour();
 
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
-  for (int fd : pipe_fds) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
+  if (!MakeWakePipe(pipe_fds)) return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
 
   std::unique_ptr<TerminalBackend> backend(new TerminalBackend(in_fd, out_fd, chosen, std::move(caps), saved));
-  g_open = true;
-  g_in_fd = in_fd;
-  g_out_fd = out_fd;
-  g_saved = saved;
-  g_wake_read = pipe_fds[0];
-  g_wake_write = pipe_fds[1];
-  g_resized = 0;
-  g_suspended = 0;
-  EndSignal = 0;
-
-  // The one string that gives the terminal back, from any way out.
-  const TerminalCaps& c = backend->output_.caps();
-  std::string reset = BracketedPasteOff;
-  if (options.mouse) reset += MouseReportsOff;
-  reset += c.sgr0;
-  if (!c.smacs.empty()) reset += c.rmacs;
-  if (!c.rmam.empty()) reset += c.smam;
-  reset += c.cnorm;
-  // The display may have set a scroll region; the whole screen scrolls again.
-  if (c.csr.rfind("\x1b[", 0) == 0) reset += "\x1b[r";
-  // Without an alternate screen, at least leave no reader's page behind.
-  const std::string leave = options.alternate_screen ? c.rmcup : std::string();
-  reset += leave.empty() ? c.clear : leave;
-  if (reset.size() > sizeof g_reset) reset = std::string(BracketedPasteOff) + MouseReportsOff + c.sgr0 + c.cnorm;
-  std::memcpy(g_reset, reset.data(), reset.size());
-  g_reset_length = reset.size();
-
+  NoteOpened(in_fd, out_fd, saved, pipe_fds);
+  KeepReset(backend->output_.caps(), options);
   InstallHandlers();
   if (!g_atexit_registered) {
     std::atexit(AtExit);
