@@ -202,6 +202,13 @@ void LineRecorder::Record(uint64_t index, const char* text, size_t size, bool cu
   prev_blank_ = false;
 }
 
+// The next n bytes of a line that runs across feeds: its first KeptBytes
+// are kept, the rest only counted.
+inline void LineRecorder::KeepHead(const char* from, size_t n) {
+  if (head_.size() < KeptBytes) head_.append(from, std::min(n, KeptBytes - head_.size()));
+  head_length_ += n;
+}
+
 [[gnu::always_inline]] inline void LineRecorder::EndLine(const char* from, const char* to) {
   const auto n = static_cast<size_t>(to - from);
   if (!in_partial_) {
@@ -209,12 +216,22 @@ void LineRecorder::Record(uint64_t index, const char* text, size_t size, bool cu
     OnLine(from, std::min(n, KeptBytes), n > KeptBytes);
     return;
   }
-  if (head_.size() < KeptBytes) head_.append(from, std::min(n, KeptBytes - head_.size()));
-  head_length_ += n;
+  KeepHead(from, n);
   OnLine(head_.data(), head_.size(), head_length_ > KeptBytes);
   head_.clear();
   head_length_ = 0;
   in_partial_ = false;
+}
+
+// A 26 at `brk`, offset `at`: the text ends there. The line it cuts short
+// is a line, an empty one none.
+inline void LineRecorder::EndText(const char* p, const char* brk, uint64_t at) {
+  if (!skipping_ && (in_partial_ || brk > p)) EndLine(p, brk);
+  out_.text_ended = true;
+  out_.end = at;
+  if (end_pending_) out_.records.back().end = out_.end;
+  end_pending_ = false;
+  done_ = true;
 }
 
 bool LineRecorder::Feed(const char* data, size_t size) {
@@ -243,13 +260,7 @@ bool LineRecorder::Feed(const char* data, size_t size) {
         // Before p: the LF of a CR LF already passed.
         if (brk < p || !IsLineByte(c)) continue;
         if (c == 26) {
-          // A line cut short by the end of the text is a line, an empty one none.
-          if (!skipping_ && (in_partial_ || brk > p)) EndLine(p, brk);
-          out_.text_ended = true;
-          out_.end = offset(brk);
-          if (end_pending_) out_.records.back().end = out_.end;
-          end_pending_ = false;
-          done_ = true;
+          EndText(p, brk, offset(brk));
           return false;
         }
         if (!skipping_) EndLine(p, brk);
@@ -271,9 +282,7 @@ bool LineRecorder::Feed(const char* data, size_t size) {
   }
   if (p < end && !skipping_) {
     // The line runs on into the next feed.
-    const auto n = static_cast<size_t>(end - p);
-    if (head_.size() < KeptBytes) head_.append(p, std::min(n, KeptBytes - head_.size()));
-    head_length_ += n;
+    KeepHead(p, static_cast<size_t>(end - p));
     in_partial_ = true;
   }
   pos_ += size;

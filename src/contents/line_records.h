@@ -64,7 +64,9 @@ class LineRecorder {
 
  private:
   bool StartLine(uint64_t start);
+  void KeepHead(const char* from, size_t n);
   void EndLine(const char* from, const char* to);
+  void EndText(const char* p, const char* brk, uint64_t at);
   void OnLine(const char* text, size_t size, bool cut);
   void Record(uint64_t index, const char* text, size_t size, bool cut);
   bool Notable(const char* text, size_t size, bool cut);
