@@ -174,27 +174,15 @@ class ChapterWriter final : public MarkupSink {
       in_title_ = true;
     }
     if (dropped_ > 0 || IsDropped(name)) {
-      frame.dropped = true;
-      ++dropped_;
+      Drop(frame);
       return;
     }
     const std::string_view id = AttributeValue(attributes, "id");
-    // A note is read into a flow of its own, hidden or not.
-    if (!id.empty() && note_.empty()) {
-      const auto number = numbers_.find(id);
-      if (number != numbers_.end()) {
-        frame.note = true;
-        note_ = id;
-        saved_ = std::move(flow_);
-        flow_ = Flow();
-        ++gathering_;
-        flow_.ids.emplace_back(id);
-        return;  // what the note element itself is matters no more
-      }
-    }
+    // A note is read into a flow of its own, hidden or not; what the note
+    // element itself is matters no more.
+    if (!id.empty() && note_.empty() && StartNote(id, frame)) return;
     if (!frame.note && IsHidden(attributes)) {
-      frame.dropped = true;
-      ++dropped_;
+      Drop(frame);
       return;
     }
     if (!id.empty()) flow_.ids.emplace_back(id);
@@ -202,49 +190,7 @@ class ChapterWriter final : public MarkupSink {
       StartInTable(name, frame);
       if (frame.dropped) return;
     }
-
-    if (name == "br") {
-      LineBreak();
-    } else if (name == "img" || name == "image") {
-      const std::string alt = Squeezed(AttributeValue(attributes, "alt"));
-      AddText(alt.empty() ? "[image]" : "[image: " + alt + "]", true);
-    } else if (name == "hr") {
-      Break(true);
-      AddText(SceneBreak, true);
-      Break(true);
-    } else if (name == "a") {
-      StartLink(attributes, frame);
-    } else if (name == "table") {
-      StartTable(frame);
-    } else if (name == "ul" || name == "ol" || name == "menu" || name == "dir") {
-      StartList(name, attributes, frame);
-    } else if (name == "li") {
-      StartItem(attributes, frame);
-    } else if (name == "dd") {
-      Break(false);
-      frame.indent = flow_.indent;
-      flow_.indent += DefinitionIndent;
-      frame.break_after = Gap::Line;
-    } else if (name == "dt") {
-      Break(false);
-      frame.break_after = Gap::Line;
-    } else if (IsBlock(name)) {
-      // Paragraphs inside a list item follow its bullet without a blank line.
-      const bool in_item = flow_.items > 0 && (name == "p" || name == "div");
-      Break(!in_item);
-      frame.break_after = in_item ? Gap::Line : Gap::Blank;
-      if (name == "blockquote") {
-        frame.indent = flow_.indent;
-        flow_.indent += QuoteIndent;
-      } else if (name == "pre") {
-        frame.pre = true;
-        ++pre_;
-        pre_start_ = true;
-      } else if (IsHeading(name)) {
-        frame.heading = true;
-        ++flow_.headings;
-      }
-    }
+    StartShown(name, attributes, frame);
   }
 
   void Text(std::string_view text) override {
@@ -513,6 +459,76 @@ class ChapterWriter final : public MarkupSink {
     }
   }
 
+  // An element whose content is not shown, nor that of anything in it.
+  void Drop(Frame& frame) {
+    frame.dropped = true;
+    ++dropped_;
+  }
+
+  // The element with this id is a note: read into a flow of its own. False
+  // when it is none.
+  bool StartNote(std::string_view id, Frame& frame) {
+    const auto number = numbers_.find(id);
+    if (number == numbers_.end()) return false;
+    frame.note = true;
+    note_ = id;
+    saved_ = std::move(flow_);
+    flow_ = Flow();
+    ++gathering_;
+    flow_.ids.emplace_back(id);
+    return true;
+  }
+
+  // What an element that is shown does to the lines, by its name.
+  void StartShown(std::string_view name, std::span<const Attribute> attributes, Frame& frame) {
+    if (name == "br") {
+      LineBreak();
+    } else if (name == "img" || name == "image") {
+      const std::string alt = Squeezed(AttributeValue(attributes, "alt"));
+      AddText(alt.empty() ? "[image]" : "[image: " + alt + "]", true);
+    } else if (name == "hr") {
+      Break(true);
+      AddText(SceneBreak, true);
+      Break(true);
+    } else if (name == "a") {
+      StartLink(attributes, frame);
+    } else if (name == "table") {
+      StartTable(frame);
+    } else if (name == "ul" || name == "ol" || name == "menu" || name == "dir") {
+      StartList(name, attributes, frame);
+    } else if (name == "li") {
+      StartItem(attributes, frame);
+    } else if (name == "dd") {
+      Break(false);
+      frame.indent = flow_.indent;
+      flow_.indent += DefinitionIndent;
+      frame.break_after = Gap::Line;
+    } else if (name == "dt") {
+      Break(false);
+      frame.break_after = Gap::Line;
+    } else if (IsBlock(name)) {
+      StartBlock(name, frame);
+    }
+  }
+
+  void StartBlock(std::string_view name, Frame& frame) {
+    // Paragraphs inside a list item follow its bullet without a blank line.
+    const bool in_item = flow_.items > 0 && (name == "p" || name == "div");
+    Break(!in_item);
+    frame.break_after = in_item ? Gap::Line : Gap::Blank;
+    if (name == "blockquote") {
+      frame.indent = flow_.indent;
+      flow_.indent += QuoteIndent;
+    } else if (name == "pre") {
+      frame.pre = true;
+      ++pre_;
+      pre_start_ = true;
+    } else if (IsHeading(name)) {
+      frame.heading = true;
+      ++flow_.headings;
+    }
+  }
+
   void StartList(std::string_view name, std::span<const Attribute> attributes, Frame& frame) {
     Break(flow_.items == 0);
     frame.list = true;
@@ -549,14 +565,12 @@ class ChapterWriter final : public MarkupSink {
     const auto number = numbers_.find(target);
     // Inside a note, the link back to where it is referred to goes.
     if (!note_.empty() && (IsBacklink(attributes) || anchors_.count(target))) {
-      frame.dropped = true;
-      ++dropped_;
+      Drop(frame);
       return;
     }
     if (number != numbers_.end()) {
       AddText("[" + std::to_string(number->second) + "]", false);
-      frame.dropped = true;
-      ++dropped_;
+      Drop(frame);
       return;
     }
     // A reference to a note in another file keeps its own mark, bracketed.
