@@ -288,13 +288,9 @@ void SlidesUnreadInBulk(const std::string_view* upper_text, uint64_t limit, int6
   if (passing == 0) return;
   const uint64_t passed = passing * SlideLines;
   const uint64_t to_window = passed - KeptSlots;  // lines before the window these slides keep
-  auto mark = recent.rend();
-  for (auto m = recent.rbegin(); m != recent.rend(); ++m) {
-    if (m->lines_before < to_window) {
-      mark = m;
-      break;
-    }
-  }
+  // The latest mark with fewer lines before it than the window's start.
+  const auto mark = std::find_if(recent.rbegin(), recent.rend(),
+                                 [to_window](const ChunkMark& m) { return m.lines_before < to_window; });
   if (mark == recent.rend()) return;
   ChapterFile.Seek(mark->begin);
   const uint64_t to_skip = to_window - mark->lines_before;
