@@ -75,19 +75,19 @@ class NavigationReader final : public MarkupSink {
     } else if ((name == "a" || name == "span") && !labelled_.empty() && !labelled_.back()) {
       labelled_.back() = true;
       label_depth_ = 1;
-      Target& t = targets.emplace_back();
+      Target& t = targets_.emplace_back();
       const std::string_view href = AttributeValue(attributes, "href");
       if (name == "a" && !href.empty()) t.path = ResolveReference(path_, href, &t.fragment);
-      entries.push_back({"", list_depth_ - 1, NoSpineItem, ""});
+      entries_.push_back({"", list_depth_ - 1, NoSpineItem, ""});
     }
   }
   void Text(std::string_view text) override {
-    if (label_depth_ > 0) entries.back().label.append(text);
+    if (label_depth_ > 0) entries_.back().label.append(text);
   }
   void End(std::string_view name) override {
     if (nav_depth_ == 0) return;
     if (label_depth_ > 0) {
-      if (--label_depth_ == 0) entries.back().label = Squeezed(entries.back().label);
+      if (--label_depth_ == 0) entries_.back().label = Squeezed(entries_.back().label);
       return;
     }
     if (name == "nav") {
@@ -99,10 +99,14 @@ class NavigationReader final : public MarkupSink {
     }
   }
 
-  std::vector<ContentsEntry> entries;
-  std::vector<Target> targets;
+  // The entries read, resolved against the package's spine.
+  std::vector<ContentsEntry> Contents(const Package& package) {
+    return Resolved(std::move(entries_), targets_, package);
+  }
 
  private:
+  std::vector<ContentsEntry> entries_;
+  std::vector<Target> targets_;
   std::string_view path_;
   int nav_depth_ = 0;           // nesting of nav elements inside the toc's
   bool done_ = false;           // the toc was read: later navs are others
@@ -119,14 +123,14 @@ class NcxReader final : public MarkupSink {
     if (name == "navmap") in_map_ = true;
     if (!in_map_) return;
     if (name == "navpoint") {
-      open_.push_back(entries.size());
-      entries.push_back({"", static_cast<int>(open_.size()) - 1, NoSpineItem, ""});
-      targets.emplace_back();
-    } else if (name == "text" && !open_.empty() && entries[open_.back()].label.empty()) {
+      open_.push_back(entries_.size());
+      entries_.push_back({"", static_cast<int>(open_.size()) - 1, NoSpineItem, ""});
+      targets_.emplace_back();
+    } else if (name == "text" && !open_.empty() && entries_[open_.back()].label.empty()) {
       in_text_ = true;
       text_entry_ = open_.back();
-    } else if (name == "content" && !open_.empty() && targets[open_.back()].path.empty()) {
-      Target& t = targets[open_.back()];
+    } else if (name == "content" && !open_.empty() && targets_[open_.back()].path.empty()) {
+      Target& t = targets_[open_.back()];
       t.path = ResolveReference(path_, AttributeValue(attributes, "src"), &t.fragment);
     }
   }
@@ -137,17 +141,21 @@ class NcxReader final : public MarkupSink {
     if (name == "navmap") in_map_ = false;
     if (name == "text" && in_text_) {
       in_text_ = false;
-      entries[text_entry_].label = Squeezed(label_);
+      entries_[text_entry_].label = Squeezed(label_);
       label_.clear();
     } else if (name == "navpoint" && !open_.empty()) {
       open_.pop_back();
     }
   }
 
-  std::vector<ContentsEntry> entries;
-  std::vector<Target> targets;
+  // The entries read, resolved against the package's spine.
+  std::vector<ContentsEntry> Contents(const Package& package) {
+    return Resolved(std::move(entries_), targets_, package);
+  }
 
  private:
+  std::vector<ContentsEntry> entries_;
+  std::vector<Target> targets_;
   std::string_view path_;
   bool in_map_ = false;
   bool in_text_ = false;
@@ -162,14 +170,14 @@ std::vector<ContentsEntry> ReadNavigation(std::string_view bytes, std::string_vi
                                           bool& damaged) {
   NavigationReader reader(path);
   damaged = ParseXml(bytes, reader) == Parsed::Damaged;
-  return Resolved(std::move(reader.entries), reader.targets, package);
+  return reader.Contents(package);
 }
 
 std::vector<ContentsEntry> ReadNcx(std::string_view bytes, std::string_view path, const Package& package,
                                    bool& damaged) {
   NcxReader reader(path);
   damaged = ParseXml(bytes, reader) == Parsed::Damaged;
-  return Resolved(std::move(reader.entries), reader.targets, package);
+  return reader.Contents(package);
 }
 
 std::vector<ContentsEntry> SpineContents(const Package& package) {

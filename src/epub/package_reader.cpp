@@ -76,17 +76,19 @@ class ContainerReader final : public MarkupSink {
     if (path.empty()) return;
     if (type == "application/oebps-package+xml" && !typed_) {
       typed_ = true;
-      found = path;
-    } else if (found.empty()) {
-      found = path;
+      found_ = path;
+    } else if (found_.empty()) {
+      found_ = path;
     }
   }
   void Text(std::string_view) override {}
   void End(std::string_view) override {}
 
-  std::string found;
+  // The package's path as the container names it, or "".
+  const std::string& found() const { return found_; }
 
  private:
+  std::string found_;
   bool typed_ = false;
 };
 
@@ -237,7 +239,7 @@ std::string ResolveReference(std::string_view from, std::string_view reference, 
 std::string PackagePathIn(std::string_view container) {
   ContainerReader reader;
   ParseXml(container, reader);
-  return ResolveReference("", reader.found);
+  return ResolveReference("", reader.found());
 }
 
 bool ReadPackageFile(std::string_view bytes, std::string_view path, Package& package) {
