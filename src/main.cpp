@@ -11,6 +11,7 @@
 #include "app/run_config.h"
 #include "app/settings.h"
 #include "check/book_check.h"
+#include "check/text_listing.h"
 #include "console/backend.h"
 #include "console/terminal_backend.h"
 #include "shell/build_info.h"
@@ -50,12 +51,23 @@ int ShowVersion() {
   return 0;
 }
 
+// quire --check on a text file: its title lines and chapters, one a line;
+// a listing is no finding, so the status is 0 unless the file cannot be read.
+int ListTextFile(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string error;
+  if (!quire::ListTextContents(path, &lines, &error)) return Fail(error, 2);
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
 // quire --check: the findings on standard output, one a line; exit status
 // 0 when there are none, 1 when there are, 2 when the book cannot be
-// looked at.
+// looked at. A text file is listed instead.
 int CheckForAuthor(const app::CommandLine& line) {
   std::string book = line.path.empty() ? "." : line.path;
   if (line.sample) book = quire::InstalledSampleBook();
+  if (!book.empty() && quire::IsTextFile(book)) return ListTextFile(book);
   std::vector<std::string> findings;
   std::string error;
   if (book.empty() || !quire::CheckBook(book, &findings, &error)) {
@@ -130,6 +142,7 @@ std::unique_ptr<quire::StateStore> ApplyToReading(const app::RunConfiguration& c
   quire::Preferences.bookmarks = config.bookmarks;
   quire::Preferences.book_search = config.book_search;
   quire::Preferences.cues = config.cues;
+  quire::Preferences.contents = config.contents;
   quire::Preferences.cursor_follow = config.cursor_follow;
   quire::Preferences.mono = config.mono;
   if (config.encoding) quire::Preferences.encoding = config.encoding;

@@ -7,7 +7,7 @@ namespace quire::app {
 namespace {
 
 // clang-format off
-constexpr std::array<Option, 16> Table{{
+constexpr std::array<Option, 17> Table{{
     {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, VariableRule::None, "show this help and exit", nullptr, false},
     {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr, VariableRule::None,
      "show the version and the files in use, and exit", nullptr, false},
@@ -27,6 +27,8 @@ constexpr std::array<Option, 16> Table{{
      "M marks the page; B lists the marks, D deletes one", "no bookmarks: the viewer ignores M and B", false},
     {"book-search", '\0', OptionKind::Switch, {"on", "off"}, "off", "book-search", nullptr, VariableRule::None,
      "a search goes on through the next chapters", "a search stays in its chapter", false},
+    {"contents", '\0', OptionKind::Switch, {"on", "off"}, "on", "contents", nullptr, VariableRule::None,
+     "a text file of chapters opens at their menu", "open every text file straight in the viewer", false},
     {"cues", '\0', OptionKind::Switch, {"on", "off"}, "off", "cues", nullptr, VariableRule::None,
      "a text file opened alone plays the sound cues", "a text file plays no cue; a book's own sound line decides", false},
     {"cursor", '\0', OptionKind::Choice, {"hidden", "follow"}, "hidden", "cursor", nullptr, VariableRule::None,

@@ -121,6 +121,7 @@ std::optional<RunConfiguration> ResolveRunConfiguration(const Settings& file, co
   config.bookmarks = values.On("bookmarks");
   config.book_search = values.On("book-search");
   config.cues = values.On("cues");
+  config.contents = values.On("contents");
   config.cursor_follow = values.Get("cursor") == "follow";
   config.alternate_screen = values.On("alternate-screen");
   config.mono = values.Get("colour") == "mono";

@@ -31,6 +31,7 @@ struct RunConfiguration {
   bool bookmarks = false;
   bool book_search = false;
   bool cues = false;
+  bool contents = true;
   bool cursor_follow = false;
   bool alternate_screen = true;
   bool mono = false;

@@ -58,10 +58,12 @@ ChapterView ViewOfEntry(int entry) {
   return view;
 }
 
-// Shows the text open in ChapterFile in the viewer; false when its bytes
-// turned out damaged on the way, in which case the view is taken down (the
-// file closed, its boxes gone) instead of showing a shorter text.
-bool ViewOpenChapter(const ChapterView& view) {
+// The place of the book's entry being viewed.
+void KeepEntryPlace(int64_t top_line) { RememberPlace(ChapterIndex, top_line); }
+
+}  // namespace
+
+bool ViewOpenChapter(const ChapterView& view, const std::function<void(int64_t top_line)>& keep_place) {
   ReserveLineBuffer();
   ShowWhileLoading = 1;
   const int16_t depth = ScreenDepth;
@@ -76,14 +78,12 @@ bool ViewOpenChapter(const ChapterView& view) {
     // Ended from inside the view (the break key, a signal, the terminal
     // gone): the page last shown is kept on the way out. Still on its way
     // to the page it reopens on, the chapter keeps that page.
-    RememberPlace(ChapterIndex, ViewedTopLine());
+    keep_place(ViewedTopLine());
     throw;
   }
   ReleaseLineBuffer();
   return whole;
 }
-
-}  // namespace
 
 void OpenChapter() {
   const std::string_view name = ChapterFiles[ChapterIndex].view();
@@ -118,7 +118,7 @@ void OpenChapter() {
   ChapterView view = ViewOfEntry(ChapterIndex);
   view.entry_count = EntryCount;
   view.open_entry = OpenForBookSearch;
-  if (!ViewOpenChapter(view)) {
+  if (!ViewOpenChapter(view, KeepEntryPlace)) {
     OpenSound();
     ShowCannotRead();
     return;
@@ -150,7 +150,7 @@ void ViewTextFile(const std::string& path) {
   // Most text files people hold today are UTF-8 or Latin-1; unless the
   // reader says otherwise each is read as what its bytes show it to be.
   view.encoding = EncodingChoice::Auto;
-  if (ViewOpenChapter(view)) RememberPlace(ChapterIndex, PageTopLine());
+  if (ViewOpenChapter(view, KeepEntryPlace)) RememberPlace(ChapterIndex, PageTopLine());
 }
 
 void ShowCannotRead() { ShowCannotReadFile(ChapterFiles[ChapterIndex].str()); }

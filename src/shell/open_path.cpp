@@ -11,6 +11,7 @@
 #include "book/config_file.h"
 #include "shell/shelf_menu.h"
 #include "shell/startup.h"
+#include "shell/text_book.h"
 #include "state/reading_state.h"
 #include "text/chapter_source.h"
 #include "text/text_file.h"
@@ -86,7 +87,7 @@ void RunReading(const Reading& reading) {
       ActiveBook = reading.archive.get();
       break;
     case Reading::Kind::TextFile:
-      RunTextFile(reading.path);
+      RunText(reading.path);
   }
   RunBook();
 }

@@ -18,10 +18,10 @@ bool Active() { return Preferences.resume && ReadingState != nullptr; }
 
 // The entry a place names, when the menu still has its chapter there or
 // elsewhere; 0 when it has not.
-int EntryOf(const ReadingPlace& place) {
-  auto holds = [&](int entry) { return ChapterFiles[entry].view() == place.chapter; };
-  if (place.entry >= 1 && place.entry < EntryCount && holds(place.entry)) return place.entry;
-  for (int entry = 1; entry < EntryCount; ++entry) {
+int EntryOf(const ReadingPlace& place, int chapters, const ChapterNameOf& name_of) {
+  auto holds = [&](int entry) { return name_of(entry) == place.chapter; };
+  if (place.entry >= 1 && place.entry <= chapters && holds(place.entry)) return place.entry;
+  for (int entry = 1; entry <= chapters; ++entry) {
     if (holds(entry)) return entry;
   }
   return 0;
@@ -30,17 +30,22 @@ int EntryOf(const ReadingPlace& place) {
 }  // namespace
 
 void ResumeAtStart() {
+  const int entry = ResumeAtStart(EntryCount - 1, [](int e) { return ChapterFiles[e].str(); });
+  if (entry != 0) MenuChoice = static_cast<int16_t>(entry);
+}
+
+int ResumeAtStart(int chapters, const ChapterNameOf& name_of) {
   remembered.reset();
-  if (!Active()) return;
+  if (!Active()) return 0;
   const StateRecords records = ReadingState->Load(nullptr);
   const auto place = std::find_if(records.places.begin(), records.places.end(),
                                   [](const ReadingPlace& p) { return p.book == BookKey; });
-  if (place == records.places.end()) return;
-  const int entry = EntryOf(*place);
-  if (entry == 0) return;
+  if (place == records.places.end()) return 0;
+  const int entry = EntryOf(*place, chapters, name_of);
+  if (entry == 0) return 0;
   remembered = *place;
   remembered->entry = entry;
-  MenuChoice = static_cast<int16_t>(entry);
+  return entry;
 }
 
 int64_t ResumeTopLine(int entry) {
@@ -48,9 +53,11 @@ int64_t ResumeTopLine(int entry) {
   return remembered->top_line;
 }
 
-void RememberPlace(int entry, int64_t top_line) {
+void RememberPlace(int entry, int64_t top_line) { RememberPlace(entry, ChapterFiles[entry].str(), top_line); }
+
+void RememberPlace(int entry, const std::string& chapter, int64_t top_line) {
   if (!Active()) return;
-  remembered = ReadingPlace{BookKey, entry, ChapterFiles[entry].str(), std::max<int64_t>(1, top_line)};
+  remembered = ReadingPlace{BookKey, entry, chapter, std::max<int64_t>(1, top_line)};
   const ReadingPlace place = *remembered;
   std::string problem;
   const bool ok = ReadingState->Update(

@@ -48,4 +48,17 @@ uint64_t FileRangeSource::SizeNow() const {
   return size <= begin_ ? 0 : std::min(size - begin_, length_);
 }
 
+size_t JoinedSource::ReadAt(uint64_t offset, char* into, size_t size) {
+  size_t done = 0;
+  if (offset < first_size_) {
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, first_size_ - offset));
+    done = first_->ReadAt(offset, into, wanted);
+    // A first piece cut short ends the text there, as a file's end would.
+    if (done < wanted) return done;
+  }
+  if (done == size) return done;
+  const uint64_t at = offset + done - first_size_;
+  return done + second_->ReadAt(at, into + done, size - done);
+}
+
 }  // namespace quire

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quire {
 
@@ -75,6 +76,23 @@ class FileRangeSource : public ChapterSource {
   std::string path_;
   uint64_t begin_;
   uint64_t length_;
+};
+
+// The bytes of one source followed by those of another, read as one text:
+// two separate pieces of a file (its opening and its closing) shown as one.
+class JoinedSource : public ChapterSource {
+ public:
+  // `first_size`: the bytes the first source holds.
+  JoinedSource(std::unique_ptr<ChapterSource> first, uint64_t first_size, std::unique_ptr<ChapterSource> second)
+      : first_(std::move(first)), first_size_(first_size), second_(std::move(second)) {}
+
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override;
+  bool ConcurrentReads() const override { return first_->ConcurrentReads() && second_->ConcurrentReads(); }
+
+ private:
+  std::unique_ptr<ChapterSource> first_;
+  uint64_t first_size_;
+  std::unique_ptr<ChapterSource> second_;
 };
 
 }  // namespace quire

@@ -16,6 +16,7 @@ struct ReaderPreferences {
   bool cues = false;           // a text file opened alone plays the sound cues
   bool mono = false;           // no colour: the terminal's own, with bold and reverse for the attributes
   bool secure = false;         // no programs, no printing, no file written but the reading state
+  bool contents = true;        // a text file whose chapters are found opens at its chapter menu
   // How every chapter is read; unset, each kind of book has its own way.
   std::optional<EncodingChoice> encoding;
 };

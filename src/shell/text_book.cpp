@@ -1,0 +1,209 @@
+#include "shell/text_book.h"
+
+#include <memory>
+#include <optional>
+
+#include "book/line_feed_text.h"
+#include "shell/chapter_menu.h"
+#include "shell/dispatch.h"
+#include "shell/resume.h"
+#include "shell/startup.h"
+#include "text/chapter_source.h"
+#include "text/text_file.h"
+#include "toolkit/boxes.h"
+#include "toolkit/preferences.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/page_place.h"
+
+namespace quire {
+
+namespace {
+
+// The widest line a one-column menu or the title box draws whole on 80
+// columns: its frame and margins take the other five.
+constexpr size_t LabelCells = 75;
+constexpr const char* AboutLabel = "About this file";
+
+// The text being read, for the search that goes on through its chapters.
+struct OpenTextBook {
+  std::string path;
+  std::string name;  // the file's name
+  const Contents* contents = nullptr;
+  TextEncoding encoding = TextEncoding::Cp437;
+  size_t items = 0;  // menu items: the entries, and About when framed
+  int viewed = 0;    // the entry being viewed, from 1
+};
+OpenTextBook* Reading = nullptr;
+
+// Sets Reading for as long as the book is read, however that ends.
+class ReadingScope {
+ public:
+  explicit ReadingScope(OpenTextBook* book) { Reading = book; }
+  ~ReadingScope() { Reading = nullptr; }
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+};
+
+EncodingChoice ChoiceOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return EncodingChoice::Utf8;
+    case TextEncoding::Latin1:
+      return EncodingChoice::Latin1;
+    case TextEncoding::Cp437:
+      break;
+  }
+  return EncodingChoice::Cp437;
+}
+
+bool IsAbout(const OpenTextBook& book, size_t index) { return index == book.contents->entries.size(); }
+
+// ChapterFile on menu item `index`: a chapter's byte range of the file, or
+// the frame's header followed by its footer.
+bool OpenItem(const OpenTextBook& book, size_t index) {
+  const Contents& contents = *book.contents;
+  std::unique_ptr<ChapterSource> source;
+  if (IsAbout(book, index)) {
+    auto header = FileRangeSource::Open(book.path, contents.header.begin, contents.header.size());
+    auto footer = FileRangeSource::Open(book.path, contents.footer.begin, contents.footer.size());
+    if (header && footer)
+      source = std::make_unique<JoinedSource>(std::move(header), contents.header.size(), std::move(footer));
+  } else {
+    const TextRange range = contents.ChapterRange(index);
+    source = FileRangeSource::Open(book.path, range.begin, range.size());
+  }
+  if (!source) return false;
+  ChapterFile.Open(LineFeedText(std::move(source)), book.path);
+  return true;
+}
+
+// For a search that goes on through the chapters: entry `entry` opened.
+std::optional<std::string> OpenForSearch(int entry) {
+  if (!Reading || entry < 1 || !OpenItem(*Reading, static_cast<size_t>(entry) - 1)) return std::nullopt;
+  Reading->viewed = entry;
+  return TextChapterKey(Reading->name, *Reading->contents, static_cast<size_t>(entry) - 1);
+}
+
+void KeepViewedPlace(int64_t top_line) {
+  if (!Reading) return;
+  const size_t index = static_cast<size_t>(Reading->viewed) - 1;
+  RememberPlace(Reading->viewed, TextChapterKey(Reading->name, *Reading->contents, index), top_line);
+}
+
+// Item `index` in the viewer until the reader leaves it; the entry viewed
+// last (a search may have moved on) is left in book.viewed.
+void ViewItem(OpenTextBook& book, size_t index) {
+  book.viewed = static_cast<int>(index) + 1;
+  if (!OpenItem(book, index)) {
+    OpenSound();
+    ShowCannotReadFile(book.name);
+    return;
+  }
+  ChapterView view;
+  view.entry = book.viewed;
+  view.open_at_top_line = ResumeTopLine(book.viewed);
+  view.bookmark_chapter = TextChapterKey(book.name, *book.contents, index);
+  view.encoding = ChoiceOf(book.encoding);
+  if (!IsAbout(book, index)) {
+    // A search goes on through the chapters, never into the frame.
+    view.entry_count = static_cast<int>(book.contents->entries.size()) + 1;
+    view.open_entry = OpenForSearch;
+  }
+  BarPaper = StartScheme().bar_paper;
+  BarInk = StartScheme().bar_ink;
+  if (ViewOpenChapter(view, KeepViewedPlace)) {
+    KeepViewedPlace(PageTopLine());
+  } else {
+    OpenSound();
+    ShowCannotReadFile(book.name);
+  }
+}
+
+// The title box's lines: the title lines decoded, else the file's name.
+void WriteTitle(const OpenTextBook& book) {
+  EmptyMessageLines();
+  const std::vector<TitleLine>& lines = book.contents->title_lines;
+  if (lines.empty()) MessageLines[1].Assign(book.name);
+  static constexpr const char* Lead[] = {"", "by ", "translated by ", "edited by "};
+  for (size_t i = 0; i < lines.size() && i < 3; ++i) {
+    const std::string text = Lead[static_cast<int>(lines[i].field)] + DecodeText(lines[i].text, book.encoding);
+    MessageLines[i + 1].Assign(text.size() > LabelCells ? text.substr(0, LabelCells - 3) + "..." : text);
+  }
+}
+
+// The room an entry has in a menu of `entries` entries: one column gives
+// it the whole width, two or three columns a share of it.
+size_t CellsFor(int entries) {
+  if (entries <= 14) return LabelCells;
+  if (entries <= 26) return 36;
+  return 22;
+}
+
+// Menu item `item` in MessageLines[line], on a page of `entries` entries.
+void WriteItem(const OpenTextBook& book, size_t item, int line, int entries) {
+  if (IsAbout(book, item)) {
+    MessageLines[line].Assign(AboutLabel);
+  } else {
+    MessageLines[line].Assign(MenuLabel(book.contents->entries[item], book.encoding, CellsFor(entries)));
+  }
+}
+
+}  // namespace
+
+std::string MenuLabel(const ContentsEntry& entry, TextEncoding encoding, size_t width) {
+  std::string label = std::string(2 * static_cast<size_t>(entry.depth), ' ') + DecodeText(entry.label, encoding);
+  if (label.size() > width) label = label.substr(0, width - 3) + "...";
+  return label;
+}
+
+std::string TextChapterKey(const std::string& file_name, const Contents& contents, size_t index) {
+  if (index >= contents.entries.size()) return file_name + " about";
+  return file_name + " line " + std::to_string(contents.entries[index].line);
+}
+
+void RunTextBook(const std::string& path, const Contents& contents) {
+  OpenTextBook book;
+  book.path = path;
+  book.name = path.substr(path.rfind('/') + 1);
+  book.contents = &contents;
+  // The labels are read as the chapters are: as the reader chose, else as
+  // what the text's start shows it to be.
+  if (auto source = FileRangeSource::Open(path)) {
+    book.encoding = ChosenEncoding(Preferences.encoding.value_or(EncodingChoice::Auto), *source);
+  }
+  book.items = contents.entries.size() + (contents.framed() ? 1 : 0);
+  const ReadingScope scope(&book);
+  StartUp();
+  // No configuration asks for sound: the cues play as for any text file,
+  // only when the reader turned them on.
+  SoundOn = Preferences.cues;
+  PagedMenu menu(book.items, "MORE CHAPTERS");
+  const int resumed = ResumeAtStart(static_cast<int>(book.items), [&](int entry) {
+    return TextChapterKey(book.name, contents, static_cast<size_t>(entry) - 1);
+  });
+  if (resumed != 0) menu.ShowItem(static_cast<size_t>(resumed) - 1);
+  OpenSound();
+  for (;;) {
+    const std::optional<size_t> chosen = menu.Choose(
+        [&] { WriteTitle(book); }, [&](size_t item, int line) { WriteItem(book, item, line, menu.page().entries()); });
+    if (!chosen) break;
+    ViewItem(book, *chosen);
+    menu.ShowItem(static_cast<size_t>(book.viewed) - 1);
+    CurrentKey = NoKey;
+  }
+  CloseSound();
+  ShutDown();
+}
+
+void RunText(const std::string& path) {
+  if (Preferences.contents) {
+    if (std::unique_ptr<FileRangeSource> source = FileRangeSource::Open(path)) {
+      const Contents contents = FindContents(*source, TextKindFor(path));
+      if (contents.has_menu()) RunTextBook(path, contents);
+    }
+  }
+  RunTextFile(path);
+}
+
+}  // namespace quire

@@ -1,0 +1,30 @@
+// A single text file whose chapters are found from its headings, read as a
+// book: a title box over its chapter menu, each chapter a byte range of the
+// one file, and the distributor's frame (when it has one) as the menu's
+// last entry, "About this file".
+#pragma once
+
+#include <string>
+
+#include "contents/contents.h"
+#include "text/text_encoding.h"
+
+namespace quire {
+
+// The label a menu entry shows: indented two spaces a level and decoded for
+// the screen; longer than `width` cells, cut and ended by "...".
+std::string MenuLabel(const ContentsEntry& entry, TextEncoding encoding, size_t width);
+
+// The name the place and the bookmarks know chapter `index` by (the About
+// entry when index is the number of entries): the file's name and the
+// heading's line.
+std::string TextChapterKey(const std::string& file_name, const Contents& contents, size_t index);
+
+// Start-up, the menu until Esc or QUIT, the closing sweep and ShutDown.
+[[noreturn]] void RunTextBook(const std::string& path, const Contents& contents);
+
+// A text file as a book when it holds one and contents are on, else
+// straight in the viewer as a book of one chapter.
+[[noreturn]] void RunText(const std::string& path);
+
+}  // namespace quire
