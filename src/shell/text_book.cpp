@@ -10,6 +10,7 @@
 #include "shell/startup.h"
 #include "text/chapter_source.h"
 #include "text/text_file.h"
+#include "text/utf8_check.h"
 #include "toolkit/boxes.h"
 #include "toolkit/preferences.h"
 #include "toolkit/sound.h"
@@ -45,19 +46,38 @@ class ReadingScope {
   ReadingScope& operator=(const ReadingScope&) = delete;
 };
 
-EncodingChoice ChoiceOf(TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf8:
-      return EncodingChoice::Utf8;
-    case TextEncoding::Latin1:
-      return EncodingChoice::Latin1;
-    case TextEncoding::Cp437:
+bool IsAbout(const OpenTextBook& book, size_t index) { return index == book.contents->entries.size(); }
+
+// How the title lines and labels are shown: as the reader chose, else as
+// UTF-8 when they all are and one holds a character of more than a byte
+// (the menu reads nothing of the file again to decide), else code page 437.
+TextEncoding LabelEncoding(const Contents& contents) {
+  switch (Preferences.encoding.value_or(EncodingChoice::Auto)) {
+    case EncodingChoice::Cp437:
+      return TextEncoding::Cp437;
+    case EncodingChoice::Utf8:
+      return TextEncoding::Utf8;
+    case EncodingChoice::Latin1:
+      return TextEncoding::Latin1;
+    case EncodingChoice::Auto:
       break;
   }
-  return EncodingChoice::Cp437;
+  bool any_multi_byte = false;
+  auto well_formed = [&](const std::string& text) {
+    bool multi_byte = false;
+    bool cut = false;
+    const bool whole = WellFormedUtf8(text.data(), text.size(), &multi_byte, &cut) == text.size();
+    any_multi_byte = any_multi_byte || multi_byte;
+    return whole;
+  };
+  for (const TitleLine& line : contents.title_lines) {
+    if (!well_formed(line.text)) return TextEncoding::Cp437;
+  }
+  for (const ContentsEntry& entry : contents.entries) {
+    if (!well_formed(entry.label)) return TextEncoding::Cp437;
+  }
+  return any_multi_byte ? TextEncoding::Utf8 : TextEncoding::Cp437;
 }
-
-bool IsAbout(const OpenTextBook& book, size_t index) { return index == book.contents->entries.size(); }
 
 // ChapterFile on menu item `index`: a chapter's byte range of the file, or
 // the frame's header followed by its footer.
@@ -104,7 +124,9 @@ void ViewItem(OpenTextBook& book, size_t index) {
   view.entry = book.viewed;
   view.open_at_top_line = ResumeTopLine(book.viewed);
   view.bookmark_chapter = TextChapterKey(book.name, *book.contents, index);
-  view.encoding = ChoiceOf(book.encoding);
+  // Each chapter is read as a text file is: as the reader chose, else as
+  // what its bytes show it to be.
+  view.encoding = EncodingChoice::Auto;
   if (!IsAbout(book, index)) {
     // A search goes on through the chapters, never into the frame.
     view.entry_count = static_cast<int>(book.contents->entries.size()) + 1;
@@ -167,11 +189,7 @@ void RunTextBook(const std::string& path, const Contents& contents) {
   book.path = path;
   book.name = path.substr(path.rfind('/') + 1);
   book.contents = &contents;
-  // The labels are read as the chapters are: as the reader chose, else as
-  // what the text's start shows it to be.
-  if (auto source = FileRangeSource::Open(path)) {
-    book.encoding = ChosenEncoding(Preferences.encoding.value_or(EncodingChoice::Auto), *source);
-  }
+  book.encoding = LabelEncoding(contents);
   book.items = contents.entries.size() + (contents.framed() ? 1 : 0);
   const ReadingScope scope(&book);
   StartUp();
