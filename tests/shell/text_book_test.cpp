@@ -324,21 +324,42 @@ TEST_F(TextBookTest, TextsThatOpenStraightInTheViewer) {
 // Title lines and labels are decoded as the text is: UTF-8 shown as code
 // page 437 glyphs; a label longer than its column is cut and ends "...".
 TEST_F(TextBookTest, TitlesAndLabelsAreDecodedAndCutToTheirRoom) {
-  TaleShape shape;
-  shape.title =
-      "\xC3\x9C"
-      "ber Land";
-  shape.chapters = 3;
-  shape.chapter_title = "A very long title of a chapter that goes on and on past the width of any menu, part ";
-  const std::string path = Write("land.txt", Tale(shape));
-  backend.Type(27);
-  Run(path);
-  const auto& frames = backend.frames_at_keys();
-  ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(FrameRow(frames[0], 3, 30, 50), Cells("  ║  Über Land   ║   "));
-  // The widest entry a one-column menu draws whole: 75 cells.
-  EXPECT_EQ(FrameRow(frames[0], 11, 1, 80),
-            Cells("║ CHAPTER I. A very long title of a chapter that goes on and on past the w... ║ "));
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string shown;  // title row 3, columns 30 to 50, as cells
+  } cases[] = {
+      // UTF-8: the glyph of U+00DC.
+      {"utf-8",
+       "\xC3\x9C"
+       "ber Land",
+       "  \xBA  \x9A"
+       "ber Land   \xBA   "},
+      // Not UTF-8 (Latin-1 here): its bytes as code page 437 shows them.
+      {"latin-1",
+       "\xDC"
+       "ber Land",
+       "  \xBA  \xDC"
+       "ber Land   \xBA   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend = HeadlessBackend();
+    backend.record_frames(true);
+    TaleShape shape;
+    shape.title = c.title;
+    shape.chapters = 3;
+    shape.chapter_title = "A very long title of a chapter that goes on and on past the width of any menu, part ";
+    const std::string path = Write("land.txt", Tale(shape));
+    backend.Type(27);
+    Run(path);
+    const auto& frames = backend.frames_at_keys();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(FrameRow(frames[0], 3, 30, 50), c.shown);
+    // The widest entry a one-column menu draws whole: 75 cells.
+    EXPECT_EQ(FrameRow(frames[0], 11, 1, 80),
+              Cells("║ CHAPTER I. A very long title of a chapter that goes on and on past the w... ║ "));
+  }
 }
 
 // With resume on, the menu opens with the bar on the chapter last read and
