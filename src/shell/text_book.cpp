@@ -35,13 +35,13 @@ struct OpenTextBook {
   size_t items = 0;  // menu items: the entries, and About when framed
   int viewed = 0;    // the entry being viewed, from 1
 };
-OpenTextBook* Reading = nullptr;
+OpenTextBook* BeingRead = nullptr;
 
-// Sets Reading for as long as the book is read, however that ends.
+// Sets BeingRead for as long as the book is read, however that ends.
 class ReadingScope {
  public:
-  explicit ReadingScope(OpenTextBook* book) { Reading = book; }
-  ~ReadingScope() { Reading = nullptr; }
+  explicit ReadingScope(OpenTextBook* book) { BeingRead = book; }
+  ~ReadingScope() { BeingRead = nullptr; }
   ReadingScope(const ReadingScope&) = delete;
   ReadingScope& operator=(const ReadingScope&) = delete;
 };
@@ -100,15 +100,15 @@ bool OpenItem(const OpenTextBook& book, size_t index) {
 
 // For a search that goes on through the chapters: entry `entry` opened.
 std::optional<std::string> OpenForSearch(int entry) {
-  if (!Reading || entry < 1 || !OpenItem(*Reading, static_cast<size_t>(entry) - 1)) return std::nullopt;
-  Reading->viewed = entry;
-  return TextChapterKey(Reading->name, *Reading->contents, static_cast<size_t>(entry) - 1);
+  if (!BeingRead || entry < 1 || !OpenItem(*BeingRead, static_cast<size_t>(entry) - 1)) return std::nullopt;
+  BeingRead->viewed = entry;
+  return TextChapterKey(BeingRead->name, *BeingRead->contents, static_cast<size_t>(entry) - 1);
 }
 
 void KeepViewedPlace(int64_t top_line) {
-  if (!Reading) return;
-  const size_t index = static_cast<size_t>(Reading->viewed) - 1;
-  RememberPlace(Reading->viewed, TextChapterKey(Reading->name, *Reading->contents, index), top_line);
+  if (!BeingRead) return;
+  const size_t index = static_cast<size_t>(BeingRead->viewed) - 1;
+  RememberPlace(BeingRead->viewed, TextChapterKey(BeingRead->name, *BeingRead->contents, index), top_line);
 }
 
 // Item `index` in the viewer until the reader leaves it; the entry viewed
