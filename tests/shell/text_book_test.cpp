@@ -363,26 +363,34 @@ TEST_F(TextBookTest, TitlesAndLabelsAreDecodedAndCutToTheirRoom) {
 }
 
 // With resume on, the menu opens with the bar on the chapter last read and
-// Enter opens it on the page last shown; the place names that chapter by
-// the file and its heading's line.
+// Enter opens it on the page last shown; the place and a bookmark name that
+// chapter by the file and its heading's line.
 TEST_F(TextBookTest, ResumeKeepsTheChapterAndItsPage) {
   StateStore store(dir.path() + "/state");
   ReadingState = &store;
   Preferences.resume = true;
+  Preferences.bookmarks = true;
   const std::string text = Tale({});
   const std::string path = Write("tale.txt", text);
   BookKey = BookKeyOf(path);
   for (int i = 0; i < 3; ++i) backend.TypeExtended(ScanDown);
   backend.Type(13);  // CHAPTER III
   backend.TypeExtended(ScanPageDown);
+  backend.Type('m');
+  backend.Type("mark\r");
   backend.Type(27);
   backend.Type(27);
   Run(path);
-  const std::vector<ReadingPlace> places = store.Load(nullptr).places;
-  ASSERT_EQ(places.size(), 1u);
-  EXPECT_EQ(places[0].entry, 4);
-  EXPECT_EQ(places[0].chapter, "tale.txt line " + std::to_string(FindContents(text, TextKind::Plain).entries[3].line));
-  EXPECT_EQ(places[0].top_line, 24);
+  const StateRecords records = store.Load(nullptr);
+  const std::string chapter = "tale.txt line " + std::to_string(FindContents(text, TextKind::Plain).entries[3].line);
+  ASSERT_EQ(records.places.size(), 1u);
+  EXPECT_EQ(records.places[0].entry, 4);
+  EXPECT_EQ(records.places[0].chapter, chapter);
+  EXPECT_EQ(records.places[0].top_line, 24);
+  ASSERT_EQ(records.bookmarks.size(), 1u);
+  EXPECT_EQ(records.bookmarks[0].chapter, chapter);
+  EXPECT_EQ(records.bookmarks[0].top_line, 24);
+  EXPECT_EQ(records.bookmarks[0].name, "mark");
 
   backend = HeadlessBackend();
   backend.record_frames(true);
