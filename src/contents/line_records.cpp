@@ -204,7 +204,7 @@ void LineRecorder::Record(uint64_t index, const char* text, size_t size, bool cu
 
 // The next n bytes of a line that runs across feeds: its first KeptBytes
 // are kept, the rest only counted.
-inline void LineRecorder::KeepHead(const char* from, size_t n) {
+[[gnu::always_inline]] inline void LineRecorder::KeepHead(const char* from, size_t n) {
   if (head_.size() < KeptBytes) head_.append(from, std::min(n, KeptBytes - head_.size()));
   head_length_ += n;
 }
