@@ -26,6 +26,7 @@
 
 #include "book_gen.h"
 #include "pty_session.h"
+#include "text_road.h"
 
 #ifndef QUIRE_DEFAULT_BINARY
 #define QUIRE_DEFAULT_BINARY "build/quire"
@@ -58,6 +59,14 @@ struct Options {
   bool run_less = true;
   bool many_lines = false;  // also the chapter of more than 2^31 lines
   bool utf8 = false;        // UTF-8 chapters, read with --encoding auto
+  // The text-file road: `quire FILE` on a text file of these scripts'
+  // paragraphs instead of a book's chapter.
+  std::vector<Script> text_files;
+  bool text_road = false;               // this chapter is such a file
+  bool chapters = true;                 // the book's chapters too
+  std::string file_name = ChapterName;  // the file read, in the chapter's folder
+  std::string word = RareWord;          // the rare word as the text has it
+  std::string typed = RareWord;         // and as the search types it
   uint64_t empty_lines = 2200000000ull;
   bool keep = false;  // keep the generated books
   bool markdown = false;
@@ -301,11 +310,12 @@ class QuireRun {
   bool OpenChapter(bool measure) {
     std::string error;
     const std::string binary = std::filesystem::absolute(o_.quire).string();
-    std::vector<std::string> argv = {binary, book_};
-    if (o_.utf8) argv.insert(argv.begin() + 1, {"--encoding", "auto"});
+    std::vector<std::string> argv = {binary, o_.text_road ? book_ + "/" + o_.file_name : book_};
+    if (o_.utf8 && !o_.text_road) argv.insert(argv.begin() + 1, {"--encoding", "auto"});
     if (!s_.Start(argv, BaseEnvironment(Home(o_), settings_), "", &error)) {
       return Fail("start: " + error);
     }
+    if (o_.text_road) return OpenTextFile(measure);
     Clock::time_point t;
     const std::string title = ChapterTitle;
     if (!s_.WaitFor([&](const VtScreen& v) { return v.AnyRowContains(title) && v.AnyRowContains("QUIT"); }, o_.short_ms,
@@ -327,6 +337,21 @@ class QuireRun {
     // A UTF-8 chapter shown byte for byte would show its e acute and u
     // diaeresis as a box piece and a letter: the figures are of decoding.
     if (o_.utf8 && s_.screen().AnyRowContains("\u251C", 1, 24)) return Fail("the UTF-8 chapter is not decoded");
+    return true;
+  }
+
+  // A text file opened alone shows its first page with no menu before it.
+  bool OpenTextFile(bool measure) {
+    Clock::time_point t;
+    if (!s_.WaitFor([](const VtScreen& v) { return ShowsLines(v, 1); }, o_.long_ms, &t)) {
+      return Fail("first page: " + s_.failure());
+    }
+    if (measure) f_.first_screen_ms = f_.first_page_ms = MsBetween(s_.started(), t);
+    if (!s_.WaitFor([&](const VtScreen& v) { return v.RowContains(25, KeyHelp) && ShowsLines(v, 1); }, o_.long_ms,
+                    &t)) {
+      return Fail("key help after the first load: " + s_.failure());
+    }
+    s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
     return true;
   }
 
@@ -378,10 +403,14 @@ class QuireRun {
     // The input box drops keys typed while it redraws: one character at a
     // time, each once the field shows the text so far and the box is
     // quiet, waiting for the next.
-    const std::string word = RareWord;
-    for (size_t n = 1; n <= word.size(); ++n) {
-      s_.Send(word.substr(n - 1, 1));
-      const std::string typed = word.substr(0, n);
+    const std::string& word = o_.typed;
+    for (size_t n = 1, from = 0; from < word.size(); ++n) {
+      // A character at a time: a lead byte and its continuation bytes.
+      size_t to = from + 1;
+      while (to < word.size() && (static_cast<unsigned char>(word[to]) & 0xC0) == 0x80) ++to;
+      s_.Send(word.substr(from, to - from));
+      from = to;
+      const std::string typed = word.substr(0, to);
       if (!s_.WaitFor([&](const VtScreen& v) { return v.AnyRowContains(typed); }, o_.short_ms, &t)) {
         Fail("typing the search text: " + s_.failure());
         return;
@@ -394,7 +423,7 @@ class QuireRun {
             [&](const VtScreen& v) {
               if (!v.RowContains(25, HitPrompt)) return false;
               for (int r = 1; r <= 24; ++r) {
-                if (v.RowContains(r, RareWord) && RowNumber(v, r) == hit) return true;
+                if (v.RowContains(r, o_.word) && RowNumber(v, r) == hit) return true;
               }
               return false;
             },
@@ -435,6 +464,11 @@ class QuireRun {
   // Esc to the menu, Esc to end the program; the peak memory just before.
   void Leave() {
     f_.Memory(s_);
+    if (o_.text_road) {  // leaving the viewer ends the program
+      const int status = s_.Finish("\x1b", o_.short_ms);
+      if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) Problem("did not exit 0 after Esc");
+      return;
+    }
     s_.Send("\x1b");
     Clock::time_point t;
     if (!s_.WaitFor([](const VtScreen& v) { return v.AnyRowContains("QUIT") && !v.RowContains(25, KeyHelp); },
@@ -515,7 +549,7 @@ class LessRun {
 
   void Search() {
     if (!Open(false)) return;
-    s_.Send(std::string("/") + RareWord);
+    s_.Send("/" + o_.word);
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, Clock::now());
     const Clock::time_point sent = s_.Send("\r");
     const long long hit = static_cast<long long>(info_.rare_line);
@@ -523,7 +557,7 @@ class LessRun {
     if (!s_.WaitFor(
             [&](const VtScreen& v) {
               for (int r = 1; r <= 24; ++r) {
-                if (v.RowContains(r, RareWord) && RowNumber(v, r) == hit) return true;
+                if (v.RowContains(r, o_.word) && RowNumber(v, r) == hit) return true;
               }
               return false;
             },
@@ -631,12 +665,12 @@ References MeasureReferences(const Options& o, const std::string& file, const Ch
       problems.Problem("wc -l counts " + out.substr(0, out.find(' ')) + " lines, the generator wrote " +
                        std::to_string(info.lines));
     }
-    ms = TimeCommand({"env", "LC_ALL=C.UTF-8", "grep", "-ci", RareWord, file}, false, &out, o.long_ms);
+    ms = TimeCommand({"env", "LC_ALL=C.UTF-8", "grep", "-ci", o.word, file}, false, &out, o.long_ms);
     if (Has(ms)) grep.push_back(ms);
     if (i == 0 && std::strtoull(out.c_str(), nullptr, 10) != 1) {
       problems.Problem("grep -ci finds " + out + " lines with the rare word, not 1");
     }
-    ms = TimeCommand({"env", "LC_ALL=C", "grep", "-c", RareWord, file}, false, &out, o.long_ms);
+    ms = TimeCommand({"env", "LC_ALL=C", "grep", "-c", o.word, file}, false, &out, o.long_ms);
     if (Has(ms)) grep_c.push_back(ms);
     ms = TimeCommand({"cat", file}, true, nullptr, o.long_ms);
     if (Has(ms)) cat.push_back(ms);
@@ -787,12 +821,14 @@ void PrintRows(const std::vector<Row>& rows, bool markdown) {
                "                 [--keys N] [--pgups N] [--reps N] [--runs N] [--less-runs N]\n"
                "                 [--quiet-ms MS] [--timeout S]\n"
                "                 [--seed N] [--no-less] [--utf8] [--keep] [--markdown] [--verbose]\n"
-               "                 [--many-lines [--empty-lines N]]\n"
+               "                 [--many-lines [--empty-lines N]] [--text-files cyrillic,ascii] [--no-chapters]\n"
                "Generates a book per size under DIR (default /tmp/quire-bench), runs the reader\n"
                "and less on 80x25 pseudo-terminals and prints the figures with their targets.\n"
                "The generated books are deleted at the end unless --keep is given.\n"
                "--many-lines adds a chapter of N (2,200,000,000) empty lines between numbered ones.\n"
-               "--utf8 writes UTF-8 chapters with accented letters and reads them with --encoding auto.\n");
+               "--utf8 writes UTF-8 chapters with accented letters and reads them with --encoding auto.\n"
+               "--text-files opens text files of those scripts' paragraphs alone, as quire FILE, for each size;\n"
+               "--no-chapters leaves out the books' chapters.\n");
   std::exit(code);
 }
 
@@ -814,6 +850,7 @@ void OnSignal(int sig) {
 Options Parse(int argc, char** argv) {
   Options o;
   std::string sizes = "1M,100M";
+  std::string texts;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -834,6 +871,8 @@ Options Parse(int argc, char** argv) {
     else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--no-less") o.run_less = false;
     else if (a == "--utf8") o.utf8 = true;
+    else if (a == "--text-files") texts = value();
+    else if (a == "--no-chapters") o.chapters = false;
     else if (a == "--many-lines") o.many_lines = true;
     else if (a == "--empty-lines") o.empty_lines = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--keep") o.keep = true;
@@ -853,6 +892,12 @@ Options Parse(int argc, char** argv) {
     o.sizes.push_back(size);
   }
   if (o.sizes.empty()) Usage(2);
+  std::stringstream scripts(texts);
+  while (std::getline(scripts, item, ',')) {
+    Script script;
+    if (!ParseScript(item, &script)) Usage(2);
+    o.text_files.push_back(script);
+  }
   return o;
 }
 
@@ -864,7 +909,7 @@ struct Tally {
 // options (what to keep); `o` those for this chapter.
 void BenchChapter(const Options& o, const std::string& dir, const ChapterInfo& info, const std::string& label,
                   const Options& top, Tally& tally) {
-  const std::string file = dir + "/" + ChapterName;
+  const std::string file = dir + "/" + o.file_name;
   std::vector<Figures> qs, offs, ls;
   // Warm the page cache, then the reference commands.
   TimeCommand({"cat", file}, true, nullptr, o.long_ms);
@@ -893,7 +938,7 @@ void BenchChapter(const Options& o, const std::string& dir, const ChapterInfo& i
   const Figures l = Combine(ls);
   std::printf("\n== %s chapter: %llu bytes, %llu lines, \"%s\" on line %llu; reader with %s unless marked\n",
               label.c_str(), static_cast<unsigned long long>(info.bytes), static_cast<unsigned long long>(info.lines),
-              RareWord, static_cast<unsigned long long>(info.rare_line), Label(Settings::Default));
+              o.word.c_str(), static_cast<unsigned long long>(info.rare_line), Label(Settings::Default));
   const std::vector<Row> rows = MakeRows(q, off, l, refs);
   PrintRows(rows, o.markdown);
   for (const Row& r : rows) {
@@ -909,6 +954,28 @@ void BenchChapter(const Options& o, const std::string& dir, const ChapterInfo& i
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
+}
+
+// The text-file road: `quire FILE` on a text file of a script's paragraphs.
+void BenchTextFile(const Options& o, uint64_t size, Script script, Tally& tally) {
+  const std::string name(ScriptName(script));
+  const std::string dir = o.dir + "/text-" + name + "-" + SizeLabel(size).erase(SizeLabel(size).find(' '), 1);
+  ChapterInfo info;
+  std::string error;
+  std::fprintf(stderr, "== %s %s text file: preparing %s\n", SizeLabel(size).c_str(), name.c_str(), dir.c_str());
+  if (!EnsureTextFile(dir, script, size, &info, &error)) {
+    std::fprintf(stderr, "pty_bench: %s\n", error.c_str());
+    ++tally.problems;
+    return;
+  }
+  Options text = o;
+  text.text_road = true;
+  text.file_name = TextFileName;
+  // The search box takes no character beyond ASCII yet: the ASCII rare
+  // word at the end of the script's rare line is what is looked for.
+  text.word = RareWord;
+  text.typed = RareWord;
+  BenchChapter(text, dir, info, SizeLabel(size) + " " + name + " text file, quire FILE", o, tally);
 }
 
 int Main(int argc, char** argv) {
@@ -927,7 +994,7 @@ int Main(int argc, char** argv) {
   std::error_code made;
   std::filesystem::create_directories(Home(o), made);
   Tally tally;
-  for (const uint64_t size : o.sizes) {
+  for (const uint64_t size : o.chapters ? o.sizes : std::vector<uint64_t>{}) {
     const std::string dir = o.dir + "/" + (o.utf8 ? "utf8-" : "") + SizeLabel(size).erase(SizeLabel(size).find(' '), 1);
     ChapterInfo info;
     std::string error;
@@ -938,6 +1005,9 @@ int Main(int argc, char** argv) {
       return 1;
     }
     BenchChapter(o, dir, info, SizeLabel(size) + (o.utf8 ? " UTF-8" : "") + (reused ? " (reused)" : ""), o, tally);
+  }
+  for (const uint64_t size : o.sizes) {
+    for (const Script script : o.text_files) BenchTextFile(o, size, script, tally);
   }
   if (o.many_lines) {
     const std::string dir = o.dir + "/many-lines";

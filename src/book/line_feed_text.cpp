@@ -1,5 +1,7 @@
 #include "book/line_feed_text.h"
 
+#include <cstring>
+
 namespace quire {
 
 namespace {
@@ -11,13 +13,16 @@ class LineFeedSource final : public ChapterSource {
   size_t ReadAt(uint64_t offset, char* into, size_t size) override {
     const size_t got = bytes_->ReadAt(offset, into, size);
     // Whether a line feed ends a line depends on the byte before it as the
-    // file has it, not as it reads here.
-    char before = 0;
-    if (offset > 0 && got > 0 && bytes_->ReadAt(offset - 1, &before, 1) != 1) before = 0;
-    for (size_t i = 0; i < got; ++i) {
-      const char c = into[i];
-      if (c == '\n' && before != '\r') into[i] = '\r';
-      before = c;
+    // file has it, not as it reads here: a CR just made of a line feed was
+    // none. The line feeds are found with memchr, a line at a time.
+    size_t made = ~size_t{0};  // where the last line feed turned into a CR
+    char* const end = into + got;
+    for (char* lf = into; (lf = static_cast<char*>(std::memchr(lf, '\n', static_cast<size_t>(end - lf)))); ++lf) {
+      const auto at = static_cast<size_t>(lf - into);
+      if (!(at > 0 ? into[at - 1] == '\r' && made != at - 1 : FileHasCrBefore(offset))) {
+        *lf = '\r';
+        made = at;
+      }
     }
     return got;
   }
@@ -30,6 +35,12 @@ class LineFeedSource final : public ChapterSource {
   bool IsWholeFile() const override { return bytes_->IsWholeFile(); }
 
  private:
+  // Whether the byte before `offset` is a CR in the file.
+  bool FileHasCrBefore(uint64_t offset) {
+    char before = 0;
+    return offset > 0 && bytes_->ReadAt(offset - 1, &before, 1) == 1 && before == '\r';
+  }
+
   std::unique_ptr<ChapterSource> bytes_;
 };
 

@@ -154,12 +154,28 @@ void ChunkScan::FeedDecodedRunOn(FoldedFinder& finder, uint64_t at, char* buffer
   }
 }
 
+void ChunkScan::FeedDecoded(Worker& worker, uint64_t begin, uint64_t size) {
+  char* buffer = worker.buffer.data();
+  for (uint64_t done = 0; done < size && !worker.finder->found();) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(PieceBytes, size - done));
+    const size_t got = source_.ReadAt(begin + done, buffer, want);
+    worker.finder->Feed(std::string_view(buffer, got));
+    if (got < want) return;
+    done += got;
+  }
+}
+
 void ChunkScan::Examine(uint64_t chunk, Worker& worker, ChunkFacts& facts) {
   facts = ChunkFacts();
   facts.begin = from_ + chunk * chunk_bytes_;
   facts.size = std::min(chunk_bytes_, to_ - facts.begin);
   if (worker.finder) worker.finder->Reset();
   char* buffer = worker.buffer.data();
+  // A decoded text is looked for only in a chunk where a character that
+  // shows its first character starts: the others are not decoded at all.
+  const bool decoding = worker.finder && worker.finder->decoding();
+  bool may_start = false;
+  uint64_t fed = 0;  // bytes before the text's end
   uint64_t done = 0;
   bool short_read = false;
   while (done < facts.size) {
@@ -176,7 +192,12 @@ void ChunkScan::Examine(uint64_t chunk, Worker& worker, ChunkFacts& facts) {
         facts.first_line_start = facts.begin + done + cr + 1 + (buffer[cr + 1] == LineEndFollower ? 1 : 0);
     }
     facts.line_ends += found;
-    if (worker.finder) worker.finder->Feed(std::string_view(buffer, text_end));
+    if (decoding) {
+      may_start = may_start || worker.finder->MayStartIn(std::string_view(buffer, text_end));
+    } else if (worker.finder) {
+      worker.finder->Feed(std::string_view(buffer, text_end));
+    }
+    fed = done + text_end;
     done += got;
     if (text_end < got) {
       facts.text_ends = true;
@@ -188,6 +209,8 @@ void ChunkScan::Examine(uint64_t chunk, Worker& worker, ChunkFacts& facts) {
     }
   }
   facts.whole = !short_read;
+  if (decoding && !may_start) return;
+  if (decoding) FeedDecoded(worker, facts.begin, fed);
   // A text that starts near the chunk's end runs on into the next chunk:
   // as many characters as it has, less one, are read on.
   if (worker.finder && facts.whole && !facts.text_ends && !worker.finder->found() && text_.size() > 1) {

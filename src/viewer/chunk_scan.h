@@ -65,6 +65,9 @@ class ChunkScan {
   // Feeds the decoded characters after a chunk that a text starting in it
   // could still need.
   void FeedDecodedRunOn(FoldedFinder& finder, uint64_t at, char* buffer);
+  // Feeds the `size` bytes of a chunk from `begin` to the worker's finder,
+  // read again.
+  void FeedDecoded(Worker& worker, uint64_t begin, uint64_t size);
   void Work(Worker& worker);
 
   ChapterSource& source_;

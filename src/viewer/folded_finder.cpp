@@ -63,6 +63,73 @@ bool FindFolded(const char* p, size_t size, const std::string& text) {
 
 }  // namespace
 
+void FoldedFinder::FindStarters(TextEncoding encoding) {
+  const char first = text_.front();
+  auto shows_first = [first](char32_t code_point) {
+    const ShownCells cells = ShownFor(code_point);
+    for (uint8_t i = 0; i < cells.count; ++i) {
+      if (UpperAscii(cells.bytes[i]) == first) return true;
+    }
+    return false;
+  };
+  bool starts[256] = {};
+  for (unsigned byte = 0; byte < 0x80; ++byte) starts[byte] = UpperAscii(static_cast<char>(byte)) == first;
+  if (encoding == TextEncoding::Latin1) {
+    for (unsigned byte = 0x80; byte < 0x100; ++byte) starts[byte] = shows_first(byte);
+  } else {
+    // UTF-8: the 64 characters of each two-byte lead are looked at; a lead
+    // of three or four bytes may start anything.
+    for (unsigned lead = 0xC2; lead < 0xE0; ++lead) {
+      for (char32_t low = 0; low < 0x40 && !starts[lead]; ++low) starts[lead] = shows_first(((lead & 0x1F) << 6) | low);
+    }
+    for (unsigned byte = 0xE0; byte < 0x100; ++byte) starts[byte] = true;
+  }
+  // A malformed sequence shows as '?', and starts at a byte above ASCII.
+  if (first == '?') std::fill(starts + 0x80, starts + 0x100, true);
+  for (unsigned byte = 0; byte < 0x100; ++byte) {
+    if (!starts[byte]) continue;
+    if (starter_count_ > 0 && starters_[starter_count_ - 1].high + 1u == byte) {
+      starters_[starter_count_ - 1].high = static_cast<uint8_t>(byte);
+    } else if (starter_count_ < MostRanges) {
+      starters_[starter_count_++] = {static_cast<uint8_t>(byte), static_cast<uint8_t>(byte)};
+    } else {
+      // One range of all that is left, to the last byte.
+      starters_[MostRanges - 1].high = 0xFF;
+      return;
+    }
+  }
+}
+
+bool FoldedFinder::MayStartIn(std::string_view bytes) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // A byte is in [low, high] when byte - low, unsigned, is at most high - low.
+  __m128i lows[MostRanges];
+  __m128i spans[MostRanges];
+  for (size_t k = 0; k < starter_count_; ++k) {
+    lows[k] = _mm_set1_epi8(static_cast<char>(starters_[k].low));
+    spans[k] = _mm_set1_epi8(static_cast<char>(starters_[k].high - starters_[k].low));
+  }
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_setzero_si128();
+    for (size_t k = 0; k < starter_count_; ++k) {
+      const __m128i above = _mm_sub_epi8(v, lows[k]);
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(above, spans[k]), above));
+    }
+    if (_mm_movemask_epi8(hit) != 0) return true;
+  }
+#endif
+  for (; i < n; ++i) {
+    for (size_t k = 0; k < starter_count_; ++k) {
+      if (p[i] >= starters_[k].low && p[i] <= starters_[k].high) return true;
+    }
+  }
+  return false;
+}
+
 void FoldedFinder::Feed(std::string_view bytes) {
   if (!decoding() || text_.empty()) {
     FeedShown(bytes);

@@ -20,7 +20,10 @@ class FoldedFinder {
     // Room for the longest carry now, so that feeding never allocates.
     carry_.reserve(2 * text_.size());
     scratch_.reserve(2 * text_.size());
-    if (encoding != TextEncoding::Cp437) shown_.resize(DecodedPiece * TextDecoder::MostCellsPerByte + 3);
+    if (encoding != TextEncoding::Cp437) {
+      shown_.resize(DecodedPiece * TextDecoder::MostCellsPerByte + 3);
+      if (!text_.empty()) FindStarters(encoding);
+    }
   }
 
   void Reset() {
@@ -37,12 +40,30 @@ class FoldedFinder {
   bool decoding() const { return !shown_.empty(); }
   // No character is half way through its bytes.
   bool between_characters() const { return decoder_.between_characters(); }
+  // Decoding: false when none of `bytes` starts a character (or a malformed
+  // sequence) that shows the text's first character, so that no match can
+  // start among them and they need not be decoded. True when one may.
+  bool MayStartIn(std::string_view bytes) const;
 
  private:
   static constexpr size_t DecodedPiece = 4096;
 
   // Feed with the bytes as shown.
   void FeedShown(std::string_view cells);
+  // The bytes MayStartIn looks for.
+  void FindStarters(TextEncoding encoding);
+
+  // Bytes that start a character showing the text's first character, as
+  // ranges: the ASCII letter in both cases, the UTF-8 lead bytes or
+  // Latin-1 bytes whose characters may show it, and every lead byte of
+  // more than two bytes. Too many ranges make one of all bytes above ASCII.
+  struct ByteRange {
+    uint8_t low;
+    uint8_t high;
+  };
+  static constexpr size_t MostRanges = 6;
+  ByteRange starters_[MostRanges] = {};
+  size_t starter_count_ = 0;
 
   std::string text_;
   std::string carry_;    // the folded tail of the pieces so far

@@ -77,5 +77,54 @@ TEST(FoldedFinder, AgreesWithAPlainSearchOnRandomText) {
   }
 }
 
+// A decoded text is looked for only where a character that shows its first
+// character starts: MayStartIn says false only for bytes where no match can
+// start, and says so for the scripts whose characters never show it.
+TEST(FoldedFinder, MayStartInTellsWhereADecodedTextCannotStart) {
+  struct Case {
+    TextEncoding encoding;
+    const char* upper;
+    const char* bytes;
+    bool may;
+  } cases[] = {
+      {TextEncoding::Utf8, "NEEDLE", "", false},
+      {TextEncoding::Utf8, "NEEDLE", "\xD0\xB4\xD1\x8F \xD0\x96. ", false},  // Cyrillic letters
+      {TextEncoding::Utf8, "NEEDLE", "\xD0\xB4 needle", true},
+      {TextEncoding::Utf8, "NEEDLE", "\xD0\xB4 N", true},
+      {TextEncoding::Utf8, "NEEDLE", "\xD0\xB4\xC5\x83", true},       // N with acute shows as N
+      {TextEncoding::Utf8, "NEEDLE", "\xD0\xB4\xE2\x80\xA6", true},   // three bytes: anything
+      {TextEncoding::Utf8, "NEEDLE", "\xD0\xB4\xD1\x8F\xD0", false},  // a lead cut off: still Cyrillic
+      {TextEncoding::Utf8, "?", "\xD0\xB4", true},                    // a malformed sequence shows '?'
+      {TextEncoding::Utf8, "?", "plain text", false},
+      {TextEncoding::Latin1, "NEEDLE", "\xE9\xE8 \xFC", false},  // e and u with accents
+      {TextEncoding::Latin1, "NEEDLE", "\xE9 n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)) + " for " + c.upper);
+    const FoldedFinder finder(c.upper, c.encoding);
+    // Longer than one vector of bytes, the case's bytes last.
+    EXPECT_EQ(finder.MayStartIn(std::string(40, ' ') + c.bytes), c.may);
+    EXPECT_EQ(finder.MayStartIn(c.bytes), c.may);
+  }
+}
+
+// Wherever MayStartIn says no match can start, feeding the bytes finds none.
+TEST(FoldedFinder, MayStartInNeverHidesAMatch) {
+  std::mt19937 rng(7);
+  const char* const pieces[] = {"n",        "E",        "d",        "l",        " ",    "\xD0\xB4",     "\xC5\x83",
+                                "\xC4\x98", "\xC5\x81", "\xCC\x81", "\xC2\xAD", "\x80", "\xE2\x80\xA6", "?"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    for (size_t i = 0, n = rng() % 40; i < n; ++i) bytes += pieces[rng() % std::size(pieces)];
+    const std::string upper = std::vector<std::string>{"NEEDLE", "ED", "?", "L"}[rng() % 4];
+    FoldedFinder finder(upper, TextEncoding::Utf8);
+    finder.Reset();
+    finder.Feed(bytes);
+    if (finder.found()) {
+      ASSERT_TRUE(finder.MayStartIn(bytes)) << upper << " in " << ::testing::PrintToString(bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quire

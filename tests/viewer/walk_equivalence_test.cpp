@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "book/line_feed_text.h"
 #include "console/keyboard.h"
+#include "text/chapter_source.h"
 #include "viewer/line_window.h"
 #include "viewer/page_place.h"
 #include "viewer_fixture.h"
@@ -38,7 +40,11 @@ class WalkEquivalenceTest : public ViewerTest {
     passes.clear();
     backend = HeadlessBackend();
     next_key_ms = 0;
-    Chapter(bytes);
+    if (as_text_file) {
+      TextFileChapter(bytes);
+    } else {
+      Chapter(bytes);
+    }
     for (const K& k : keys) {
       if (k.code == 'S' && !k.extended && !search.empty()) {
         Press({k});
@@ -68,7 +74,22 @@ class WalkEquivalenceTest : public ViewerTest {
     }
   }
 
+  // The chapter as a text file opened alone: read through its line-end
+  // conversion, its encoding found from its bytes. The model holds the
+  // lines as that conversion shows them.
+  void TextFileChapter(const std::string& bytes) {
+    dir.Write("story.txt", bytes);
+    const std::string path = dir.path() + "/story.txt";
+    std::unique_ptr<ChapterSource> converted = LineFeedText(FileRangeSource::Open(path));
+    std::string lines(bytes.size(), '\0');
+    ASSERT_EQ(converted->ReadAt(0, lines.data(), lines.size()), bytes.size());
+    model = ModelOf(lines, decoded_as);
+    ChapterFile.Open(std::move(converted), path);
+    view.encoding = EncodingChoice::Auto;
+  }
+
   int64_t open_at = 1;  // the page the view opens on, as resume and bookmarks ask
+  bool as_text_file = false;
   static inline WalkEquivalenceTest* current = nullptr;
 };
 
@@ -200,24 +221,30 @@ TEST_F(WalkEquivalenceTest, OpeningOnAPageReadBefore) {
 // their plain letters, so that "needle" finds it where none of its bytes
 // match. Lines are filled with characters of two and three bytes and marks
 // that show as nothing.
-std::string Utf8Chapter(int lines, const std::vector<int>& needle_lines) {
-  const char* const fillers[] = {"\xC5\x91", "\xC3\xA9", "a", "\xE2\x80\xA6", "e\xCC\x81"};
+// With `cyrillic`, the fillers are Cyrillic letters of two bytes, ASCII and
+// a mark: no character of them can start the needle, so that the scan ahead
+// decodes only the chunks where a needle stands.
+std::string Utf8Chapter(int lines, const std::vector<int>& needle_lines, const std::string& ends = "\r\n",
+                        bool cyrillic = false) {
+  const char* const latin[] = {"\xC5\x91", "\xC3\xA9", "a", "\xE2\x80\xA6", "e\xCC\x81"};
+  const char* const cyrillic_letters[] = {"\xD0\xB4", "\xD1\x8F", "a", "\xD0\x96", "e\xCC\x81"};
+  const char* const* fillers = cyrillic ? cyrillic_letters : latin;
   std::string s;
   for (int i = 1; i <= lines; ++i) {
-    std::string line = "line " + std::to_string(i) + " ";
+    std::string line = (cyrillic ? "\xD0\xBB " : "line ") + std::to_string(i) + " ";
     for (int w : needle_lines) {
       if (w == i)
         line +=
             "\xC5\x83\xC4\x98\xC4\x98"
             "D\xC5\x81\xC4\x98 ";
     }
-    for (int k = (i * 37) % 200; k > 0; --k) line += fillers[(i + k) % std::size(fillers)];
+    for (int k = (i * 37) % 200; k > 0; --k) line += fillers[(i + k) % std::size(latin)];
     // A needle past the 79 characters shown is no hit.
     if (i % 1000 == 999)
       line +=
           "\xC5\x83\xC4\x98\xC4\x98"
           "D\xC5\x81\xC4\x98";
-    s += line + "\r\n";
+    s += line + ends;
   }
   return s;
 }
@@ -232,6 +259,43 @@ TEST_F(WalkEquivalenceTest, DecodedChaptersSearchedAsShown) {
   EXPECT_EQ(passes[passes.size() - 2].rows[10].substr(0, 11), "line 20000 ");
   ExpectSame(chapter, {C('S'), C('x'), C(27)}, "absent");
   ExpectSame(chapter, {X(ScanEnd), X(ScanPgUp), X(ScanHome), C(27)});
+}
+
+// A text file opened alone, its lines ended by LF, by CR LF or by both,
+// in ASCII or UTF-8: End and search pass it in bulk as they do a chapter,
+// and come out as slide after slide would. The file starts with 0 to 2
+// bytes more, so that the chunks the scan ahead cuts fall elsewhere in its
+// characters of two and three bytes; the needle is found where its first
+// letter is a character of two bytes (N with acute) as well as where it is
+// plain ASCII.
+TEST_F(WalkEquivalenceTest, TextFilesPassedInBulkAsChaptersAre) {
+  as_text_file = true;
+  std::string mixed_ends = MixedChapter(40000, {30000}, "\n") + MixedChapter(35000, {50}, "\r\n");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding decoded;
+  } cases[] = {
+      {"LF", MixedChapter(75000, {50, 30000, 30001, 74999}, "\n"), TextEncoding::Cp437},
+      {"CR LF", MixedChapter(75000, {50, 30000, 30001, 74999}, "\r\n"), TextEncoding::Cp437},
+      {"LF and CR LF", mixed_ends, TextEncoding::Cp437},
+      {"UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n"), TextEncoding::Utf8},
+      {"UTF-8, CR LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\r\n"), TextEncoding::Utf8},
+      {"Cyrillic UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n", true), TextEncoding::Utf8},
+  };
+  const std::vector<K> end_keys = {X(ScanEnd), X(ScanPgUp), X(ScanPgUp), X(ScanHome), X(ScanEnd), C(27)};
+  for (Case& c : cases) {
+    for (const char* lead : {"", "a", "\xC3\xA9"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(std::string(lead).size()) + " bytes first");
+      // A character of two bytes makes any of them a UTF-8 text.
+      decoded_as = *lead != 'a' && *lead != '\0' ? TextEncoding::Utf8 : c.decoded;
+      const std::string bytes = lead + c.bytes;
+      ASSERT_GT(bytes.size(), 5u << 20) << "long enough to be passed in bulk";
+      ExpectSame(bytes, end_keys);
+      ExpectSame(bytes, {C('S'), C(13), C(13), C(13), C('x'), C(27)}, "needle");
+      ExpectSame(bytes, {C('S'), C('x'), C(27)}, "absent");
+    }
+  }
 }
 
 }  // namespace
