@@ -4,6 +4,11 @@
 //
 //   contents_bench [--size 1G] [--novel 3M] [--runs 5] [--dir /tmp/quire-contents-bench] [--keep]
 //   contents_bench [--threads N] --find FILE   (one finding, as the whole-process runs do it)
+//   contents_bench --menu [--novel 3M] [--runs 21] [--quire PATH]
+//
+// --menu: the reader started on the novel in a pseudo-terminal of 80 x 25,
+// timed from its start to the screen that shows the chapter menu whole
+// (its first chapter and QUIT drawn), the median of the runs with the file in the page cache.
 //
 // --threads: the finder's threads besides the caller (default: as many as
 // the machine's processors, up to 8).
@@ -29,6 +34,7 @@
 
 #include "book_gen.h"
 #include "contents/contents.h"
+#include "pty_session.h"
 #include "text/chapter_source.h"
 
 namespace qb = quire::bench;
@@ -195,6 +201,39 @@ void WarmCache(const std::string& path) {
   if (in) std::fclose(in);
 }
 
+// Start to the chapter menu of `novel`, each run a process of its own.
+// TMPDIR is `tmp`: the reader looks its temporary folder over at start
+// for copies that killed readers left, and a crowded /tmp would be timed
+// instead of the menu.
+std::vector<double> MenuTimes(const std::string& quire, const std::string& novel, const std::string& tmp, int runs) {
+  std::vector<double> ms;
+  const char* path = std::getenv("PATH");
+  const std::vector<std::string> env = {std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
+                                        "HOME=/nonexistent",
+                                        "TMPDIR=" + tmp,
+                                        "TERM=xterm-256color",
+                                        "LANG=C.UTF-8",
+                                        "LC_ALL=C.UTF-8"};
+  for (int i = 0; i < runs + 1; ++i) {
+    qb::PtySession session(80, 25);
+    std::string error;
+    if (!session.Start({quire, novel}, env, "", &error)) {
+      std::fprintf(stderr, "contents_bench: %s\n", error.c_str());
+      return {};
+    }
+    Clock::time_point shown;
+    const bool menu = session.WaitFor(
+        [](const qb::VtScreen& v) { return v.AnyRowContains("QUIT") && v.AnyRowContains("CHAPTER 1."); }, 5000, &shown);
+    session.Finish("\x1b", 5000);
+    if (!menu) {
+      std::fprintf(stderr, "contents_bench: no menu: %s\n", session.failure().c_str());
+      return {};
+    }
+    if (i > 0) ms.push_back(qb::MsBetween(session.started(), shown));  // the first warms up
+  }
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,6 +244,8 @@ int main(int argc, char** argv) {
   bool keep = false;
   int threads = -1;
   const char* find = nullptr;
+  bool menu = false;
+  std::string quire = QUIRE_DEFAULT_BINARY;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : "";
@@ -228,10 +269,16 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--menu") {
+      menu = true;
+    } else if (arg == "--quire") {
+      quire = value;
+      ++i;
     } else {
       std::fprintf(stderr,
                    "usage: contents_bench [--size 1G] [--novel 3M] [--runs N] [--dir DIR] [--keep] [--threads N]\n"
-                   "       contents_bench [--threads N] --find FILE\n");
+                   "       contents_bench [--threads N] --find FILE\n"
+                   "       contents_bench --menu [--novel 3M] [--runs N] [--quire PATH]\n");
       return 2;
     }
   }
@@ -245,6 +292,22 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::filesystem::create_directories(dir);
+  if (menu) {
+    const std::string novel_path = dir + "/novel.txt";
+    const uint64_t chapters = Generate(novel_path, novel, qb::DefaultSeed + 7);
+    WarmCache(novel_path);
+    const std::string tmp = dir + "/tmp";
+    std::filesystem::create_directories(tmp);
+    std::vector<double> ms = MenuTimes(quire, novel_path, tmp, runs);
+    std::filesystem::remove_all(tmp);
+    if (!keep) std::filesystem::remove(novel_path);
+    if (ms.empty()) return 1;
+    std::printf(
+        "| %.1f MB novel, %llu chapters | start to the chapter menu: %.1f ms median (%.1f to %.1f), %d runs |\n",
+        static_cast<double>(novel) / (1 << 20), static_cast<unsigned long long>(chapters), Median(ms),
+        *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), runs);
+    return 0;
+  }
   const std::string big = dir + "/long.txt";
   const std::string small = dir + "/novel.txt";
   const uint64_t big_chapters = Generate(big, size, qb::DefaultSeed);
