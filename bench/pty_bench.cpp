@@ -214,6 +214,9 @@ std::vector<std::string> BaseEnvironment(const std::string& home, Settings setti
   const char* path = std::getenv("PATH");
   env.push_back(std::string("PATH=") + (path ? path : "/usr/local/bin:/usr/bin:/bin"));
   env.push_back("HOME=" + home);
+  // Where temporary files go, as the bench was given it: the reader looks
+  // there for copies a killed reader left, at every start.
+  if (const char* tmp = std::getenv("TMPDIR")) env.push_back(std::string("TMPDIR=") + tmp);
   env.push_back("TERM=xterm-256color");
   env.push_back("LANG=C.UTF-8");
   env.push_back("LC_ALL=C.UTF-8");
@@ -741,7 +744,7 @@ std::string Kb(double kb) {
 // The rows of one chapter: `q` with the default settings, `off` the paging
 // session with the sound off, `l` less. MB here is 2^20 bytes, as the
 // kernel's kB are 2^10.
-std::vector<Row> MakeRows(const Figures& q, const Figures& off, const Figures& l, const References& r) {
+std::vector<Row> MakeRows(const Figures& q, const Figures& off, const Figures& l, const References& r, bool text_road) {
   std::vector<Row> rows;
   auto absolute = [&](const std::string& name, double qv, double lv, double limit, const std::string& target,
                       std::string (*fmt)(double)) {
@@ -757,9 +760,14 @@ std::vector<Row> MakeRows(const Figures& q, const Figures& off, const Figures& l
     rows.push_back({name, fmt(qv), fmt(lv), "-", Ratio(qv, lv) + " of less", "<= less",
                     Verdict(Has(qv) && Has(lv), Has(qv) && Has(lv) && qv <= lv)});
   };
-  absolute("chapter menu after start (less: first screen)", q.first_screen_ms, l.first_screen_ms, 5, "<= 5 ms", Ms);
-  absolute("  the same, QUIRE_SOUND=off", off.first_screen_ms, None, 5, "<= 5 ms", Ms);
-  absolute("first page after Enter", q.first_page_ms, None, 1, "<= 1 ms", Ms);
+  if (text_road) {  // no menu: the first page is the first screen
+    absolute("first page after start (less: first screen)", q.first_screen_ms, l.first_screen_ms, 5, "<= 5 ms", Ms);
+    absolute("  the same, QUIRE_SOUND=off", off.first_screen_ms, None, 5, "<= 5 ms", Ms);
+  } else {
+    absolute("chapter menu after start (less: first screen)", q.first_screen_ms, l.first_screen_ms, 5, "<= 5 ms", Ms);
+    absolute("  the same, QUIRE_SOUND=off", off.first_screen_ms, None, 5, "<= 5 ms", Ms);
+    absolute("first page after Enter", q.first_page_ms, None, 1, "<= 1 ms", Ms);
+  }
   relative("End until the last page shows", q.end_ms, l.end_ms, "cat", r.cat_ms, 1.0, "<= 1.0x cat");
   rows.push_back({"  less: until its (END) prompt shows", "-", Ms(l.end_prompt_ms), "wc -l " + Ms(r.wc_ms),
                   Ratio(q.end_ms, r.wc_ms) + " (quire/wc)", "-", "-"});
@@ -939,7 +947,7 @@ void BenchChapter(const Options& o, const std::string& dir, const ChapterInfo& i
   std::printf("\n== %s chapter: %llu bytes, %llu lines, \"%s\" on line %llu; reader with %s unless marked\n",
               label.c_str(), static_cast<unsigned long long>(info.bytes), static_cast<unsigned long long>(info.lines),
               o.word.c_str(), static_cast<unsigned long long>(info.rare_line), Label(Settings::Default));
-  const std::vector<Row> rows = MakeRows(q, off, l, refs);
+  const std::vector<Row> rows = MakeRows(q, off, l, refs, o.text_road);
   PrintRows(rows, o.markdown);
   for (const Row& r : rows) {
     tally.missed += r.verdict == "MISSED";

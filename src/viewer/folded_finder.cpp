@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quire {
 
@@ -73,7 +76,12 @@ void FoldedFinder::FindStarters(TextEncoding encoding) {
     return false;
   };
   bool starts[256] = {};
-  for (unsigned byte = 0; byte < 0x80; ++byte) starts[byte] = UpperAscii(static_cast<char>(byte)) == first;
+  // A letter is looked for in both cases at once, apart from the ranges.
+  if (first >= 'A' && first <= 'Z') {
+    letter_ = static_cast<uint8_t>(first | 0x20);
+  } else {
+    for (unsigned byte = 0; byte < 0x80; ++byte) starts[byte] = UpperAscii(static_cast<char>(byte)) == first;
+  }
   if (encoding == TextEncoding::Latin1) {
     for (unsigned byte = 0x80; byte < 0x100; ++byte) starts[byte] = shows_first(byte);
   } else {
@@ -104,31 +112,70 @@ bool FoldedFinder::MayStartIn(std::string_view bytes) const {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = 0;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && StartsInAvx2(p, n, i)) return true;
+#endif
 #if defined(__SSE2__)
-  // A byte is in [low, high] when byte - low, unsigned, is at most high - low.
-  __m128i lows[MostRanges];
-  __m128i spans[MostRanges];
-  for (size_t k = 0; k < starter_count_; ++k) {
-    lows[k] = _mm_set1_epi8(static_cast<char>(starters_[k].low));
-    spans[k] = _mm_set1_epi8(static_cast<char>(starters_[k].high - starters_[k].low));
-  }
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_setzero_si128();
-    for (size_t k = 0; k < starter_count_; ++k) {
-      const __m128i above = _mm_sub_epi8(v, lows[k]);
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(above, spans[k]), above));
-    }
-    if (_mm_movemask_epi8(hit) != 0) return true;
-  }
+  if (StartsInSse2(p, n, i)) return true;
 #endif
   for (; i < n; ++i) {
+    if (letter_ != 0 && (p[i] | 0x20) == letter_) return true;
     for (size_t k = 0; k < starter_count_; ++k) {
       if (p[i] >= starters_[k].low && p[i] <= starters_[k].high) return true;
     }
   }
   return false;
 }
+
+#if defined(__SSE2__)
+// A byte is in [low, high] when byte - low, unsigned, is at most high - low;
+// the letter is found in either case by setting bit 5 of every byte (none
+// when there is no letter: no byte with that bit set is 0).
+bool FoldedFinder::StartsInSse2(const unsigned char* p, size_t n, size_t& i) const {
+  __m128i lows[MostRanges];
+  __m128i spans[MostRanges];
+  for (size_t k = 0; k < starter_count_; ++k) {
+    lows[k] = _mm_set1_epi8(static_cast<char>(starters_[k].low));
+    spans[k] = _mm_set1_epi8(static_cast<char>(starters_[k].high - starters_[k].low));
+  }
+  const __m128i letter = _mm_set1_epi8(static_cast<char>(letter_));
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_cmpeq_epi8(_mm_or_si128(v, case_bit), letter);
+    for (size_t k = 0; k < starter_count_; ++k) {
+      const __m128i above = _mm_sub_epi8(v, lows[k]);
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(above, spans[k]), above));
+    }
+    if (_mm_movemask_epi8(hit) != 0) return true;
+  }
+  return false;
+}
+#endif
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) bool FoldedFinder::StartsInAvx2(const unsigned char* p, size_t n, size_t& i) const {
+  __m256i lows[MostRanges];
+  __m256i spans[MostRanges];
+  for (size_t k = 0; k < starter_count_; ++k) {
+    lows[k] = _mm256_set1_epi8(static_cast<char>(starters_[k].low));
+    spans[k] = _mm256_set1_epi8(static_cast<char>(starters_[k].high - starters_[k].low));
+  }
+  const __m256i letter = _mm256_set1_epi8(static_cast<char>(letter_));
+  const __m256i case_bit = _mm256_set1_epi8(0x20);
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    __m256i hit = _mm256_cmpeq_epi8(_mm256_or_si256(v, case_bit), letter);
+    for (size_t k = 0; k < starter_count_; ++k) {
+      const __m256i above = _mm256_sub_epi8(v, lows[k]);
+      hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(_mm256_min_epu8(above, spans[k]), above));
+    }
+    if (_mm256_movemask_epi8(hit) != 0) return true;
+  }
+  return false;
+}
+#endif
 
 void FoldedFinder::Feed(std::string_view bytes) {
   if (!decoding() || text_.empty()) {

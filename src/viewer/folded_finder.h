@@ -52,9 +52,13 @@ class FoldedFinder {
   void FeedShown(std::string_view cells);
   // The bytes MayStartIn looks for.
   void FindStarters(TextEncoding encoding);
+  // MayStartIn over whole vectors of bytes from `i` on, which is left at
+  // the first byte not looked at.
+  bool StartsInSse2(const unsigned char* p, size_t n, size_t& i) const;
+  bool StartsInAvx2(const unsigned char* p, size_t n, size_t& i) const;
 
   // Bytes that start a character showing the text's first character, as
-  // ranges: the ASCII letter in both cases, the UTF-8 lead bytes or
+  // ranges: the ASCII character (a letter as letter_ below), the UTF-8 lead bytes or
   // Latin-1 bytes whose characters may show it, and every lead byte of
   // more than two bytes. Too many ranges make one of all bytes above ASCII.
   struct ByteRange {
@@ -64,6 +68,7 @@ class FoldedFinder {
   static constexpr size_t MostRanges = 6;
   ByteRange starters_[MostRanges] = {};
   size_t starter_count_ = 0;
+  uint8_t letter_ = 0;  // the first character's small letter, when it is one: both cases start
 
   std::string text_;
   std::string carry_;    // the folded tail of the pieces so far
