@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "system/file_tree.h"
@@ -48,21 +50,34 @@ pid_t OwnerOf(std::string_view name, std::string_view prefix) {
 
 bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-void RemoveAbandoned(const std::string& dir, std::string_view prefix, bool folders) {
+namespace {
+
+// What is looked for in one listing: a prefix, and whether its leftovers
+// are folders or files.
+struct LeftoverKind {
+  std::string_view prefix;
+  bool folders;
+};
+
+// RemoveAbandoned for several kinds at once, the folder read once: a
+// temporary folder may hold tens of thousands of entries.
+void RemoveAbandonedKinds(const std::string& dir, std::initializer_list<LeftoverKind> kinds) {
   DIR* listing = ::opendir(dir.c_str());
   if (!listing) return;
-  std::vector<std::string> leftovers;
+  std::vector<std::pair<std::string, bool>> leftovers;  // and whether a folder
   while (const dirent* entry = ::readdir(listing)) {
-    const pid_t owner = OwnerOf(entry->d_name, prefix);
-    if (owner == 0 || (owner != ::getpid() && !ProcessGone(owner))) continue;
-    const std::string path = dir + "/" + entry->d_name;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) continue;
-    if (folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) leftovers.push_back(path);
+    for (const LeftoverKind& kind : kinds) {
+      const pid_t owner = OwnerOf(entry->d_name, kind.prefix);
+      if (owner == 0 || (owner != ::getpid() && !ProcessGone(owner))) continue;
+      const std::string path = dir + "/" + entry->d_name;
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) continue;
+      if (kind.folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) leftovers.emplace_back(path, kind.folders);
+    }
   }
   ::closedir(listing);
-  for (const std::string& path : leftovers) {
-    if (folders) {
+  for (const auto& [path, folder] : leftovers) {
+    if (folder) {
       RemoveTree(path);
     } else {
       ::unlink(path.c_str());
@@ -70,10 +85,14 @@ void RemoveAbandoned(const std::string& dir, std::string_view prefix, bool folde
   }
 }
 
+}  // namespace
+
+void RemoveAbandoned(const std::string& dir, std::string_view prefix, bool folders) {
+  RemoveAbandonedKinds(dir, {{prefix, folders}});
+}
+
 void RemoveAbandonedCopies() {
-  const std::string tmp = TemporaryFolder();
-  RemoveAbandoned(tmp, BookCopyPrefix, true);
-  RemoveAbandoned(tmp, BatchCopyPrefix, false);
+  RemoveAbandonedKinds(TemporaryFolder(), {{BookCopyPrefix, true}, {BatchCopyPrefix, false}});
 }
 
 }  // namespace quire

@@ -72,5 +72,47 @@ TEST(OwnedFiles, FoldersOfGoneProcessesAreRemovedAndNothingElse) {
   }
 }
 
+// The start-up sweep of the temporary folder: a gone reader's book copy (a
+// folder) and batch file go in the one reading of the folder; a live
+// reader's stay, and so does a file named as a book copy.
+TEST(OwnedFiles, TheStartUpSweepRemovesBothKindsOfLeftover) {
+  TempDir tmp;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  const std::string live = std::to_string(::getppid());
+  const std::string book = tmp.path() + "/quire-book-" + gone + "-a1B2c3";
+  const std::string live_book = tmp.path() + "/quire-book-" + live + "-a1B2c3";
+  ASSERT_EQ(::mkdir(book.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(live_book.c_str(), 0700), 0);
+  struct Kept {
+    std::string name;
+    bool kept;
+  } files[] = {
+      {"quire-batch-" + gone + "-d4E5f6", false},
+      {"quire-batch-" + live + "-d4E5f6", true},
+      {"quire-book-" + gone + "-g7H8i9", true},  // a file, where a book copy is a folder
+  };
+  for (const Kept& f : files) {
+    tmp.Write(f.name, "x");
+    ASSERT_EQ(::chmod((tmp.path() + "/" + f.name).c_str(), 0600), 0);
+  }
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  RemoveAbandonedCopies();
+  if (before) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_NE(::access(book.c_str(), F_OK), 0);
+  EXPECT_EQ(::access(live_book.c_str(), F_OK), 0);
+  for (const Kept& f : files) {
+    EXPECT_EQ(::access((tmp.path() + "/" + f.name).c_str(), F_OK) == 0, f.kept) << f.name;
+  }
+}
+
 }  // namespace
 }  // namespace quire::testing
