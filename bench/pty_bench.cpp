@@ -64,6 +64,7 @@ struct Options {
   std::vector<Script> text_files;
   bool text_road = false;               // this chapter is such a file
   bool chapters = true;                 // the book's chapters too
+  double settle_ms = 0;                 // idle after a text file's first page: its opening cue plays, deaf to keys
   std::string file_name = ChapterName;  // the file read, in the chapter's folder
   std::string word = RareWord;          // the rare word as the text has it
   std::string typed = RareWord;         // and as the search types it
@@ -355,6 +356,7 @@ class QuireRun {
       return Fail("key help after the first load: " + s_.failure());
     }
     s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    if (o_.settle_ms > 0) s_.WaitQuiet(o_.settle_ms, o_.short_ms, Clock::now());
     return true;
   }
 
@@ -830,13 +832,15 @@ void PrintRows(const std::vector<Row>& rows, bool markdown) {
                "                 [--quiet-ms MS] [--timeout S]\n"
                "                 [--seed N] [--no-less] [--utf8] [--keep] [--markdown] [--verbose]\n"
                "                 [--many-lines [--empty-lines N]] [--text-files cyrillic,ascii] [--no-chapters]\n"
+               "                 [--settle MS]\n"
                "Generates a book per size under DIR (default /tmp/quire-bench), runs the reader\n"
                "and less on 80x25 pseudo-terminals and prints the figures with their targets.\n"
                "The generated books are deleted at the end unless --keep is given.\n"
                "--many-lines adds a chapter of N (2,200,000,000) empty lines between numbered ones.\n"
                "--utf8 writes UTF-8 chapters with accented letters and reads them with --encoding auto.\n"
                "--text-files opens text files of those scripts' paragraphs alone, as quire FILE, for each size;\n"
-               "--no-chapters leaves out the books' chapters.\n");
+               "--no-chapters leaves out the books' chapters; --settle MS waits that long after a text\n"
+               "file's first page, for a reader that plays its opening cue there and drops keys meanwhile.\n");
   std::exit(code);
 }
 
@@ -881,6 +885,7 @@ Options Parse(int argc, char** argv) {
     else if (a == "--utf8") o.utf8 = true;
     else if (a == "--text-files") texts = value();
     else if (a == "--no-chapters") o.chapters = false;
+    else if (a == "--settle") o.settle_ms = std::max(0.0, std::atof(value().c_str()));
     else if (a == "--many-lines") o.many_lines = true;
     else if (a == "--empty-lines") o.empty_lines = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--keep") o.keep = true;
