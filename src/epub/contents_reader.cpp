@@ -49,9 +49,31 @@ std::vector<ContentsEntry> Resolved(std::vector<ContentsEntry> entries, const st
   return entries;
 }
 
-class NavigationReader final : public MarkupSink {
+// What both kinds of contents file give: the entries read, in order, with
+// the places they point at, resolved against the package's spine at the end.
+class ContentsSink : public MarkupSink {
  public:
-  explicit NavigationReader(std::string_view path) : path_(path) {}
+  explicit ContentsSink(std::string_view path) : path_(path) {}
+
+  // The entries read, resolved against the package's spine.
+  std::vector<ContentsEntry> Contents(const Package& package) {
+    return Resolved(std::move(entries_), targets_, package);
+  }
+
+ protected:
+  std::vector<ContentsEntry>& entries() { return entries_; }
+  std::vector<Target>& targets() { return targets_; }
+  std::string_view path() const { return path_; }
+
+ private:
+  std::vector<ContentsEntry> entries_;
+  std::vector<Target> targets_;
+  std::string_view path_;
+};
+
+class NavigationReader final : public ContentsSink {
+ public:
+  explicit NavigationReader(std::string_view path) : ContentsSink(path) {}
 
   void Start(std::string_view name, std::span<const Attribute> attributes) override {
     if (name == "nav") {
@@ -75,19 +97,19 @@ class NavigationReader final : public MarkupSink {
     } else if ((name == "a" || name == "span") && !labelled_.empty() && !labelled_.back()) {
       labelled_.back() = true;
       label_depth_ = 1;
-      Target& t = targets_.emplace_back();
+      Target& t = targets().emplace_back();
       const std::string_view href = AttributeValue(attributes, "href");
-      if (name == "a" && !href.empty()) t.path = ResolveReference(path_, href, &t.fragment);
-      entries_.push_back({"", list_depth_ - 1, NoSpineItem, ""});
+      if (name == "a" && !href.empty()) t.path = ResolveReference(path(), href, &t.fragment);
+      entries().push_back({"", list_depth_ - 1, NoSpineItem, ""});
     }
   }
   void Text(std::string_view text) override {
-    if (label_depth_ > 0) entries_.back().label.append(text);
+    if (label_depth_ > 0) entries().back().label.append(text);
   }
   void End(std::string_view name) override {
     if (nav_depth_ == 0) return;
     if (label_depth_ > 0) {
-      if (--label_depth_ == 0) entries_.back().label = Squeezed(entries_.back().label);
+      if (--label_depth_ == 0) entries().back().label = Squeezed(entries().back().label);
       return;
     }
     if (name == "nav") {
@@ -99,15 +121,7 @@ class NavigationReader final : public MarkupSink {
     }
   }
 
-  // The entries read, resolved against the package's spine.
-  std::vector<ContentsEntry> Contents(const Package& package) {
-    return Resolved(std::move(entries_), targets_, package);
-  }
-
  private:
-  std::vector<ContentsEntry> entries_;
-  std::vector<Target> targets_;
-  std::string_view path_;
   int nav_depth_ = 0;           // nesting of nav elements inside the toc's
   bool done_ = false;           // the toc was read: later navs are others
   int list_depth_ = 0;          // nesting of lists inside it
@@ -115,23 +129,23 @@ class NavigationReader final : public MarkupSink {
   std::vector<bool> labelled_;  // per open item: its label was read
 };
 
-class NcxReader final : public MarkupSink {
+class NcxReader final : public ContentsSink {
  public:
-  explicit NcxReader(std::string_view path) : path_(path) {}
+  explicit NcxReader(std::string_view path) : ContentsSink(path) {}
 
   void Start(std::string_view name, std::span<const Attribute> attributes) override {
     if (name == "navmap") in_map_ = true;
     if (!in_map_) return;
     if (name == "navpoint") {
-      open_.push_back(entries_.size());
-      entries_.push_back({"", static_cast<int>(open_.size()) - 1, NoSpineItem, ""});
-      targets_.emplace_back();
-    } else if (name == "text" && !open_.empty() && entries_[open_.back()].label.empty()) {
+      open_.push_back(entries().size());
+      entries().push_back({"", static_cast<int>(open_.size()) - 1, NoSpineItem, ""});
+      targets().emplace_back();
+    } else if (name == "text" && !open_.empty() && entries()[open_.back()].label.empty()) {
       in_text_ = true;
       text_entry_ = open_.back();
-    } else if (name == "content" && !open_.empty() && targets_[open_.back()].path.empty()) {
-      Target& t = targets_[open_.back()];
-      t.path = ResolveReference(path_, AttributeValue(attributes, "src"), &t.fragment);
+    } else if (name == "content" && !open_.empty() && targets()[open_.back()].path.empty()) {
+      Target& t = targets()[open_.back()];
+      t.path = ResolveReference(path(), AttributeValue(attributes, "src"), &t.fragment);
     }
   }
   void Text(std::string_view text) override {
@@ -141,22 +155,14 @@ class NcxReader final : public MarkupSink {
     if (name == "navmap") in_map_ = false;
     if (name == "text" && in_text_) {
       in_text_ = false;
-      entries_[text_entry_].label = Squeezed(label_);
+      entries()[text_entry_].label = Squeezed(label_);
       label_.clear();
     } else if (name == "navpoint" && !open_.empty()) {
       open_.pop_back();
     }
   }
 
-  // The entries read, resolved against the package's spine.
-  std::vector<ContentsEntry> Contents(const Package& package) {
-    return Resolved(std::move(entries_), targets_, package);
-  }
-
  private:
-  std::vector<ContentsEntry> entries_;
-  std::vector<Target> targets_;
-  std::string_view path_;
   bool in_map_ = false;
   bool in_text_ = false;
   size_t text_entry_ = 0;  // whose label is being read

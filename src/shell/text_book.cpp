@@ -52,15 +52,8 @@ bool IsAbout(const OpenTextBook& book, size_t index) { return index == book.cont
 // UTF-8 when they all are and one holds a character of more than a byte
 // (the menu reads nothing of the file again to decide), else code page 437.
 TextEncoding LabelEncoding(const Contents& contents) {
-  switch (Preferences.encoding.value_or(EncodingChoice::Auto)) {
-    case EncodingChoice::Cp437:
-      return TextEncoding::Cp437;
-    case EncodingChoice::Utf8:
-      return TextEncoding::Utf8;
-    case EncodingChoice::Latin1:
-      return TextEncoding::Latin1;
-    case EncodingChoice::Auto:
-      break;
+  if (const std::optional<TextEncoding> fixed = FixedEncoding(Preferences.encoding.value_or(EncodingChoice::Auto))) {
+    return *fixed;
   }
   bool any_multi_byte = false;
   auto well_formed = [&](const std::string& text) {

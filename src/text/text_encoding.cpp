@@ -272,7 +272,7 @@ TextEncoding DetectEncoding(ChapterSource& source) {
   return multi_byte ? TextEncoding::Utf8 : TextEncoding::Cp437;
 }
 
-TextEncoding ChosenEncoding(EncodingChoice choice, ChapterSource& source) {
+std::optional<TextEncoding> FixedEncoding(EncodingChoice choice) {
   switch (choice) {
     case EncodingChoice::Cp437:
       return TextEncoding::Cp437;
@@ -283,7 +283,12 @@ TextEncoding ChosenEncoding(EncodingChoice choice, ChapterSource& source) {
     case EncodingChoice::Auto:
       break;
   }
-  return DetectEncoding(source);
+  return std::nullopt;
+}
+
+TextEncoding ChosenEncoding(EncodingChoice choice, ChapterSource& source) {
+  const std::optional<TextEncoding> fixed = FixedEncoding(choice);
+  return fixed ? *fixed : DetectEncoding(source);
 }
 
 std::string DecodeText(std::string_view bytes, TextEncoding encoding) {

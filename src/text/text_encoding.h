@@ -33,6 +33,9 @@ std::optional<EncodingChoice> EncodingChoiceNamed(std::string_view name);
 // character of more than one byte; code page 437 otherwise.
 TextEncoding DetectEncoding(ChapterSource& source);
 TextEncoding ChosenEncoding(EncodingChoice choice, ChapterSource& source);
+// The encoding a choice names by itself; none for Auto, which looks at the
+// text.
+std::optional<TextEncoding> FixedEncoding(EncodingChoice choice);
 
 // The cells that stand for a character: up to three bytes, none for one
 // that takes no room. Code points below 128 are themselves.
