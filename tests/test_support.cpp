@@ -89,16 +89,28 @@ namespace {
 // Every test program reads and writes settings and state only in a fresh
 // directory of its own, never the developer's: the programs it starts
 // inherit these.
+// The directory goes when the program ends: every test case runs as a
+// program of its own, and a shared temporary folder would fill with them.
+// A forked child that ends through exit leaves it to its parent.
 struct IsolatedSettings {
   IsolatedSettings() {
     char templ[] = "/tmp/quire-xdg-XXXXXX";
     if (::mkdtemp(templ) == nullptr) return;
-    const std::string base = templ;
+    base = templ;
     ::mkdir((base + "/config").c_str(), 0700);
     ::mkdir((base + "/state").c_str(), 0700);
     ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (base + "/state").c_str(), 1);
   }
+  ~IsolatedSettings() {
+    std::error_code ignored;
+    if (!base.empty() && ::getpid() == owner) std::filesystem::remove_all(base, ignored);
+  }
+  IsolatedSettings(const IsolatedSettings&) = delete;
+  IsolatedSettings& operator=(const IsolatedSettings&) = delete;
+
+  std::string base;
+  pid_t owner = ::getpid();
 };
 const IsolatedSettings isolated_settings;
 
