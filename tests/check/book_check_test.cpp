@@ -15,25 +15,11 @@
 
 #include "../book/zip_fixture.h"
 #include "../shell/book_fixture.h"
+#include "check_run.h"
 #include "test_support.h"
 
 namespace quire::testing {
 namespace {
-
-// `quire --check ARGS` with what it prints in *out, standard error too;
-// its exit status.
-int RunCheck(const std::string& args, std::string* out) {
-  const std::string command = std::string(QUIRE_BINARY) + " --check " + args + " </dev/null 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[4096];
-  out->clear();
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out->append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A path as one word for the shell.
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // PATH for the check: a directory of its own, empty unless a case puts a
 // program there, so what is installed on the machine does not count.

@@ -1,27 +1,14 @@
 // `quire --check FILE.txt`: what a text file opens as, for its author: the
 // title lines and each chapter with its line and depth, printed safely,
 // and status 0, a listing being no fault.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "../shell/text_book_fixture.h"
+#include "check_run.h"
 #include "test_support.h"
 
 namespace quire::testing {
 namespace {
-
-// `quire --check PATH` with what it prints, standard error too; its status.
-int RunCheck(const std::string& path, std::string* out) {
-  const std::string command = std::string(QUIRE_BINARY) + " --check '" + path + "' </dev/null 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[4096];
-  out->clear();
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out->append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(TextListing, ATextFileListsItsTitleLinesAndChapters) {
   TempDir dir;
@@ -63,7 +50,7 @@ TEST(TextListing, ATextFileListsItsTitleLinesAndChapters) {
     SCOPED_TRACE(c.name);
     dir.Write(c.name, c.text);
     std::string out;
-    EXPECT_EQ(RunCheck(dir.path() + "/" + c.name, &out), 0) << out;
+    EXPECT_EQ(RunCheck(Quoted(dir.path() + "/" + c.name), &out), 0) << out;
     EXPECT_EQ(out, c.listing);
   }
 }
