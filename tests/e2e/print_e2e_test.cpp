@@ -19,17 +19,23 @@
 namespace quire::testing {
 namespace {
 
-TEST(PrintEndToEnd, AJobThatCannotFinishIsReportedAndTheViewerGoesOn) {
-  std::string why;
-  ASSERT_TRUE(VtermSession::Available(&why)) << why << ": run tools/install-deps.sh";
-  TempDir dir;
+// A silent book of one chapter longer than a pipe holds, so that a print
+// job waits on its command.
+void WriteLongChapterBook(TempDir& dir) {
   TestBook b;
   b.entries = {"Chapter 1"};
   b.sound = "no sound";
   dir.Write("BOOK.CFG", BookCfg(b));
   std::string text;
-  for (int i = 1; i <= 10000; ++i) text += "Line " + std::to_string(i) + "\r\n";  // more than a pipe holds
+  for (int i = 1; i <= 10000; ++i) text += "Line " + std::to_string(i) + "\r\n";
   dir.Write("CH1.TXT", text);
+}
+
+TEST(PrintEndToEnd, AJobThatCannotFinishIsReportedAndTheViewerGoesOn) {
+  std::string why;
+  ASSERT_TRUE(VtermSession::Available(&why)) << why << ": run tools/install-deps.sh";
+  TempDir dir;
+  WriteLongChapterBook(dir);
   const std::string pid_file = dir.path() + "/job.pid";
   const std::string print_file = dir.path() + "/out.prn";
   struct Case {
@@ -98,13 +104,7 @@ TEST(PrintEndToEnd, ASignalWhileAJobWaitsEndsTheJobToo) {
   std::string why;
   ASSERT_TRUE(VtermSession::Available(&why)) << why << ": run tools/install-deps.sh";
   TempDir dir;
-  TestBook b;
-  b.entries = {"Chapter 1"};
-  b.sound = "no sound";
-  dir.Write("BOOK.CFG", BookCfg(b));
-  std::string text;
-  for (int i = 1; i <= 10000; ++i) text += "Line " + std::to_string(i) + "\r\n";  // more than a pipe holds
-  dir.Write("CH1.TXT", text);
+  WriteLongChapterBook(dir);
   const std::string pid_file = dir.path() + "/job.pid";
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
