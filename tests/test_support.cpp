@@ -9,12 +9,28 @@
 #include <fstream>
 
 #include "support/shared_state.h"
+#include "text/cp437.h"
 #include "toolkit/screen_stack.h"
 
 namespace quire::testing {
 
-uint8_t CharAt(int column, int row) { return CellMemory[((row - 1) * 80 + (column - 1)) * 2]; }
-uint8_t AttrAt(int column, int row) { return CellMemory[((row - 1) * 80 + (column - 1)) * 2 + 1]; }
+uint8_t CharAt(int column, int row) { return CellMemory[((row - 1) * ScreenWidth() + (column - 1)) * 2]; }
+uint8_t AttrAt(int column, int row) { return CellMemory[((row - 1) * ScreenWidth() + (column - 1)) * 2 + 1]; }
+
+std::string ShownRow(int row, int from, int to) {
+  if (to < 0) to = ScreenWidth();
+  std::string s;
+  for (int c = from; c <= to; ++c) {
+    const uint32_t text = CellText[(row - 1) * ScreenWidth() + (c - 1)];
+    if (text == WideTail) continue;
+    if (IsCluster(text)) {
+      s += CellCluster(text);
+    } else {
+      AppendUtf8(s, text != 0 ? static_cast<char32_t>(text) : Cp437ToUnicode(CharAt(c, row)));
+    }
+  }
+  return s;
+}
 
 std::string RowText(int row, int from, int to) {
   std::string s;

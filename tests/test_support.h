@@ -24,6 +24,10 @@ std::string RowText(int row, int from = 1, int to = 80);
 // The attribute byte of one cell.
 uint8_t AttrAt(int column, int row);
 uint8_t CharAt(int column, int row);
+// A row as it is shown, in UTF-8: each cell's own character where CellText
+// holds one, else its byte's glyph (a wide character once); `to` -1 for the
+// screen's last column.
+std::string ShownRow(int row, int from = 1, int to = -1);
 // The whole screen as 25 lines of 80 characters (bytes as they are).
 std::vector<std::string> ScreenText();
 // Attributes of a row as two hex digits a cell, separated by blanks where

@@ -15,9 +15,9 @@
 
 namespace quire {
 
-// The cells and cursor that a backend presents. Cells are CellMemory's 4,000
-// bytes; the cursor is 1-based absolute screen position and is on the screen
-// only when 1 <= row <= 25 and 1 <= column <= 80.
+// The cells and cursor that a backend presents. Cells are CellMemory's
+// bytes, `columns` a row, `rows` rows (80 x 25: its 4,000 bytes); the cursor
+// is 1-based absolute screen position and is on the screen only inside them.
 struct ScreenImage {
   const uint8_t* cells;
   int cursor_column;
@@ -25,6 +25,11 @@ struct ScreenImage {
   // The cursor rests in its cell without being shown: where a braille
   // display or screen reader should look.
   bool cursor_hidden = false;
+  int columns = 80;
+  int rows = 25;
+  // CellText's values for the cells, or null where every cell shows its
+  // byte's glyph.
+  const uint32_t* text = nullptr;
 };
 
 // One call of the mouse driver: a service number and three parameters in,
@@ -71,6 +76,19 @@ class Backend {
   // whole. A backend without pastes keeps these.
   virtual void AcceptPaste(bool) {}
   virtual bool TakePaste(std::string*) { return false; }
+
+  // Whether the cells' own characters (CellText) can be shown, beyond code
+  // page 437's glyphs: a UTF-8 terminal, a browser.
+  virtual bool ShowsUnicode() { return false; }
+  // The cells the terminal has, for a view that fits its screen to them.
+  virtual void TerminalSize(int* columns, int* rows) {
+    *columns = 80;
+    *rows = 25;
+  }
+  // While on, a change of the terminal's size arrives as the extended key
+  // 0, ScanResize (a fitted view lays itself out again); off, the backend
+  // handles a resize on its own, as for the 80 x 25 screen.
+  virtual void ReportResizes(bool) {}
 };
 
 // The backend and speaker in force. Set once by the program entry (or a

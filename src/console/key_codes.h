@@ -53,6 +53,9 @@ constexpr KeyCode ScanF12 = 134;
 // No key of its own: a finished paste, announced to a line editor that
 // accepts pastes (the text is fetched apart, see TakePaste).
 constexpr KeyCode ScanPaste = 255;
+// No key of its own: the terminal changed its size while a fitted view
+// asked to hear of it (Backend::ReportResizes).
+constexpr KeyCode ScanResize = 254;
 
 // PC scan codes of the letter keys, a to z, which Alt+letter sends.
 constexpr KeyCode LetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,

@@ -1,17 +1,26 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/keyboard.h"
+#include "text/cp437.h"
+#include "text/utf8_decode.h"
 
 namespace quire {
 
-uint8_t CellMemory[CellBytes];
+uint8_t CellMemory[MaxCells * 2];
+uint32_t CellText[MaxCells];
 uint8_t TextAttribute = 0x07;
 
 namespace {
 
+int columns = ScreenColumns;
+int rows = ScreenRows;
 // The active region, in 1-based screen coordinates.
 Region region = {1, 1, ScreenColumns, ScreenRows};
 // The cursor, 1-based absolute screen position; may lie off the screen
@@ -20,22 +29,36 @@ int cursor_column = 1;
 int cursor_row = 1;
 CursorPlace resting;
 
-bool OnScreen(int column, int row) { return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows; }
+// Clusters by their UTF-8, each numbered once for the program's life, so
+// that two frames that show the same cluster hold the same cell value. A
+// text with more distinct clusters than this shows the rest by their
+// first character.
+constexpr size_t MostClusters = 1 << 16;
+std::vector<std::string> clusters;
+std::unordered_map<std::string, uint32_t> cluster_numbers;
 
-uint8_t* CellAt(int column, int row) { return &CellMemory[((row - 1) * ScreenColumns + (column - 1)) * 2]; }
+bool OnScreen(int column, int row) { return column >= 1 && column <= columns && row >= 1 && row <= rows; }
+
+int CellIndex(int column, int row) { return (row - 1) * columns + (column - 1); }
+uint8_t* CellAt(int column, int row) { return &CellMemory[static_cast<size_t>(CellIndex(column, row)) * 2]; }
+
+void SetCell(int column, int row, uint8_t byte, uint32_t text) {
+  uint8_t* cell = CellAt(column, row);
+  cell[0] = byte;
+  cell[1] = TextAttribute;
+  CellText[CellIndex(column, row)] = text;
+}
 
 void BlankRow(int row) {
-  for (int column = region.left; column <= region.right; ++column) {
-    uint8_t* cell = CellAt(column, row);
-    cell[0] = ' ';
-    cell[1] = TextAttribute;
-  }
+  for (int column = region.left; column <= region.right; ++column) SetCell(column, row, ' ', 0);
 }
 
 void ScrollRegionUp() {
-  const auto width_bytes = static_cast<size_t>(region.right - region.left + 1) * 2;
+  const auto width = static_cast<size_t>(region.right - region.left + 1);
   for (int row = region.top; row < region.bottom; ++row) {
-    std::memmove(CellAt(region.left, row), CellAt(region.left, row + 1), width_bytes);
+    std::memmove(CellAt(region.left, row), CellAt(region.left, row + 1), width * 2);
+    std::memmove(&CellText[CellIndex(region.left, row)], &CellText[CellIndex(region.left, row + 1)],
+                 width * sizeof(uint32_t));
   }
   BlankRow(region.bottom);
 }
@@ -50,25 +73,78 @@ void LineFeed() {
   }
 }
 
+// One column on; past the region's right edge, to the next row's start.
+void AdvanceCursor() {
+  ++cursor_column;
+  if (cursor_column > region.right) {
+    cursor_column = region.left;
+    LineFeed();
+  }
+}
+
+uint32_t ClusterNumber(std::string_view utf8, char32_t base) {
+  const auto found = cluster_numbers.find(std::string(utf8));
+  if (found != cluster_numbers.end()) return found->second;
+  if (clusters.size() >= MostClusters) return base;
+  const auto number = static_cast<uint32_t>(ClusterBase + clusters.size());
+  clusters.emplace_back(utf8);
+  cluster_numbers.emplace(utf8, number);
+  return number;
+}
+
+// A unit's cell: its code page 437 byte alone when that glyph is the very
+// character, else the nearest glyph beside the character itself.
+struct Shown {
+  uint8_t byte;
+  uint32_t text;
+};
+
+Shown ShownAs(const TextUnit& unit, std::string_view bytes) {
+  if (unit.kind == UnitKind::NotUtf8) return {'?', 0xFFFD};
+  if (unit.kind == UnitKind::Control) {
+    // A control shows as its picture: C0's and DEL's are glyphs of their own.
+    if (unit.base < 0x20 || unit.base == 0x7F) return {static_cast<uint8_t>(unit.base), 0};
+    return {'?', 0xFFFD};
+  }
+  const int glyph = UnicodeToCp437(unit.base);
+  const uint8_t byte = glyph > 0 ? static_cast<uint8_t>(glyph) : '?';
+  unsigned char one[4];
+  const bool single = EncodeUtf8(unit.base, one) == bytes.size();
+  if (single && glyph > 0 && Cp437ToUnicode(byte) == unit.base) return {byte, 0};
+  if (single) return {byte, static_cast<uint32_t>(unit.base)};
+  return {byte, ClusterNumber(bytes, unit.base)};
+}
+
 }  // namespace
 
 Region ActiveRegion() { return region; }
 
-void ConsoleReset() {
-  region = {1, 1, ScreenColumns, ScreenRows};
-  TextAttribute = 0x07;
-  for (int i = 0; i < CellBytes; i += 2) {
-    CellMemory[i] = ' ';
-    CellMemory[i + 1] = TextAttribute;
-  }
+int ScreenWidth() { return columns; }
+int ScreenHeight() { return rows; }
+
+std::string_view CellCluster(uint32_t text) {
+  const size_t number = text - ClusterBase;
+  return IsCluster(text) && number < clusters.size() ? std::string_view(clusters[number]) : std::string_view();
+}
+
+void SetScreenSize(int new_columns, int new_rows) {
+  columns = std::clamp(new_columns, 1, MaxScreenColumns);
+  rows = std::clamp(new_rows, 1, MaxScreenRows);
+  region = {1, 1, columns, rows};
+  for (int row = 1; row <= rows; ++row) BlankRow(row);
   cursor_column = 1;
   cursor_row = 1;
+}
+
+void ConsoleReset() {
+  TextAttribute = 0x07;
+  SetScreenSize(ScreenColumns, ScreenRows);
   resting = {};
 }
 
 void SetRegion(int left, int top, int right, int bottom) {
-  if (left < 1 || left > right || right > ScreenColumns) return;
-  if (top < 1 || top > bottom || bottom > ScreenRows) return;
+  if (left < 1 || left > right || right > columns) return;
+  if (top < 1 || top > bottom || bottom > rows) return;
   region = {left, top, right, bottom};
   cursor_column = left;
   cursor_row = top;
@@ -121,20 +197,57 @@ void PutChar(uint8_t ch) {
     default:
       break;
   }
-  if (OnScreen(cursor_column, cursor_row)) {
-    uint8_t* cell = CellAt(cursor_column, cursor_row);
-    cell[0] = ch;
-    cell[1] = TextAttribute;
-  }
-  ++cursor_column;
-  if (cursor_column > region.right) {
-    cursor_column = region.left;
-    LineFeed();
-  }
+  if (OnScreen(cursor_column, cursor_row)) SetCell(cursor_column, cursor_row, ch, 0);
+  AdvanceCursor();
 }
 
 void PutText(std::string_view text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
+}
+
+void PutUtf8(std::string_view text) {
+  const TextLayout layout{.tab_stop = 0};
+  while (!text.empty()) {
+    const TextUnit unit = UnitAt(text, 0, layout);
+    const std::string_view bytes = text.substr(0, unit.length);
+    text.remove_prefix(unit.length);
+    if (unit.kind == UnitKind::Control && unit.base < 0x20) {
+      PutChar(static_cast<uint8_t>(unit.base));
+      continue;
+    }
+    if (unit.width == 0) continue;
+    CheckBreak();
+    if (unit.width == 2 && cursor_column == region.right) PutChar(' ');
+    const Shown shown = ShownAs(unit, bytes);
+    if (OnScreen(cursor_column, cursor_row)) SetCell(cursor_column, cursor_row, shown.byte, shown.text);
+    AdvanceCursor();
+    if (unit.width == 2) {
+      if (OnScreen(cursor_column, cursor_row)) SetCell(cursor_column, cursor_row, ' ', WideTail);
+      AdvanceCursor();
+    }
+  }
+}
+
+int WriteText(int column, int row, int last_column, std::string_view text, const TextLayout& layout) {
+  if (row < 1 || row > rows || column < 1) return column;
+  last_column = std::min(last_column, columns);
+  const int start = column;
+  while (!text.empty() && column <= last_column) {
+    const TextUnit unit = UnitAt(text, column - start, layout);
+    const std::string_view bytes = text.substr(0, unit.length);
+    text.remove_prefix(unit.length);
+    if (column + unit.width - 1 > last_column) break;
+    if (layout.byte_cells) {
+      SetCell(column++, row, static_cast<uint8_t>(bytes[0]), 0);
+    } else if (unit.kind == UnitKind::Tab) {
+      for (int k = 0; k < unit.width; ++k) SetCell(column++, row, ' ', 0);
+    } else if (unit.width > 0) {
+      const Shown shown = ShownAs(unit, bytes);
+      SetCell(column++, row, shown.byte, shown.text);
+      if (unit.width == 2) SetCell(column++, row, ' ', WideTail);
+    }
+  }
+  return column;
 }
 
 void NewLine() {
@@ -154,9 +267,10 @@ CursorPlace RestingCursor() { return resting; }
 void PresentScreen() {
   if (!ActiveBackend) return;
   ScreenImage image{CellMemory, cursor_column, cursor_row};
-  if (cursor_row > ScreenRows && resting.row > 0) {
-    image = ScreenImage{CellMemory, resting.column, resting.row, true};
-  }
+  if (cursor_row > rows && resting.row > 0) image = ScreenImage{CellMemory, resting.column, resting.row, true};
+  image.columns = columns;
+  image.rows = rows;
+  image.text = CellText;
   ActiveBackend->Present(image);
 }
 
