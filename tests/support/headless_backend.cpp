@@ -41,6 +41,26 @@ void HeadlessBackend::Paste(const std::string& text) {
   events_.push_back(e);
 }
 
+void HeadlessBackend::Resize(int columns, int rows) {
+  Event e{Event::Resize};
+  e.columns = columns;
+  e.rows = rows;
+  e.on_wait = true;
+  events_.push_back(e);
+}
+
+void HeadlessBackend::ArriveResize() {
+  const Event resize = events_.front();
+  events_.pop_front();
+  set_terminal_size(resize.columns, resize.rows);
+  if (!report_resizes_) return;
+  Event scan{Event::Key};
+  scan.key = ScanResize;
+  Event zero{Event::Key};
+  events_.push_front(scan);
+  events_.push_front(zero);
+}
+
 void HeadlessBackend::AcceptPaste(bool on) {
   accept_paste_ = on;
   if (!on) paste_waiting_ = false;
@@ -117,6 +137,10 @@ KeyCode HeadlessBackend::TakeKey() {
       ArrivePaste();
       continue;
     }
+    if (events_.front().kind == Event::Resize) {
+      ArriveResize();
+      continue;
+    }
     Apply(events_.front());
     events_.pop_front();
   }
@@ -134,7 +158,10 @@ void HeadlessBackend::MouseCall(MouseRegisters& regs) {
   switch (regs.ax) {
     case 3: {
       // A read applies the next mouse event, if that is what comes next.
-      while (!events_.empty() && events_.front().kind == Event::Paste) ArrivePaste();
+      while (!events_.empty() && (events_.front().kind == Event::Paste || events_.front().kind == Event::Resize)) {
+        if (events_.front().kind == Event::Paste) ArrivePaste();
+        else ArriveResize();
+      }
       if (!events_.empty() && events_.front().kind == Event::Key) {
         // Polling until a scripted key is due is waiting for it.
         now_ms_ = std::max(now_ms_, events_.front().at_ms);

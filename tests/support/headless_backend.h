@@ -22,14 +22,15 @@ class HeadlessBackend : public Backend {
   // One scripted input. Keys become available when the clock reaches
   // at_ms; mouse events are applied by the driver's read service in order.
   struct Event {
-    enum Kind { Key, MouseMove, MouseButtons, Paste, Idle } kind;
+    enum Kind { Key, MouseMove, MouseButtons, Paste, Idle, Resize } kind;
     KeyCode key = 0;
     int dx = 0, dy = 0;  // driver units, relative to the current position
     int buttons = -1;    // the new button state, or -1 for unchanged
     uint64_t at_ms = 0;
-    bool on_wait = false;  // arrives when the program waits, not at a time
-    std::string text{};    // a paste's
-    uint64_t idle_ms = 0;  // an idle time's length
+    bool on_wait = false;       // arrives when the program waits, not at a time
+    std::string text{};         // a paste's
+    uint64_t idle_ms = 0;       // an idle time's length
+    int columns = 0, rows = 0;  // a resize's new size
   };
 
   // Queue a key code (a character, or 0 then a scan code via Extended),
@@ -59,7 +60,19 @@ class HeadlessBackend : public Backend {
     SetButtons(0);
   }
 
+  // The terminal takes this size when the program next waits: announced
+  // as 0, ScanResize while resizes are reported.
+  void Resize(int columns, int rows);
+
   void set_mouse_present(bool present) { mouse_present_ = present; }
+  // The terminal's size and whether it shows characters beyond code page
+  // 437 (80 x 25 and no, as for the book's screens, until set).
+  void set_terminal_size(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+  }
+  void set_shows_unicode(bool on) { shows_unicode_ = on; }
+  bool reporting_resizes() const { return report_resizes_; }
   // When on, the screen as last presented is kept each time a key is taken,
   // so a test can look at what the reader saw at every wait.
   void record_frames(bool on) { record_frames_ = on; }
@@ -83,8 +96,18 @@ class HeadlessBackend : public Backend {
   void MouseCall(MouseRegisters& regs) override;
   void AcceptPaste(bool on) override;
   bool TakePaste(std::string* text) override;
+  bool ShowsUnicode() override { return shows_unicode_; }
+  void TerminalSize(int* columns, int* rows) override {
+    *columns = columns_;
+    *rows = rows_;
+  }
+  void ReportResizes(bool on) override { report_resizes_ = on; }
 
  private:
+  void ArriveResize();
+  int columns_ = 80, rows_ = 25;
+  bool shows_unicode_ = false;
+  bool report_resizes_ = false;
   std::deque<Event> events_;
   bool record_frames_ = false;
   Frame last_presented_{};
