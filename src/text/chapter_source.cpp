@@ -61,4 +61,11 @@ size_t JoinedSource::ReadAt(uint64_t offset, char* into, size_t size) {
   return done + second_->ReadAt(at, into + done, size - done);
 }
 
+size_t MemorySource::ReadAt(uint64_t offset, char* into, size_t size) {
+  if (offset >= bytes_->size()) return 0;
+  const size_t count = std::min<size_t>(size, bytes_->size() - static_cast<size_t>(offset));
+  std::copy_n(bytes_->data() + offset, count, into);
+  return count;
+}
+
 }  // namespace quire

@@ -95,4 +95,22 @@ class JoinedSource : public ChapterSource {
   std::unique_ptr<ChapterSource> second_;
 };
 
+// Bytes held in memory: a text made by the reader itself (an EPUB
+// chapter turned into lines) rather than read from a file. A second
+// reading position (for printing, say) shares the same bytes.
+class MemorySource : public ChapterSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
+  explicit MemorySource(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override;
+  // Nothing changes the bytes once made.
+  bool ConcurrentReads() const override { return true; }
+  std::unique_ptr<ChapterSource> Reopened() const override { return std::make_unique<MemorySource>(bytes_); }
+  uint64_t SizeNow() const override { return bytes_->size(); }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+};
+
 }  // namespace quire
