@@ -11,6 +11,7 @@
 #include "app/run_config.h"
 #include "app/settings.h"
 #include "check/book_check.h"
+#include "check/epub_check.h"
 #include "check/text_listing.h"
 #include "console/backend.h"
 #include "console/terminal_backend.h"
@@ -61,6 +62,17 @@ int ListTextFile(const std::string& path) {
   return 0;
 }
 
+// quire --check on an EPUB book: what its title box and menu show, then
+// each problem found; the status as for a book's findings.
+int CheckEpubBook(const std::string& path) {
+  quire::EpubCheck check;
+  std::string error;
+  if (!quire::CheckEpub(quire::ZipBook::Open(path, &error), &check, &error)) return Fail(error, 2);
+  for (const std::string& line : check.listing) std::printf("%s\n", line.c_str());
+  for (const std::string& problem : check.problems) std::printf("problem: %s\n", problem.c_str());
+  return check.problems.empty() ? 0 : 1;
+}
+
 // quire --check: the findings on standard output, one a line; exit status
 // 0 when there are none, 1 when there are, 2 when the book cannot be
 // looked at. A text file is listed instead.
@@ -68,6 +80,7 @@ int CheckForAuthor(const app::CommandLine& line) {
   std::string book = line.path.empty() ? "." : line.path;
   if (line.sample) book = quire::InstalledSampleBook();
   if (!book.empty() && quire::IsTextFile(book)) return ListTextFile(book);
+  if (!book.empty() && quire::IsEpubBook(book)) return CheckEpubBook(book);
   std::vector<std::string> findings;
   std::string error;
   if (book.empty() || !quire::CheckBook(book, &findings, &error)) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
 
 #include "book/book.h"
 #include "book/config_file.h"
@@ -39,6 +41,28 @@ std::string Folded(std::string s) {
   return s;
 }
 
+bool EndsWithFolded(const std::string& path, std::string_view ending) {
+  return path.size() >= ending.size() && Folded(path.substr(path.size() - ending.size())) == ending;
+}
+
+// Whether the archive's `mimetype` member names an EPUB book; its first
+// bytes are enough, and white space after the name is allowed.
+bool SaysEpub(const ZipBook& archive) {
+  constexpr std::string_view EpubType = "application/epub+zip";
+  const std::unique_ptr<ChapterSource> member = archive.OpenMember("mimetype");
+  if (!member) return false;
+  char head[EpubType.size() + 1] = {};
+  size_t got = 0;
+  try {
+    got = member->ReadAt(0, head, sizeof head);
+  } catch (const UnreadableText&) {
+    return false;
+  }
+  const std::string_view text(head, got);
+  return text.substr(0, EpubType.size()) == EpubType &&
+         (got == EpubType.size() || static_cast<unsigned char>(text.back()) <= ' ');
+}
+
 }  // namespace
 
 PathKind KindOfPath(const std::string& path) {
@@ -46,11 +70,7 @@ PathKind KindOfPath(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
   if (S_ISDIR(st.st_mode)) return PathKind::Directory;
   if (!S_ISREG(st.st_mode)) return PathKind::Missing;
-  if (path.size() >= 4) {
-    std::string ext = path.substr(path.size() - 4);
-    for (char& c : ext) c = UpperAscii(c);
-    if (ext == ".ZIP") return PathKind::Archive;
-  }
+  if (EndsWithFolded(path, ".ZIP") || EndsWithFolded(path, ".EPUB")) return PathKind::Archive;
   char head[4] = {};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
@@ -60,6 +80,11 @@ PathKind KindOfPath(const std::string& path) {
   const bool zip =
       head[0] == 'P' && head[1] == 'K' && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
   return zip ? PathKind::Archive : PathKind::TextFile;
+}
+
+bool IsEpubArchive(const ZipBook& archive) {
+  if (archive.HasConfig()) return false;
+  return EndsWithFolded(archive.path(), ".EPUB") || archive.Find("META-INF/container.xml") || SaysEpub(archive);
 }
 
 std::vector<ShelfBook> FindShelfBooks(const std::string& dir) {
@@ -84,8 +109,15 @@ std::vector<ShelfBook> FindShelfBooks(const std::string& dir) {
       if (found.empty() || !config.Open(found)) continue;
     } else if (kind == PathKind::Archive) {
       std::unique_ptr<ZipBook> zip = ZipBook::Open(path, nullptr);
-      if (!zip || !zip->OpenText(BookConfigName, config)) continue;
+      if (!zip) continue;
       book.archive = true;
+      if (IsEpubArchive(*zip)) {
+        book.epub = true;
+        book.title = name;
+        books.push_back(std::move(book));
+        continue;
+      }
+      if (!zip->OpenText(BookConfigName, config)) continue;
     } else {
       continue;
     }

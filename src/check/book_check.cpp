@@ -17,6 +17,7 @@
 #include "book/programs.h"
 #include "book/shelf.h"
 #include "book/zip_book.h"
+#include "check/epub_check.h"
 #include "check/shown_safely.h"
 #include "system/path_search.h"
 #include "text/line_rule.h"
@@ -370,6 +371,13 @@ bool CheckPath(const std::string& path, std::vector<std::string>* findings, std:
   if (!book) {
     *error = path + ": neither a book directory nor a ZIP archive: " + why;
     return false;
+  }
+  if (IsEpubArchive(*book)) {
+    // On a shelf: the EPUB book's problems, not its listing.
+    EpubCheck check;
+    if (!CheckEpub(std::move(book), &check, &why)) findings->push_back(why);
+    for (std::string& problem : check.problems) findings->push_back(std::move(problem));
+    return true;
   }
   if (!book->HasConfig()) {
     findings->push_back("BOOK.CFG: missing; the book cannot be opened");

@@ -9,6 +9,7 @@
 
 #include "book/book.h"
 #include "book/config_file.h"
+#include "shell/epub_book.h"
 #include "shell/shelf_menu.h"
 #include "shell/startup.h"
 #include "shell/text_book.h"
@@ -54,7 +55,10 @@ std::optional<Reading> PrepareReading(const std::string& path, std::string* erro
         if (!reading.shelf.empty()) {
           reading.kind = Reading::Kind::Shelf;
           reading.shelf_name = LastPiece(reading.key);
-          for (ShelfBook& book : reading.shelf) book.path = reading.key + book.path.substr(1);
+          for (ShelfBook& book : reading.shelf) {
+            book.path = reading.key + book.path.substr(1);
+            if (book.epub) book.title = EpubShelfTitle(book.path);
+          }
         }
       }
       return reading;
@@ -64,6 +68,14 @@ std::optional<Reading> PrepareReading(const std::string& path, std::string* erro
       if (!reading.archive) {
         *error = "cannot read the archive " + path + ": " + *error;
         return std::nullopt;
+      }
+      if (IsEpubArchive(*reading.archive)) {
+        reading.kind = Reading::Kind::Epub;
+        reading.epub = OpenEpubArchive(std::move(reading.archive), error);
+        if (!reading.epub) {
+          *error = "cannot read the book " + path + ": " + *error;
+          return std::nullopt;
+        }
       }
       return reading;
     case PathKind::TextFile:
@@ -86,6 +98,8 @@ void RunReading(const Reading& reading) {
     case Reading::Kind::Archive:
       ActiveBook = reading.archive.get();
       break;
+    case Reading::Kind::Epub:
+      RunEpub(*reading.epub, reading.path);
     case Reading::Kind::TextFile:
       RunText(reading.path);
   }

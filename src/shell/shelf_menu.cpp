@@ -11,6 +11,7 @@
 #include "book/zip_book.h"
 #include "shell/chapter_menu.h"
 #include "shell/dispatch.h"
+#include "shell/epub_book.h"
 #include "shell/startup.h"
 #include "state/reading_state.h"
 #include "text/text_file.h"
@@ -38,9 +39,34 @@ bool ConfigReads() {
   }
 }
 
+// An EPUB book of the shelf until Esc in its menu; the reader is told when
+// it is gone or spoilt since the shelf was read.
+void ReadShelfEpub(const ShelfBook& book) {
+  std::string error;
+  const std::unique_ptr<epub::EpubBook> epub = OpenEpubArchive(ZipBook::Open(book.path, &error), &error);
+  if (!epub) {
+    OpenSound();
+    ShowCannotReadFile(book.path.substr(book.path.rfind('/') + 1));
+    return;
+  }
+  const std::string shelf_key = BookKey;
+  BookKey = BookKeyOf(book.path);
+  MenuChoice = 1;
+  CurrentKey = NoKey;
+  ReadEpub(*epub, book.path);
+  BookKey = shelf_key;
+}
+
 // Reads one book of the shelf as if it had been opened by itself, then puts
 // back what the shelf had: the current directory, the sound switch.
 void ReadShelfBook(const ShelfBook& book) {
+  if (book.epub) {
+    const bool sound = SoundOn;
+    ReadShelfEpub(book);
+    SoundOn = sound;
+    CurrentKey = NoKey;
+    return;
+  }
   const int shelf_dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::unique_ptr<ZipBook> archive;
   bool opened = false;

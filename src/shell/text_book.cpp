@@ -21,9 +21,6 @@ namespace quire {
 
 namespace {
 
-// The widest line a one-column menu or the title box draws whole on 80
-// columns: its frame and margins take the other five.
-constexpr size_t LabelCells = 75;
 constexpr const char* AboutLabel = "About this file";
 
 // The text being read, for the search that goes on through its chapters.
@@ -143,16 +140,8 @@ void WriteTitle(const OpenTextBook& book) {
   static constexpr const char* Lead[] = {"", "by ", "translated by ", "edited by "};
   for (size_t i = 0; i < lines.size() && i < 3; ++i) {
     const std::string text = Lead[static_cast<int>(lines[i].field)] + DecodeText(lines[i].text, book.encoding);
-    MessageLines[i + 1].Assign(text.size() > LabelCells ? text.substr(0, LabelCells - 3) + "..." : text);
+    MessageLines[i + 1].Assign(CutToFit(text, TitleLineCells));
   }
-}
-
-// The room an entry has in a menu of `entries` entries: one column gives
-// it the whole width, two or three columns a share of it.
-size_t CellsFor(int entries) {
-  if (entries <= 14) return LabelCells;
-  if (entries <= 26) return 36;
-  return 22;
 }
 
 // Menu item `item` in MessageLines[line], on a page of `entries` entries.
@@ -160,16 +149,26 @@ void WriteItem(const OpenTextBook& book, size_t item, int line, int entries) {
   if (IsAbout(book, item)) {
     MessageLines[line].Assign(AboutLabel);
   } else {
-    MessageLines[line].Assign(MenuLabel(book.contents->entries[item], book.encoding, CellsFor(entries)));
+    MessageLines[line].Assign(MenuLabel(book.contents->entries[item], book.encoding, EntryCells(entries)));
   }
 }
 
 }  // namespace
 
+size_t EntryCells(int entries) {
+  if (entries <= 14) return TitleLineCells;
+  if (entries <= 26) return 36;
+  return 22;
+}
+
+std::string CutToFit(std::string shown, size_t width, std::string_view ellipsis) {
+  if (shown.size() <= width) return shown;
+  shown.resize(width - ellipsis.size());
+  return shown += ellipsis;
+}
+
 std::string MenuLabel(const ContentsEntry& entry, TextEncoding encoding, size_t width) {
-  std::string label = std::string(2 * static_cast<size_t>(entry.depth), ' ') + DecodeText(entry.label, encoding);
-  if (label.size() > width) label = label.substr(0, width - 3) + "...";
-  return label;
+  return CutToFit(std::string(2 * static_cast<size_t>(entry.depth), ' ') + DecodeText(entry.label, encoding), width);
 }
 
 std::string TextChapterKey(const std::string& file_name, const Contents& contents, size_t index) {

@@ -5,11 +5,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "contents/contents.h"
 #include "text/text_encoding.h"
 
 namespace quire {
+
+// The widest line a one-column menu or the title box draws whole on 80
+// columns: its frame and margins take the other five.
+constexpr size_t TitleLineCells = 75;
+
+// The room an entry has in a menu of `entries` entries: one column gives
+// it the whole width, two or three columns a share of it.
+size_t EntryCells(int entries);
+
+// Shown cells (a byte a cell) longer than `width` cut and ended by
+// `ellipsis`, itself shown cells, so that they fit.
+std::string CutToFit(std::string shown, size_t width, std::string_view ellipsis = "...");
 
 // The label a menu entry shows: indented two spaces a level and decoded for
 // the screen; longer than `width` cells, cut and ended by "...".

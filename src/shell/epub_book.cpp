@@ -1,0 +1,239 @@
+#include "shell/epub_book.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <utility>
+
+#include "epub/source_files.h"
+#include "shell/chapter_menu.h"
+#include "shell/dispatch.h"
+#include "shell/epub_chapter.h"
+#include "shell/resume.h"
+#include "shell/startup.h"
+#include "shell/text_book.h"
+#include "text/text_encoding.h"
+#include "toolkit/boxes.h"
+#include "toolkit/input.h"
+#include "toolkit/preferences.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/page_place.h"
+
+namespace quire {
+
+namespace {
+
+using epub::EpubBook;
+using epub::NoSpineItem;
+
+// The book being read, for the search that goes on through its chapters.
+struct OpenEpub {
+  const EpubBook* book = nullptr;
+  std::string path;
+  std::string name;  // the file's name
+  std::string size;  // its size in bytes when opened, naming it with its path
+  int viewed = 0;    // the entry being viewed, from 1
+};
+OpenEpub* BeingRead = nullptr;
+
+// Sets BeingRead for as long as the book is read, however that ends.
+class ReadingScope {
+ public:
+  explicit ReadingScope(OpenEpub* book) : before_(BeingRead) { BeingRead = book; }
+  ~ReadingScope() { BeingRead = before_; }
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+
+ private:
+  OpenEpub* before_;
+};
+
+// The ellipsis as the screen shows it.
+std::string Ellipsis() { return DecodeText("\xE2\x80\xA6", TextEncoding::Utf8); }
+
+std::string Shown(const std::string& utf8, size_t width) {
+  return CutToFit(DecodeText(utf8, TextEncoding::Utf8), width, Ellipsis());
+}
+
+const std::vector<epub::ContentsEntry>& Entries(const OpenEpub& book) { return book.book->package().contents; }
+
+// The name the place and the bookmarks know entry `index`'s chapter by:
+// the book's file name and size and the chapter's name in the book, so
+// that entries into one chapter share its bookmarks.
+std::string ChapterKey(const OpenEpub& book, size_t index) {
+  const epub::Package& package = book.book->package();
+  const size_t spine = package.contents[index].spine_index;
+  const std::string chapter = spine == NoSpineItem ? "-" : package.manifest[package.spine[spine].manifest].path;
+  return book.name + " " + book.size + " " + chapter;
+}
+
+// Whether entry `index` is the first to open its chapter: a search that
+// goes on through the book reads each chapter once.
+bool FirstIntoItsChapter(const OpenEpub& book, size_t index) {
+  const std::vector<epub::ContentsEntry>& entries = Entries(book);
+  for (size_t i = 0; i < index; ++i) {
+    if (entries[i].spine_index == entries[index].spine_index) return false;
+  }
+  return true;
+}
+
+// For a search that goes on through the chapters: entry `entry` opened.
+std::optional<std::string> OpenForSearch(int entry) {
+  if (!BeingRead || entry < 1) return std::nullopt;
+  const size_t index = static_cast<size_t>(entry) - 1;
+  const size_t spine = Entries(*BeingRead)[index].spine_index;
+  if (spine == NoSpineItem || !FirstIntoItsChapter(*BeingRead, index)) return std::nullopt;
+  epub::ChapterText text;
+  std::string error;
+  if (!OpenEpubChapter(*BeingRead->book, spine, BeingRead->path, &text, &error)) return std::nullopt;
+  BeingRead->viewed = entry;
+  return ChapterKey(*BeingRead, index);
+}
+
+void KeepViewedPlace(int64_t top_line) {
+  if (!BeingRead) return;
+  const size_t index = static_cast<size_t>(BeingRead->viewed) - 1;
+  RememberPlace(BeingRead->viewed, ChapterKey(*BeingRead, index), top_line);
+}
+
+// The page entry `index` opens on: the one last read there, else the line
+// of the place inside the chapter that the entry names.
+int64_t OpeningLine(const OpenEpub& book, size_t index, const epub::ChapterText& text) {
+  const int64_t resumed = ResumeTopLine(static_cast<int>(index) + 1);
+  if (resumed != 1) return resumed;
+  const std::string& fragment = Entries(book)[index].fragment;
+  const auto place = fragment.empty() ? text.fragments.end() : text.fragments.find(fragment);
+  return place == text.fragments.end() ? 1 : static_cast<int64_t>(place->second) + 1;
+}
+
+// Entry `index` in the viewer until the reader leaves it; the entry viewed
+// last (a search may have moved on) is left in book.viewed. An entry that
+// names no chapter of the book opens nothing.
+void ViewItem(OpenEpub& book, size_t index) {
+  const epub::ContentsEntry& entry = Entries(book)[index];
+  book.viewed = static_cast<int>(index) + 1;
+  if (entry.spine_index == NoSpineItem) return;
+  epub::ChapterText text;
+  std::string error;
+  if (!OpenEpubChapter(*book.book, entry.spine_index, book.path, &text, &error)) {
+    OpenSound();
+    ShowCannotReadFile(book.name);
+    return;
+  }
+  ChapterView view;
+  view.entry = book.viewed;
+  view.entry_count = static_cast<int>(Entries(book).size()) + 1;
+  view.open_at_top_line = OpeningLine(book, index, text);
+  view.bookmark_chapter = ChapterKey(book, index);
+  view.open_entry = OpenForSearch;
+  BarPaper = StartScheme().bar_paper;
+  BarInk = StartScheme().bar_ink;
+  if (ViewEpubChapter(view, KeepViewedPlace)) {
+    KeepViewedPlace(PageTopLine());
+  } else {
+    OpenSound();
+    ShowCannotReadFile(book.name);
+  }
+}
+
+// The box that refuses a book whose text is encrypted; waits for one key.
+void ShowProtected(const std::string& name, const char* after) {
+  ClearFullScreen();
+  EmptyMessageLines();
+  MessageLines[1].Assign("THIS BOOK IS PROTECTED AND CANNOT BE READ HERE.");
+  MessageLines[2].Assign(CutToFit("Its text is encrypted: " + DecodeText(name, TextEncoding::Utf8), TitleLineCells));
+  MessageLines[3].Assign(after);
+  MessageAndWait(1, -1);
+  CloseSound();
+  FlushInput();
+}
+
+std::string SizeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : "0";
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive, std::string* error) {
+  if (!archive) return nullptr;
+  std::shared_ptr<const ZipBook> zip(std::move(archive));
+  auto files = std::make_unique<epub::SourceFiles>([zip](std::string_view name) { return zip->OpenMember(name); });
+  return EpubBook::Open(std::move(files), *error);
+}
+
+std::vector<std::string> EpubTitleLines(const epub::Metadata& metadata, const std::string& file_name) {
+  std::vector<std::string> lines{Shown(metadata.title.empty() ? file_name : metadata.title, TitleLineCells)};
+  if (!metadata.creators.empty()) lines.push_back(Shown("by " + Joined(metadata.creators), TitleLineCells));
+  for (const std::string* more : {&metadata.publisher, &metadata.date}) {
+    if (!more->empty() && lines.size() < 3) lines.push_back(Shown(*more, TitleLineCells));
+  }
+  return lines;
+}
+
+std::string EpubShelfTitle(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  std::string error;
+  std::unique_ptr<EpubBook> book = OpenEpubArchive(ZipBook::Open(path, &error), &error);
+  return EpubTitleLines(book ? book->package().metadata : epub::Metadata{}, name).front();
+}
+
+std::string EpubMenuLabel(const epub::ContentsEntry& entry, size_t width) {
+  return Shown(std::string(2 * static_cast<size_t>(entry.depth), ' ') + entry.label, width);
+}
+
+void ReadEpub(const EpubBook& book, const std::string& path) {
+  OpenEpub open;
+  open.book = &book;
+  open.path = path;
+  open.name = path.substr(path.rfind('/') + 1);
+  open.size = SizeOf(path);
+  const ReadingScope scope(&open);
+  // No configuration asks for sound: the cues play as for any text file,
+  // only when the reader turned them on.
+  SoundOn = Preferences.cues;
+  OpenSound();
+  if (book.package().text_encrypted) {
+    ShowProtected(open.name, "Press any key.");
+    return;
+  }
+  const std::vector<epub::ContentsEntry>& entries = book.package().contents;
+  const std::vector<std::string> title = EpubTitleLines(book.package().metadata, open.name);
+  PagedMenu menu(entries.size(), "MORE CHAPTERS");
+  const int resumed = ResumeAtStart(static_cast<int>(entries.size()),
+                                    [&](int entry) { return ChapterKey(open, static_cast<size_t>(entry) - 1); });
+  if (resumed != 0) menu.ShowItem(static_cast<size_t>(resumed) - 1);
+  const auto write_title = [&] {
+    EmptyMessageLines();
+    for (size_t i = 0; i < title.size(); ++i) MessageLines[i + 1].Assign(title[i]);
+  };
+  const auto write_item = [&](size_t item, int line) {
+    MessageLines[line].Assign(EpubMenuLabel(entries[item], EntryCells(menu.page().entries())));
+  };
+  for (;;) {
+    const std::optional<size_t> chosen = menu.Choose(write_title, write_item);
+    if (!chosen) break;
+    ViewItem(open, *chosen);
+    menu.ShowItem(static_cast<size_t>(open.viewed) - 1);
+    CurrentKey = NoKey;
+  }
+}
+
+void RunEpub(const EpubBook& book, const std::string& path) {
+  StartUp();
+  ReadEpub(book, path);
+  CloseSound();
+  ShutDown();
+}
+
+}  // namespace quire

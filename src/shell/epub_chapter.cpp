@@ -1,0 +1,54 @@
+#include "shell/epub_chapter.h"
+
+#include <memory>
+#include <utility>
+
+#include "console/screen.h"
+#include "shell/dispatch.h"
+#include "text/chapter_source.h"
+#include "text/text_file.h"
+
+namespace quire {
+
+namespace {
+
+// Beside the text in ChapterFile, for as long as it is open there.
+std::vector<uint16_t> OpenedIndent;
+
+}  // namespace
+
+WrittenChapter WriteChapter(const epub::ChapterText& text) {
+  WrittenChapter written;
+  size_t size = 0;
+  for (const epub::TextLine& line : text.lines) size += line.text.size() + 2;
+  written.bytes.reserve(size);
+  written.continuation_indent.reserve(text.lines.size());
+  for (const epub::TextLine& line : text.lines) {
+    written.bytes += line.text;
+    written.bytes += "\r\n";
+    written.continuation_indent.push_back(line.indent);
+  }
+  return written;
+}
+
+bool OpenEpubChapter(const epub::EpubBook& book, size_t spine_index, const std::string& book_path,
+                     epub::ChapterText* text, std::string* error) {
+  // Tables are laid out for the page the viewer shows.
+  if (!book.ReadChapter(spine_index, ScreenColumns, *text, *error)) return false;
+  WrittenChapter written = WriteChapter(*text);
+  OpenedIndent = std::move(written.continuation_indent);
+  ChapterFile.Open(std::make_unique<MemorySource>(std::move(written.bytes)), book_path);
+  return true;
+}
+
+const std::vector<uint16_t>& OpenedContinuationIndent() { return OpenedIndent; }
+
+bool ViewEpubChapter(const ChapterView& view, const std::function<void(int64_t top_line)>& keep_place) {
+  // The lines are UTF-8 whatever the book's files were written in: the
+  // library decoded them.
+  ChapterView utf8 = view;
+  utf8.encoding = EncodingChoice::Utf8;
+  return ViewOpenChapter(utf8, keep_place);
+}
+
+}  // namespace quire
