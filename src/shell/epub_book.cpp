@@ -58,14 +58,18 @@ std::string Shown(const std::string& utf8, size_t width) {
 
 const std::vector<epub::ContentsEntry>& Entries(const OpenEpub& book) { return book.book->package().contents; }
 
+// Spine item `spine`'s name in the book.
+const std::string& ChapterPath(const OpenEpub& book, size_t spine) {
+  const epub::Package& package = book.book->package();
+  return package.manifest[package.spine[spine].manifest].path;
+}
+
 // The name the place and the bookmarks know entry `index`'s chapter by:
 // the book's file name and size and the chapter's name in the book, so
 // that entries into one chapter share its bookmarks.
 std::string ChapterKey(const OpenEpub& book, size_t index) {
-  const epub::Package& package = book.book->package();
-  const size_t spine = package.contents[index].spine_index;
-  const std::string chapter = spine == NoSpineItem ? "-" : package.manifest[package.spine[spine].manifest].path;
-  return book.name + " " + book.size + " " + chapter;
+  const size_t spine = Entries(book)[index].spine_index;
+  return book.name + " " + book.size + " " + (spine == NoSpineItem ? "-" : ChapterPath(book, spine));
 }
 
 // Whether entry `index` is the first to open its chapter: a search that
@@ -116,9 +120,10 @@ void ViewItem(OpenEpub& book, size_t index) {
   if (entry.spine_index == NoSpineItem) return;
   epub::ChapterText text;
   std::string error;
+  const std::string& chapter = ChapterPath(book, entry.spine_index);
   if (!OpenEpubChapter(*book.book, entry.spine_index, book.path, &text, &error)) {
     OpenSound();
-    ShowCannotReadFile(book.name);
+    ShowCannotReadFile(chapter);
     return;
   }
   ChapterView view;
@@ -133,7 +138,7 @@ void ViewItem(OpenEpub& book, size_t index) {
     KeepViewedPlace(PageTopLine());
   } else {
     OpenSound();
-    ShowCannotReadFile(book.name);
+    ShowCannotReadFile(chapter);
   }
 }
 
