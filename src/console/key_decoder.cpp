@@ -1,7 +1,10 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
+
 #include "console/key_codes.h"
 #include "text/cp437.h"
+#include "text/utf8_decode.h"
 
 namespace quire {
 
@@ -61,11 +64,16 @@ int FirstNumber(std::string_view params) {
 }
 
 // A typed character: ASCII as itself, anything else as its code page 437
-// byte above 127, or nothing. A code point whose glyph sits on a control
-// byte (an arrow, a smiley) is dropped, so it can never act as Esc or Enter.
+// byte above 127, or no key code. A code point whose glyph sits on a control
+// byte (an arrow, a smiley) gets none, so it can never act as Esc or Enter.
+// Any character but a control also comes as its UTF-8.
 DecodeStep Character(std::string_view in, DecodeState state, bool quiet, bool utf8) {
   const auto b = static_cast<uint8_t>(in[0]);
-  if (b < 0x80) return Key(b, 1, state);
+  if (b < 0x80) {
+    DecodeStep step = Key(b, 1, state);
+    if (b >= 0x20 && b != 0x7F) step.event.text[step.event.text_length++] = static_cast<char>(b);
+    return step;
+  }
   char32_t cp = b;
   size_t length = 1;
   if (utf8) {
@@ -87,9 +95,14 @@ DecodeStep Character(std::string_view in, DecodeState state, bool quiet, bool ut
     const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
     if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Nothing(length, state);
   }
+  if (cp < 0xA0) return Nothing(length, state);  // C1 controls
   const int byte = UnicodeToCp437(cp);
-  if (byte < 0x80) return Nothing(length, state);
-  return Key(static_cast<KeyCode>(byte), length, state);
+  DecodeStep step = Key(byte >= 0x80 ? static_cast<KeyCode>(byte) : 0, length, state);
+  step.event.key_count = byte >= 0x80 ? 1 : 0;
+  unsigned char encoded[4];
+  step.event.text_length = static_cast<uint8_t>(EncodeUtf8(cp, encoded));
+  std::copy(encoded, encoded + step.event.text_length, step.event.text);
+  return step;
 }
 
 // The scan code that a CSI or SS3 sequence ending in this letter stands for
@@ -330,6 +343,31 @@ Decoded DecodeAll(std::string_view input, DecodeState state, bool quiet, InputFo
     if (step.status == DecodeStep::Event) result.events.push_back(step.event);
   }
   return result;
+}
+
+bool TypedTogether(const std::vector<InputEvent>& events) {
+  size_t characters = 0;
+  bool beyond_ascii = false;
+  for (const InputEvent& event : events) {
+    if (event.kind != InputEvent::Keys || event.pasted) return false;
+    if (event.text_length == 0) {
+      const KeyCode key = event.keys[0];
+      if (event.key_count != 1 || (key != KeyEnter && key != '\n' && key != '\t')) return false;
+      continue;
+    }
+    ++characters;
+    beyond_ascii = beyond_ascii || event.text_length > 1;
+  }
+  return characters > 1 || beyond_ascii;
+}
+
+void AppendTyped(const InputEvent& event, std::string* text, size_t most) {
+  const std::string_view typed = event.typed();
+  if (!typed.empty()) {
+    if (text->size() + typed.size() <= most) text->append(typed);
+    return;
+  }
+  for (int i = 0; i < event.key_count && text->size() < most; ++i) text->push_back(static_cast<char>(event.keys[i]));
 }
 
 }  // namespace quire

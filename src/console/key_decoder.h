@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct InputEvent {
   KeyCode keys[2] = {0, 0};
   bool pasted = false;  // the keys came inside a bracketed paste
   MouseReport mouse;
+  // A typed character (no control) in UTF-8 besides its key code; one
+  // without a code page 437 byte comes with no key code at all.
+  uint8_t text_length = 0;
+  char text[4] = {};
+  std::string_view typed() const { return {text, text_length}; }
 };
 
 // Between steps: whether the bytes are inside a bracketed paste.
@@ -80,5 +86,16 @@ struct Decoded {
 
 // Decodes every complete event in `input`.
 Decoded DecodeAll(std::string_view input, DecodeState state, bool quiet, InputForm form = {});
+
+// Whether events that arrived together are text typed together rather than
+// keys: characters only (line ends and tabs among them), more than one, or
+// one beyond ASCII. A line editor takes such text as it takes a paste: an
+// input method's committed word, a paste in a terminal that does not
+// bracket it, a character no key code stands for.
+bool TypedTogether(const std::vector<InputEvent>& events);
+
+// Adds what a typed or pasted event stands for to `text`: its character in
+// UTF-8, else its key codes; nothing once `text` would pass `most` bytes.
+void AppendTyped(const InputEvent& event, std::string* text, size_t most);
 
 }  // namespace quire

@@ -16,7 +16,7 @@ KeyCode TakeKey();
 // Whether pastes reach the program: on, a finished paste makes TakeKey
 // give 0 then ScanPaste, and TakePaste its text; off, pastes are dropped.
 void AcceptPaste(bool on);
-// The text of a finished paste, as key codes; false when none waits.
+// The text of a finished paste, in UTF-8; false when none waits.
 bool TakePaste(std::string* text);
 
 // The speaker sounds hz hertz until ToneStop; 18 or less changes nothing.

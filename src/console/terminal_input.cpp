@@ -26,21 +26,22 @@ bool TerminalInput::Decode(uint64_t now_ms) {
     const Decoded decoded = DecodeAll(pending_, decode_state_, quiet, form_);
     pending_.erase(0, decoded.consumed);
     decode_state_ = decoded.state;
+    // Text that came together reaches a line editor whole, as a paste.
+    const bool typed_together = accept_paste_ && TypedTogether(decoded.events);
     for (const InputEvent& event : decoded.events) {
       if (event.kind == InputEvent::Mouse) {
         ApplyMouse(event.mouse);
         events = true;
       } else if (event.kind == InputEvent::PasteEnd) {
         FinishPaste();
-      } else if (event.pasted) {
-        for (int i = 0; i < event.key_count && paste_.size() < PasteKeep; ++i) {
-          paste_.push_back(static_cast<char>(event.keys[i]));
-        }
+      } else if (event.pasted || typed_together) {
+        AppendTyped(event, &paste_, PasteKeep);
       } else {
         for (int i = 0; i < event.key_count; ++i) keys_.push_back(event.keys[i]);
-        events = true;
+        events = events || event.key_count > 0;
       }
     }
+    if (typed_together) FinishPaste();
   }
   EndQuietPaste(now_ms);
   return events;
@@ -52,9 +53,7 @@ void TerminalInput::EndQuietPaste(uint64_t now_ms) {
     // What is left of it is settled as pasted text.
     const Decoded rest = DecodeAll(pending_, decode_state_, true, form_);
     for (const InputEvent& event : rest.events) {
-      for (int i = 0; event.pasted && i < event.key_count && paste_.size() < PasteKeep; ++i) {
-        paste_.push_back(static_cast<char>(event.keys[i]));
-      }
+      if (event.pasted) AppendTyped(event, &paste_, PasteKeep);
     }
     pending_.clear();
   }

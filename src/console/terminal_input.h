@@ -46,7 +46,9 @@ class TerminalInput {
   // gathered until the terminal ends the paste, or until the input has
   // been quiet for PasteQuietMs when the end never comes. While pastes
   // are accepted, a finished one is announced as the extended key
-  // 0, ScanPaste and its text waits for TakePaste; otherwise it is dropped.
+  // 0, ScanPaste and its text (UTF-8) waits for TakePaste; otherwise it is
+  // dropped. Text that arrives together unbracketed (TypedTogether) is a
+  // paste too while pastes are accepted.
   void AcceptPaste(bool on);
   bool TakePaste(std::string* text);
   // The announcement comes only when the program waits for input (a

@@ -145,9 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(step.consumed >= 1 && step.consumed <= stream.size() - at, "step used %zu bytes at %zu", step.consumed,
                at);
     if (step.status == DecodeStep::Event && step.event.pasted && step.event.kind == InputEvent::Keys) {
+      // A character without a code page 437 byte comes as its text alone.
       const uint8_t key = step.event.keys[0];
-      FUZZ_CHECK(step.event.key_count == 1 && (key >= 0x20 || key == 9 || key == 13), "pasted text gave control key %u",
-                 key);
+      const bool text_only = step.event.key_count == 0 && step.event.text_length > 0;
+      FUZZ_CHECK(text_only || (step.event.key_count == 1 && (key >= 0x20 || key == 9 || key == 13)),
+                 "pasted text gave control key %u", key);
+    }
+    if (step.status == DecodeStep::Event && step.event.text_length > 0) {
+      FUZZ_CHECK(step.event.text_length <= 4 && static_cast<uint8_t>(step.event.text[0]) >= 0x20,
+                 "typed text of %u bytes", step.event.text_length);
     }
     at += step.consumed;
     state = step.state;
