@@ -237,10 +237,10 @@ int WriteText(int column, int row, int last_column, std::string_view text, const
     const std::string_view bytes = text.substr(0, unit.length);
     text.remove_prefix(unit.length);
     if (column + unit.width - 1 > last_column) break;
-    if (layout.byte_cells) {
-      SetCell(column++, row, static_cast<uint8_t>(bytes[0]), 0);
-    } else if (unit.kind == UnitKind::Tab) {
+    if (unit.kind == UnitKind::Tab) {
       for (int k = 0; k < unit.width; ++k) SetCell(column++, row, ' ', 0);
+    } else if (layout.byte_cells) {
+      SetCell(column++, row, static_cast<uint8_t>(bytes[0]), 0);
     } else if (unit.width > 0) {
       const Shown shown = ShownAs(unit, bytes);
       SetCell(column++, row, shown.byte, shown.text);

@@ -150,7 +150,8 @@ void ViewTextFile(const std::string& path) {
   // Most text files people hold today are UTF-8 or Latin-1; unless the
   // reader says otherwise each is read as what its bytes show it to be.
   view.encoding = EncodingChoice::Auto;
-  if (ViewOpenChapter(view, KeepEntryPlace)) RememberPlace(ChapterIndex, PageTopLine());
+  view.fits_terminal = true;
+  if (ViewOpenChapter(view, KeepEntryPlace)) RememberPlace(ChapterIndex, ViewedTopLine());
 }
 
 void ShowCannotRead() { ShowCannotReadFile(ChapterFiles[ChapterIndex].str()); }

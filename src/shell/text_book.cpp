@@ -117,6 +117,7 @@ void ViewItem(OpenTextBook& book, size_t index) {
   // Each chapter is read as a text file is: as the reader chose, else as
   // what its bytes show it to be.
   view.encoding = EncodingChoice::Auto;
+  view.fits_terminal = true;
   if (!IsAbout(book, index)) {
     // A search goes on through the chapters, never into the frame.
     view.entry_count = static_cast<int>(book.contents->entries.size()) + 1;
@@ -125,7 +126,7 @@ void ViewItem(OpenTextBook& book, size_t index) {
   BarPaper = StartScheme().bar_paper;
   BarInk = StartScheme().bar_ink;
   if (ViewOpenChapter(view, KeepViewedPlace)) {
-    KeepViewedPlace(PageTopLine());
+    KeepViewedPlace(ViewedTopLine());
   } else {
     OpenSound();
     ShowCannotReadFile(book.name);

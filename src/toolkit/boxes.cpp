@@ -41,7 +41,7 @@ void DrawBox(int w, int n) {
   SetPaper(BoxPaper);
   SetRegion(l, t, l + w + 3, t + n + 1);
   ClearRegion();
-  SetRegion(1, 1, 80, 25);
+  SetRegion(1, 1, ScreenWidth(), ScreenHeight());
   SetInk(FrameInk);
 
   PlaceCursor(l, t);
@@ -83,9 +83,10 @@ void AutoPlaceBox() {
   } else if (ThreeColumnMode) {
     BoxLeft = static_cast<int16_t>(29 - 3 * MessageWidth);
   } else {
-    BoxLeft = static_cast<int16_t>(38 - MessageWidth / 2);
+    // Centred: column 38 and row 11 on the 80 x 25 screen.
+    BoxLeft = static_cast<int16_t>(ScreenWidth() / 2 - 2 - MessageWidth / 2);
   }
-  BoxTop = static_cast<int16_t>(11 - MessageCount / 2);
+  BoxTop = static_cast<int16_t>(ScreenHeight() / 2 - 1 - MessageCount / 2);
 }
 
 void OpenBox(int column, int row, int width, int lines) {

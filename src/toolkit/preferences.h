@@ -17,6 +17,8 @@ struct ReaderPreferences {
   bool mono = false;           // no colour: the terminal's own, with bold and reverse for the attributes
   bool secure = false;         // no programs, no printing, no file written but the reading state
   bool contents = true;        // a text file whose chapters are found opens at its chapter menu
+  // Columns of a fitted page's text (a text file's): 0 for 80.
+  int reading_width = 0;
   // How every chapter is read; unset, each kind of book has its own way.
   std::optional<EncodingChoice> encoding;
 };

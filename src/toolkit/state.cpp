@@ -66,10 +66,10 @@ void CursorFollows(int column, int row) {
   if (Preferences.cursor_follow) SetRestingCursor(column, row);
 }
 
-void HideCursor() { SetHardwareCursor(25, 1); }
+void HideCursor() { SetHardwareCursor(ScreenHeight(), 1); }
 
 void ClearFullScreen() {
-  SetRegion(1, 1, 80, 25);
+  SetRegion(1, 1, ScreenWidth(), ScreenHeight());
   SetPaper(TextPaper);
   SetInk(TextInk);
   ClearRegion();

@@ -15,9 +15,6 @@ namespace {
 
 // Tick length by digit 1..9. Roughly halving, but exactly these values.
 constexpr int16_t DelayOfDigit[9] = {500, 250, 120, 60, 30, 15, 8, 4, 2};
-constexpr int TicksPerLine = 10;
-
-bool IsSpeedDigit(KeyCode key) { return key >= '1' && key <= '9'; }
 
 // Scrolls at ScrollDelay until a key arrives.
 void AutoScrollStep() {
@@ -48,9 +45,11 @@ void AutoScrollStep() {
 
 }  // namespace
 
+int16_t TickOfDigit(KeyCode digit) { return DelayOfDigit[digit - '1']; }
+
 void AutoScroll() {
   while (IsSpeedDigit(CurrentKey)) {
-    ScrollDelay = DelayOfDigit[CurrentKey - '1'];
+    ScrollDelay = TickOfDigit(CurrentKey);
     AutoScrollStep();
   }
   CurrentKey = NoKey;

@@ -5,11 +5,19 @@
 
 #include <cstdint>
 
+#include "console/key_codes.h"
+
 namespace quire {
 
 extern int16_t ScrollDelay;  // length of one tick in milliseconds
 
 // Entered with the digit in CurrentKey; returns with CurrentKey NoKey.
 void AutoScroll();
+
+// The tick length of speed digit '1'..'9', and the ticks a line takes: for
+// every page that scrolls by itself.
+int16_t TickOfDigit(KeyCode digit);
+constexpr int TicksPerLine = 10;
+inline bool IsSpeedDigit(KeyCode key) { return key >= '1' && key <= '9'; }
 
 }  // namespace quire

@@ -1,8 +1,10 @@
 #include "viewer/help.h"
 
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
+#include "text/wrap.h"
 #include "toolkit/boxes.h"
 #include "toolkit/input.h"
 #include "toolkit/sound.h"
@@ -89,6 +91,34 @@ void ShowHelp() {
   ShowStatusLine();
   ClearRegion();
   HideCursor();
+}
+
+void ShowFittedHelp() {
+  OpenSound();
+  // The key lines, each wrapped to the screen, a screenful at a time with
+  // the prompt on the last row.
+  const WrapRules rules{ScreenWidth() - 2, TextLayout{}};
+  std::vector<std::string_view> rows;
+  for (size_t i = 2; i + 1 < std::size(HelpRows); ++i) {
+    const std::string_view line = HelpRows[i];
+    for (size_t at = 0;;) {
+      const Row row = NextRow(line, at, rules);
+      rows.push_back(line.substr(row.begin, row.shown_end - row.begin));
+      if (row.end >= line.size()) break;
+      at = row.end;
+    }
+  }
+  const auto per_page = static_cast<size_t>(ScreenHeight() - 2);
+  for (size_t first = 0; first < rows.size(); first += per_page) {
+    ClearFullScreen();
+    for (size_t k = 0; k < per_page && first + k < rows.size(); ++k) {
+      WriteText(2, static_cast<int>(k) + 1, ScreenWidth() - 1, rows[first + k], TextLayout{});
+    }
+    WriteText(2, ScreenHeight(), ScreenWidth() - 1, "Press any key to continue", TextLayout{});
+    HideCursor();
+    WaitKey();
+  }
+  CloseSound();
 }
 
 }  // namespace quire

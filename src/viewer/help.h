@@ -10,5 +10,8 @@ void DrawHelpFrame();
 // Page, wait, and back to the viewer's screen state: region rows 1..24 in
 // the text colours and cleared, key help on row 25, CurrentKey NoKey.
 void ShowHelp();
+// The key lines on a screen smaller than 80 x 25, wrapped to it, a
+// screenful a key.
+void ShowFittedHelp();
 
 }  // namespace quire

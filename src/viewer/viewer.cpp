@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/backend.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "text/text_file.h"
@@ -11,6 +12,7 @@
 #include "toolkit/state.h"
 #include "viewer/autoscroll.h"
 #include "viewer/bookmarks.h"
+#include "viewer/colour_keys.h"
 #include "viewer/current_view.h"
 #include "viewer/help.h"
 #include "viewer/line_window.h"
@@ -19,6 +21,7 @@
 #include "viewer/printing.h"
 #include "viewer/search.h"
 #include "viewer/status_row.h"
+#include "viewer/text_view.h"
 #include "viewer/walks.h"
 
 namespace quire {
@@ -28,13 +31,6 @@ void (*ViewerPassHook)() = nullptr;
 namespace {
 
 ChapterView current_view;
-
-// Colours step through 0..15 and wrap around at both ends.
-int16_t Wrapped(int colour) {
-  if (colour > 15) return 0;
-  if (colour < 0) return 15;
-  return static_cast<int16_t>(colour);
-}
 
 KeyCode NextKeyUpper() { return UpperAscii(TakeKey()); }
 
@@ -59,43 +55,8 @@ void CtrlQPrefix() {
 
 // The keys without a character code, by scan code: help and the colours.
 void ScanCodeTests() {
-  switch (CurrentKey) {
-    case ScanF1:
-      ShowHelp();
-      break;
-    case ScanLeft:
-    case ScanF3:
-      --TextPaper;
-      break;
-    case ScanRight:
-    case ScanF4:
-      ++TextPaper;
-      break;
-    case ScanF5:
-      --TextInk;
-      break;
-    case ScanF6:
-      ++TextInk;
-      break;
-    case ScanF7:
-      BarPaper = Wrapped(BarPaper - 1);
-      ShowStatusLine();
-      break;
-    case ScanF8:
-      BarPaper = Wrapped(BarPaper + 1);
-      ShowStatusLine();
-      break;
-    case ScanF9:
-      BarInk = Wrapped(BarInk - 1);
-      ShowStatusLine();
-      break;
-    case ScanF10:
-      BarInk = Wrapped(BarInk + 1);
-      ShowStatusLine();
-      break;
-    default:
-      break;
-  }
+  if (CurrentKey == ScanF1) ShowHelp();
+  else if (ColourKey(CurrentKey)) ShowStatusLine();
 }
 
 // Letter and control-key tests, in order; each sees CurrentKey as the tests
@@ -178,10 +139,7 @@ void ViewerLoop() {
       CloseChapter();
       return;
     }
-    TextInk = Wrapped(TextInk);
-    TextPaper = Wrapped(TextPaper);
-    BarPaper = Wrapped(BarPaper);
-    BarInk = Wrapped(BarInk);
+    WrapColours();
     SetInk(TextInk);
     SetPaper(TextPaper);
     MovementTests();
@@ -210,6 +168,10 @@ void ReadChapterInItsEncoding() {
 }
 
 void ViewChapter(const ChapterView& view) {
+  if (view.fits_terminal && ActiveBackend != nullptr) {
+    ViewText(view);
+    return;
+  }
   current_view = view;
   ShownTopLine = 1;
   ReadChapterInItsEncoding();

@@ -27,6 +27,9 @@ struct ChapterView {
   // How the chapter is read when the reader chose no encoding: a book's
   // chapters are code page 437; a single text file is read as Auto.
   EncodingChoice encoding = EncodingChoice::Cp437;
+  // The page fits the terminal and wraps its lines, any character in its
+  // cells: a text file's or an e-book's chapter, never a book's.
+  bool fits_terminal = false;
   // For a search that goes on through the book: opens the chapter of
   // another entry in ChapterFile and gives that chapter's bookmark name;
   // nothing for a program or a chapter that cannot be opened.

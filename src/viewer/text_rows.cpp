@@ -1,0 +1,188 @@
+#include "viewer/text_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quire {
+
+namespace {
+
+// Bytes read at a time going forward; a row is decided by at most
+// RowBytesMost of them, and most rows by the first few hundred.
+constexpr size_t ReadAhead = 256 * 1024;
+constexpr size_t BackScan = 64 * 1024;
+// A first look at a row: enough for any row of ordinary text.
+constexpr size_t FirstLook = 4096;
+
+// The first line end in `bytes`: a CR or an LF (a CR LF pair is one line
+// end, found by its CR); its size when there is none.
+size_t FirstLineEnd(std::string_view bytes) {
+  const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
+  const size_t before_cr = cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
+  const void* lf = std::memchr(bytes.data(), '\n', before_cr);
+  return lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) : before_cr;
+}
+
+// The last CR or LF in `bytes`, or npos.
+size_t LastLineEndByte(std::string_view bytes) {
+  const void* cr = memrchr(bytes.data(), '\r', bytes.size());
+  const void* lf = memrchr(bytes.data(), '\n', bytes.size());
+  const char* last = std::max(static_cast<const char*>(cr), static_cast<const char*>(lf));
+  return last != nullptr ? static_cast<size_t>(last - bytes.data()) : std::string_view::npos;
+}
+
+}  // namespace
+
+TextRows::TextRows(ChapterSource& source, uint64_t size, WrapRules rules)
+    : source_(source), size_(size), rules_(rules) {}
+
+void TextRows::SetRules(const WrapRules& rules) {
+  rules_ = rules;
+  checkpoint_line_ = UINT64_MAX;
+  checkpoints_.Clear();
+}
+
+std::string_view TextRows::Bytes(uint64_t offset, size_t want) {
+  if (offset >= size_) return {};
+  want = static_cast<size_t>(std::min<uint64_t>(want, size_ - offset));
+  const uint64_t held_end = buffer_start_ + buffer_.size();
+  if (offset < buffer_start_ || offset + want > held_end) {
+    buffer_.resize(std::max(want, ReadAhead));
+    const auto room = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), size_ - offset));
+    const size_t got = source_.ReadAt(offset, buffer_.data(), room);
+    buffer_.resize(got);
+    buffer_start_ = offset;
+    want = std::min(want, got);
+  }
+  return {buffer_.data() + (offset - buffer_start_), want};
+}
+
+TextRows::Shown TextRows::RowAt(const RowPlace& place) {
+  for (size_t look = FirstLook;; look = RowBytesMost + 1) {
+    const std::string_view piece = Bytes(place.row, look);
+    const size_t line_bytes = FirstLineEnd(piece);
+    const bool ended = line_bytes < piece.size();
+    const bool whole_line = ended || place.row + piece.size() >= size_;
+    const std::string_view line = piece.substr(0, line_bytes);
+    const Row row = NextRow(line, 0, rules_);
+    // Cut short, the piece decides the row only when the row ends well
+    // inside it; else the row is found again from a piece that must decide it.
+    if (!whole_line && row.end + 8 >= line.size() && look <= RowBytesMost) continue;
+    Shown shown{line.substr(row.begin, row.shown_end - row.begin), place, false};
+    if (row.end < line.size() || !whole_line) {
+      shown.next = {place.line, place.row + row.end};
+      return shown;
+    }
+    uint64_t next_line = place.row + line_bytes + (ended ? 1 : 0);
+    if (ended && piece[line_bytes] == '\r' && next_line < size_ && Bytes(next_line, 1) == "\n") ++next_line;
+    if (next_line < size_) {
+      shown.next = {next_line, next_line};
+    } else {
+      shown.last = true;
+    }
+    return shown;
+  }
+}
+
+uint64_t TextRows::InLineEnd(uint64_t offset) {
+  if (offset > 0 && offset < size_ && Bytes(offset - 1, 2) == "\r\n") return offset - 1;
+  return offset;
+}
+
+uint64_t TextRows::LineStartOf(uint64_t offset) {
+  back_scan_.resize(BackScan);
+  // The LF of a CR LF pair ends the line its CR ends.
+  offset = InLineEnd(std::min(offset, size_));
+  for (uint64_t end = offset; end > 0;) {
+    const uint64_t start = end > BackScan ? end - BackScan : 0;
+    const auto length = static_cast<size_t>(end - start);
+    const size_t got = source_.ReadAt(start, back_scan_.data(), length);
+    const size_t last = LastLineEndByte(std::string_view(back_scan_.data(), std::min(got, length)));
+    if (last != std::string_view::npos) return start + last + 1;
+    end = start;
+  }
+  return 0;
+}
+
+uint64_t TextRows::RowStartIn(uint64_t line, uint64_t offset) {
+  if (checkpoint_line_ != line) {
+    checkpoints_.Clear();
+    checkpoint_line_ = line;
+  }
+  const RowCheckpoints::Checkpoint from = checkpoints_.AtOrBefore(offset - line);
+  uint64_t row_number = from.row;
+  RowPlace place{line, line + from.start};
+  while (true) {
+    checkpoints_.Passed(row_number, place.row - line);
+    const Shown shown = RowAt(place);
+    if (shown.last || shown.next.line != line || shown.next.row > offset) return place.row;
+    place = shown.next;
+    ++row_number;
+  }
+}
+
+RowPlace TextRows::Previous(const RowPlace& place) {
+  if (place.row > place.line) return {place.line, RowStartIn(place.line, place.row - 1)};
+  if (place.line == 0) return place;
+  const uint64_t line_end = InLineEnd(place.line - 1);
+  const uint64_t line = LineStartOf(line_end);
+  return {line, RowStartIn(line, line_end)};
+}
+
+RowPlace TextRows::PlaceOf(uint64_t offset) {
+  if (size_ == 0) return {};
+  offset = InLineEnd(std::min(offset, size_ - 1));
+  const uint64_t line = LineStartOf(offset);
+  return {line, RowStartIn(line, offset)};
+}
+
+RowPlace TextRows::LastPageTop(int page_rows) {
+  RowPlace top = PlaceOf(size_);
+  for (int k = 1; k < page_rows; ++k) {
+    const RowPlace up = Previous(top);
+    if (up == top) break;
+    top = up;
+  }
+  return top;
+}
+
+int64_t TextRows::LineNumberOf(uint64_t line) {
+  int64_t number = 1;
+  bool after_cr = false;
+  for (uint64_t at = 0; at < line;) {
+    const std::string_view piece = Bytes(at, static_cast<size_t>(std::min<uint64_t>(ReadAhead, line - at)));
+    if (piece.empty()) break;
+    for (const char c : piece) {
+      // An LF right after a CR is part of the CR's line end.
+      if (c == '\r' || (c == '\n' && !after_cr)) ++number;
+      after_cr = c == '\r';
+    }
+    at += piece.size();
+  }
+  return number;
+}
+
+uint64_t TextRows::LineNumbered(int64_t number) {
+  RowPlace line;
+  for (int64_t k = 1; k < number; ++k) {
+    // The row walk would wrap every row: a line's end is found directly.
+    uint64_t at = line.line;
+    for (;;) {
+      const std::string_view piece = Bytes(at, ReadAhead);
+      const size_t end = FirstLineEnd(piece);
+      if (end < piece.size()) {
+        at += end;
+        break;
+      }
+      at += piece.size();
+      if (piece.empty() || at >= size_) return line.line;
+    }
+    uint64_t next = at + 1;
+    if (Bytes(at, 2) == "\r\n") ++next;
+    if (next >= size_) return line.line;
+    line.line = next;
+  }
+  return line.line;
+}
+
+}  // namespace quire

@@ -1,0 +1,86 @@
+// A decoded text as the rows of a page of any width: its lines (ended by a
+// CR, an LF, or the two together) wrapped at word boundaries, every byte on
+// some row. A place is a row start, found from the bytes around it and
+// never from the whole text, so that the first page, End, and a step back
+// anywhere cost a page's worth of wrapping, not the file's; long lines
+// keep checkpoints of their row starts as they are passed, so that going
+// back into one wraps at most a few dozen rows.
+// Internal to viewer/: no other folder includes it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "text/chapter_source.h"
+#include "text/wrap.h"
+
+namespace quire {
+
+struct RowPlace {
+  uint64_t line = 0;  // the first byte of its line
+  uint64_t row = 0;   // its own first byte
+  bool operator==(const RowPlace&) const = default;
+};
+
+class TextRows {
+ public:
+  // The text's bytes from `source` (kept by the caller), `size` of them.
+  TextRows(ChapterSource& source, uint64_t size, WrapRules rules);
+
+  void SetRules(const WrapRules& rules);
+  const WrapRules& rules() const { return rules_; }
+  uint64_t size() const { return size_; }
+
+  // One row's bytes as drawn (its hanging spaces and line end left out),
+  // valid until the next call, and the place after it; `last` for the
+  // text's last row, after which `next` is the row itself.
+  struct Shown {
+    std::string_view text;
+    RowPlace next;
+    bool last = false;
+  };
+  Shown RowAt(const RowPlace& place);
+
+  // The rows before and after; a place at either end stays where it is.
+  RowPlace Next(const RowPlace& place) { return RowAt(place).next; }
+  RowPlace Previous(const RowPlace& place);
+  // The row that holds byte `offset` (the last row for the end).
+  RowPlace PlaceOf(uint64_t offset);
+  // The top of the last page of `page_rows` rows: the text's last row that
+  // many rows up, or the first row.
+  RowPlace LastPageTop(int page_rows);
+
+  // Line numbers, 1 for the first, for the reading place and bookmarks:
+  // the number of the line that starts at `line`, and the start of line
+  // `number` (the last line's for a number past it). Each counts line ends
+  // from the text's start.
+  int64_t LineNumberOf(uint64_t line);
+  uint64_t LineNumbered(int64_t number);
+
+  // Bytes [offset, offset + want) or fewer at the end, as a view valid until
+  // the next read.
+  std::string_view Bytes(uint64_t offset, size_t want);
+
+ private:
+  // `offset` moved from the LF of a CR LF pair to its CR, which ends the line.
+  uint64_t InLineEnd(uint64_t offset);
+  // Where the line that holds `offset` starts.
+  uint64_t LineStartOf(uint64_t offset);
+  // The start of the row of line `line` that holds `offset`, wrapping on from
+  // the nearest checkpoint and noting checkpoints on the way.
+  uint64_t RowStartIn(uint64_t line, uint64_t offset);
+
+  ChapterSource& source_;
+  uint64_t size_;
+  WrapRules rules_;
+  // The bytes last read: [buffer_start_, buffer_start_ + buffer_.size()).
+  std::vector<char> buffer_;
+  uint64_t buffer_start_ = 0;
+  std::vector<char> back_scan_;
+  // The row starts passed in one long line, for going back into it.
+  uint64_t checkpoint_line_ = UINT64_MAX;
+  RowCheckpoints checkpoints_;
+};
+
+}  // namespace quire

@@ -1,0 +1,311 @@
+// The view of a decoded text: a page as large as the terminal, its lines
+// wrapped to the reading width, any character in its cells. The keys are the
+// chapter viewer's.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/backend.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "text/text_file.h"
+#include "toolkit/input.h"
+#include "toolkit/preferences.h"
+#include "toolkit/sound.h"
+#include "toolkit/state.h"
+#include "viewer/autoscroll.h"
+#include "viewer/colour_keys.h"
+#include "viewer/current_view.h"
+#include "viewer/help.h"
+#include "viewer/page_place.h"
+#include "viewer/printing.h"
+#include "viewer/status_row.h"
+#include "viewer/text_rows.h"
+#include "viewer/text_view.h"
+#include "viewer/viewer.h"
+
+namespace quire {
+
+namespace {
+
+// The smallest screen a page is laid out on; below it the terminal shows
+// that it is too small.
+constexpr int SmallestColumns = 40;
+constexpr int SmallestRows = 12;
+constexpr std::string_view ShortKeyHelp = " [F1] Help  [S] Search  [Esc] Quit";
+
+TextPage page;
+
+bool FitsTerminal(int columns, int rows) { return columns >= SmallestColumns && rows >= SmallestRows; }
+
+// The screen as large as the terminal, the page as wide as the reading
+// width allows, centred; a page too small to read gets the 80 x 25 screen,
+// which the terminal then says it cannot show.
+void FitScreen() {
+  int columns = 0;
+  int rows = 0;
+  ActiveBackend->TerminalSize(&columns, &rows);
+  if (!FitsTerminal(columns, rows)) {
+    columns = ScreenColumns;
+    rows = ScreenRows;
+  }
+  SetScreenSize(columns, rows);
+  page.width = std::min(ScreenWidth(), std::max(1, ReadingWidth()));
+  page.left = (ScreenWidth() - page.width) / 2 + 1;
+  page.text_rows = ScreenHeight() - 1;
+  page.last_top.reset();
+  if (page.rows) page.rows->SetRules(WrapRules{page.width, page.layout});
+}
+
+void DrawStatus() {
+  const int bottom = ScreenHeight();
+  SetRegion(1, bottom, ScreenWidth(), bottom);
+  SetInk(BarInk);
+  SetPaper(BarPaper);
+  ClearRegion();
+  if (ScreenWidth() >= ScreenColumns) {
+    PlaceCursor(page.left, 1);
+    PutText(KeyHelpText);
+  } else {
+    PutText(ShortKeyHelp.substr(0, static_cast<size_t>(ScreenWidth())));
+  }
+  SetRegion(1, 1, ScreenWidth(), page.text_rows);
+  SetInk(TextInk);
+  SetPaper(TextPaper);
+  HideCursor();
+}
+
+// Moves the page's top down by `rows` rows, never past the last page.
+void MoveDown(int rows) {
+  if (!page.last_top) page.last_top = page.rows->LastPageTop(page.text_rows);
+  for (int k = 0; k < rows && page.top.row < page.last_top->row; ++k) page.top = page.rows->Next(page.top);
+}
+
+void MoveUp(int rows) {
+  for (int k = 0; k < rows; ++k) page.top = page.rows->Previous(page.top);
+}
+
+void AutoScrollText() {
+  while (IsSpeedDigit(CurrentKey)) {
+    ScrollDelay = TickOfDigit(CurrentKey);
+    CurrentKey = NoKey;
+    while (CurrentKey == NoKey) {
+      MoveDown(1);
+      ClickSound();
+      DrawTextPage();
+      for (int tick = 0; tick < TicksPerLine && !KeyWaiting(); ++tick) Pause(ScrollDelay);
+      if (KeyWaiting()) {
+        CurrentKey = UpperAscii(TakeKey());
+        if (CurrentKey == 0) CurrentKey = UpperAscii(TakeKey());
+      }
+    }
+  }
+  CurrentKey = NoKey;
+}
+
+// The help page on the 80 x 25 screen where the terminal has room for it.
+void HelpOnPage() {
+  int columns = 0;
+  int rows = 0;
+  ActiveBackend->TerminalSize(&columns, &rows);
+  if (columns >= ScreenColumns && rows >= ScreenRows) {
+    SetScreenSize(ScreenColumns, ScreenRows);
+    ShowHelp();
+  } else {
+    ShowFittedHelp();
+  }
+  FitScreen();
+}
+
+void PrintText() {
+  PrintChapter();
+  CurrentKey = NoKey;
+}
+
+// The keys with a scan code of their own.
+void ScanCommand(KeyCode scan) {
+  switch (scan) {
+    case ScanUp:
+      MoveUp(1);
+      break;
+    case ScanDown:
+      MoveDown(1);
+      break;
+    case ScanPgUp:
+      MoveUp(page.text_rows - 1);
+      break;
+    case ScanPgDn:
+      MoveDown(page.text_rows - 1);
+      break;
+    case ScanHome:
+      page.top = {};
+      break;
+    case ScanEnd:
+      if (!page.last_top) page.last_top = page.rows->LastPageTop(page.text_rows);
+      page.top = *page.last_top;
+      break;
+    case ScanF1:
+      HelpOnPage();
+      break;
+    case ScanResize:
+      FitScreen();
+      page.top = page.rows->PlaceOf(page.top.row);
+      break;
+    default:
+      ColourKey(scan);
+      break;
+  }
+}
+
+// The second key of Ctrl+K and Ctrl+Q, as the scan code it stands for.
+KeyCode PrefixedKey(KeyCode prefix) {
+  FlushInput();
+  const KeyCode key = UpperAscii(TakeKey());
+  if (prefix == KeyCtrlK) return key == KeyCtrlX || key == 'X' ? KeyEsc : NoKey;
+  if (key == KeyCtrlR || key == 'R') return ScanHome;
+  if (key == KeyCtrlC || key == 'C') return ScanEnd;
+  if (key == KeyCtrlF || key == 'F') return 'S';
+  return NoKey;
+}
+
+// One key's command; false when the key leaves the view.
+bool Command(KeyCode key) {
+  if (key == KeyCtrlK || key == KeyCtrlQ) {
+    const KeyCode meant = PrefixedKey(key);
+    if (meant == KeyEsc) return false;
+    if (meant >= ScanHome && meant <= ScanEnd) ScanCommand(meant);
+    key = meant;
+  }
+  switch (key) {
+    case KeyEsc:
+      return false;
+    case 'Q':
+      CurrentKey = 'Q';
+      return false;
+    case 0:
+      ScanCommand(TakeKey());
+      break;
+    case KeyCtrlE:
+      MoveUp(1);
+      break;
+    case KeyCtrlX:
+      MoveDown(1);
+      break;
+    case KeyCtrlR:
+      MoveUp(page.text_rows - 1);
+      break;
+    case 'S':
+      SearchText();
+      break;
+    case 'P':
+      PrintText();
+      break;
+    case 'T':
+      SoundOn = !SoundOn;
+      break;
+    case 'J':
+      HelpOnPage();
+      break;
+    default:
+      if (IsSpeedDigit(key)) {
+        CurrentKey = key;
+        AutoScrollText();
+      }
+      break;
+  }
+  return true;
+}
+
+void TextLoop() {
+  FoundSound();
+  DrawTextPage();
+  DrawStatus();
+  while (true) {
+    FlushInput();
+    CurrentKey = UpperAscii(TakeKey());
+    ClickSound();
+    if (!Command(CurrentKey)) break;
+    WrapColours();
+    DrawTextPage();
+    DrawStatus();
+    if (ViewerPassHook) ViewerPassHook();
+  }
+  if (CurrentKey != 'Q') CurrentKey = NoKey;
+  FlushInput();
+}
+
+}  // namespace
+
+TextPage& ShownPage() { return page; }
+
+int ReadingWidth() { return Preferences.reading_width > 0 ? Preferences.reading_width : ScreenColumns; }
+
+void OpenTextRows(ChapterSource& source) {
+  page.layout = TextLayout{.tab_stop = 8, .byte_cells = ChapterFile.encoding() != TextEncoding::Utf8};
+  page.rows = std::make_unique<TextRows>(source, source.SizeNow(), WrapRules{page.width, page.layout});
+  page.top = {};
+  page.last_top.reset();
+}
+
+void DrawTextPage(const TextMatch* lit) {
+  SetRegion(1, 1, ScreenWidth(), page.text_rows);
+  SetInk(TextInk);
+  SetPaper(TextPaper);
+  ClearRegion();
+  RowPlace at = page.top;
+  for (int row = 1; row <= page.text_rows; ++row) {
+    const TextRows::Shown shown = page.rows->RowAt(at);
+    const uint64_t end = shown.last ? page.rows->size() : shown.next.row;
+    const bool in_hit = lit != nullptr && at.row < lit->end && end > lit->begin;
+    if (in_hit) {
+      SetInk(TextPaper);
+      SetPaper(TextInk);
+    }
+    WriteText(page.left, row, page.left + page.width - 1, shown.text, page.layout);
+    if (in_hit) {
+      SetInk(TextInk);
+      SetPaper(TextPaper);
+    }
+    if (shown.last) break;
+    at = shown.next;
+  }
+  CursorFollows(page.left, 1);
+  HideCursor();
+}
+
+void DrawTextStatus() { DrawStatus(); }
+
+int64_t TextTopLine() { return page.rows ? page.rows->LineNumberOf(page.top.line) : 1; }
+
+void ViewText(const ChapterView& view) {
+  CurrentView() = view;
+  ReadChapterInItsEncoding();
+  page.width = ScreenColumns;
+  OpenTextRows(*ChapterFile.source());
+  ActiveBackend->ReportResizes(true);
+  FitScreen();
+  if (view.open_at_top_line > 1) {
+    page.top = page.rows->PlaceOf(page.rows->LineNumbered(view.open_at_top_line));
+    page.top.row = page.top.line;
+  }
+  CurrentView().open_at_top_line = 1;
+  try {
+    TextLoop();
+  } catch (...) {
+    ShownTopLine = TextTopLine();
+    ActiveBackend->ReportResizes(false);
+    SetScreenSize(ScreenColumns, ScreenRows);
+    page.rows.reset();
+    throw;
+  }
+  ShownTopLine = TextTopLine();
+  ActiveBackend->ReportResizes(false);
+  SetScreenSize(ScreenColumns, ScreenRows);
+  page.rows.reset();
+  ChapterFile.Close();
+  CloseSound();
+}
+
+}  // namespace quire
