@@ -13,6 +13,7 @@
 #include "console/web/web_host.h"
 #include "console/web/web_speaker.h"
 #include "shell/startup.h"
+#include "toolkit/preferences.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || ::chdir(argv[1]) != 0) {
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     quire::web::HostEnded(2);
     return 2;
   }
+  // The page reads the screen where the program's hidden cursor rests: the
+  // bar's entry of a menu for a tap, what a screen reader is told.
+  quire::Preferences.cursor_follow = true;
   quire::WebBackend backend;
   quire::WebSpeaker speaker;
   quire::ActiveBackend = &backend;

@@ -20,13 +20,6 @@
   const ROWS = 25;
   const SAMPLE_DIR = "/books/sample";
   const USER_DIR = "/books/user";
-  // What each key of the row under the terminal sends: what the terminal
-  // itself sends for that key.
-  const KEY_BYTES = {
-    esc: "\x1b", enter: "\r", left: "\x1b[D", up: "\x1b[A", down: "\x1b[B", right: "\x1b[C",
-    pgup: "\x1b[5~", pgdn: "\x1b[6~", home: "\x1b[H", end: "\x1b[F", f1: "\x1bOP", s: "s", p: "p",
-  };
-  const SWIPE_PX = 30;
   const AUDIO_BLOCK = 1024;
 
   const statusLine = document.getElementById("status");
@@ -84,8 +77,10 @@
       customGlyphs: true, macOptionIsMeta: true,
     });
     term.open(document.getElementById("terminal"));
-    term.onData(send);
+    term.attachCustomKeyEventHandler((e) => !QuireKeyRow.isBrowserKey(e));
+    term.onData(typed);
     term.onBell(bell);
+    term.onWriteParsed(screenChanged);
     fitTerminal();
     new ResizeObserver(() => fitTerminal()).observe(stage);
     for (const [bytes, done] of earlyWrites) term.write(bytes, done);
@@ -128,7 +123,7 @@
   function makeHost(onEnded) {
     const encoder = new TextEncoder();
     const host = {
-      alive: true, module: null, queue: [], wake: null, waiting: false,
+      alive: true, module: null, queue: [], later: [], wake: null, waiting: false,
       writes: 0, writesPending: 0, inputWaits: 0, finished: false,
       write(bytes) {
         if (!host.alive) return;
@@ -151,6 +146,9 @@
       waitInput(timeoutMs) {
         // A program that was replaced by another book sleeps for ever.
         if (!host.alive) return new Promise(() => {});
+        // Keys meant one at a time: the next goes in each time the program
+        // waits, since a screen drops keys typed before it reads one.
+        if (!host.queue.length && host.later.length) host.queue.push(encoder.encode(host.later.shift()));
         if (host.queue.length) return Promise.resolve();
         host.inputWaits++;
         return new Promise((resolve) => {
@@ -169,6 +167,15 @@
         if (!host.alive) return;
         host.queue.push(encoder.encode(text));
         if (host.wake) host.wake();
+      },
+      // Keys for the program to read in turn, each when it next waits.
+      inputInTurn(keys) {
+        if (!host.alive || !keys.length) return;
+        host.later.push(...keys);
+        if (host.waiting && !host.queue.length && host.wake) {
+          host.queue.push(encoder.encode(host.later.shift()));
+          host.wake();
+        }
       },
       printJob(path) {
         offerPrintJob(host.module.FS.readFile(path));
@@ -248,6 +255,22 @@
     if (current) current.host.input(text);
   }
 
+  // Keys each read when the program next waits (a tap's moves and Enter).
+  function sendInTurn(keys) {
+    if (!keys.length) return;
+    if (pendingRestart || !current) send(keys[0]);
+    else current.host.inputInTurn(keys);
+  }
+
+  // What the terminal's field takes in. A phone's keyboard commits a word
+  // (or a composition) as one chunk: that reaches the program as a paste,
+  // which a line input box takes whole, where keys typed ahead of the
+  // box's read would be dropped.
+  function typed(text) {
+    if ([...text].length > 1 && !/[\x00-\x1f\x7f]/.test(text)) send(`\x1b[200~${text}\x1b[201~`);
+    else send(text);
+  }
+
   // ---- Opening a reader's own book. ----
 
   // Each returns whether the book was opened; if not, the reader has been
@@ -280,11 +303,13 @@
   document.getElementById("open-zip").addEventListener("click", () => zipPicker.click());
   document.getElementById("open-folder").addEventListener("click", () => folderPicker.click());
   zipPicker.addEventListener("change", async () => {
+    backToBook();
     const file = zipPicker.files[0];
     zipPicker.value = "";
     if (file) openZip(await file.arrayBuffer(), file.name);
   });
   folderPicker.addEventListener("change", () => {
+    backToBook();
     const picked = [...folderPicker.files].map((file) => ({ path: file.webkitRelativePath || file.name, file }));
     folderPicker.value = "";
     if (picked.length) openFiles(picked, picked[0].path.split("/")[0] || "the folder");
@@ -377,54 +402,44 @@
     tone.stop(audio.context.currentTime + 0.1);
   }
 
-  // ---- Touch: a tap is a click where it is, a swipe pages. ----
+  // ---- Touch, the row of keys, and what the screen says. ----
 
-  const terminalBox = document.getElementById("terminal");
-  let touchStart = null;
-  terminalBox.addEventListener("touchstart", (e) => {
-    if (e.touches.length !== 1) return;
-    const t = e.touches[0];
-    touchStart = { x: t.clientX, y: t.clientY };
-    e.preventDefault();
-  }, { capture: true, passive: false });
-  terminalBox.addEventListener("touchmove", (e) => e.preventDefault(), { capture: true, passive: false });
-  terminalBox.addEventListener("touchend", (e) => {
-    if (!touchStart) return;
-    e.preventDefault();
-    const t = e.changedTouches[0];
-    const dx = t.clientX - touchStart.x;
-    const dy = t.clientY - touchStart.y;
-    touchStart = null;
-    if (Math.abs(dy) >= SWIPE_PX && Math.abs(dy) > Math.abs(dx)) {
-      // The page follows the finger: up shows what comes next.
-      send(dy < 0 ? KEY_BYTES.pgdn : KEY_BYTES.pgup);
-      return;
-    }
-    if (Math.abs(dx) >= SWIPE_PX) return;
-    const cell = cellAt(t.clientX, t.clientY);
-    if (cell) send(`\x1b[<0;${cell.column};${cell.row}M\x1b[<0;${cell.column};${cell.row}m`);
-  }, { capture: true, passive: false });
+  const screenBox = () => term && term.element.querySelector(".xterm-screen").getBoundingClientRect();
 
   // The 1-based cell under a point of the window, or null outside the screen.
   function cellAt(x, y) {
-    if (!term) return null;
-    const box = term.element.querySelector(".xterm-screen").getBoundingClientRect();
-    const column = Math.floor(((x - box.left) / box.width) * COLUMNS) + 1;
-    const row = Math.floor(((y - box.top) / box.height) * ROWS) + 1;
-    if (column < 1 || column > COLUMNS || row < 1 || row > ROWS) return null;
+    const box = screenBox();
+    if (!box) return null;
+    const column = Math.floor(((x - box.left) / box.width) * term.cols) + 1;
+    const row = Math.floor(((y - box.top) / box.height) * term.rows) + 1;
+    if (column < 1 || column > term.cols || row < 1 || row > term.rows) return null;
     return { column, row };
   }
 
-  // The row of keys: each press sends what the terminal sends for the key,
-  // without taking the focus (which would open a phone's keyboard).
-  for (const button of document.querySelectorAll("#keys button[data-key]")) {
-    button.addEventListener("pointerdown", (e) => {
-      e.preventDefault();
-      startAudio();
-      send(KEY_BYTES[button.dataset.key]);
-    });
+  QuireTouch.attach({ area: stage, term: () => term, screenBox, cellAt, sendKeys: sendInTurn });
+  const keyRow = QuireKeyRow.attach({
+    row: document.getElementById("keys"), more: document.getElementById("more-keys"),
+    moreButton: document.getElementById("more"), keyboardButton: document.getElementById("keyboard"),
+    press: send, input: () => term && term.textarea,
+  });
+  const readingText = QuireReadingText.attach(document.getElementById("reading"));
+
+  // Each time a frame the program wrote has been taken in by the terminal:
+  // the keys the screen asks for, and its text for screen readers.
+  function screenChanged() {
+    if (!term) return;
+    const screen = QuireScreen.read(term);
+    keyRow.offer(QuireScreen.bracketedKeys(screen));
+    readingText.update(screen);
   }
-  document.getElementById("keyboard").addEventListener("click", () => term && term.focus());
+
+  // The book has the keys again after a button of the page or a picker
+  // that was closed, without a click on it.
+  const backToBook = () => { if (term) term.focus(); };
+  for (const button of document.querySelectorAll("#bar button")) button.addEventListener("click", () => {
+    if (!button.id.startsWith("open-")) backToBook();
+  });
+  for (const picker of [zipPicker, folderPicker]) picker.addEventListener("cancel", backToBook);
 
   // ---- Which book: ?book=URL of a ZIP on this site, else the sample. ----
 
@@ -460,7 +475,7 @@
     await startBook(null, "the sample book");
   }
 
-  window.quire = { get term() { return term; }, current: () => current, send, cellAt };
+  window.quire = { get term() { return term; }, current: () => current, send, cellAt, screenChanged };
   // The terminal is built once the first program has started (its first
   // screen is a blank one for the opening sweep), or when a book is being
   // fetched first.

@@ -8,7 +8,7 @@
 // the native program too: a print job offered as a download, books opened
 // by ?book=URL, the ZIP and folder pickers and drag and drop, a program
 // entry's failure box, the mouse, a touch screen's taps, swipes and row
-// of keys, and pastes.
+// of keys, and pastes; then a phone (phone_test.mjs).
 // Screenshots of the menu, a page, the help screen and a search hit go to
 // OUT/screenshots.
 //
@@ -20,6 +20,7 @@ import {
   PRESS, bookCfg, browserScreen, launchBrowser, makeZip, nativeScreens, openPage, parseArgs, prepare,
   screenDifferences, screenText, serve, settle, writeTree,
 } from "./harness.mjs";
+import { phoneTests } from "./phone_test.mjs";
 
 const args = parseArgs(process.argv.slice(2), ["source", "out", "screens"]);
 const source = path.resolve(args.source);
@@ -319,13 +320,14 @@ try {
     for (let step = 1; step <= 4; step++) await phone.touchscreen.touchMove(200, 300 + (dy * step) / 4);
     await phone.touchscreen.touchEnd();
   };
+  // A tap on the bar's entry, where the program rests its hidden cursor.
   const tapScreen = async () => {
     const b = await (await phone.$("#terminal .xterm-screen")).boundingBox();
-    await phone.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
+    const at = await phone.evaluate(() => [window.quire.term.buffer.active.cursorX, window.quire.term.buffer.active.cursorY]);
+    await phone.touchscreen.tap(b.x + ((at[0] + 0.5) * b.width) / 80, b.y + ((at[1] + 0.5) * b.height) / 25);
   };
   // Every key of the row, swipes for PgDn and PgUp, and a tap on the
-  // screen: a click, which the menu takes as Enter on the entry under its
-  // bar.
+  // bar's entry, which opens it as Enter does.
   const touchSteps = [["Down", "key"], ["Enter", "key"], ["PgDn", "swipe"], ["PgDn", "key"], ["PgUp", "swipe"],
                       ["PgUp", "key"], ["End", "key"], ["Home", "key"], ["Down", "key"], ["Up", "key"],
                       ["Right", "key"], ["Left", "key"], ["p", "key"], ["Esc", "key"], ["F1", "key"], ["Esc", "key"],
@@ -359,6 +361,9 @@ try {
   sameScreen(nativeScreens(args.screens, sample, [...pasteKeys, "s", "w", "h", "a", "l", "e", "Enter"]).at(-1),
              await browserScreen(pasting), "a search for a pasted word");
   await pasting.close();
+
+  // ---- A phone, 390 x 844 with touch. ----
+  await phoneTests({ open, check, sameScreen, screens: args.screens, sample, source, out, shots });
 } catch (error) {
   check(false, `the browser run failed: ${error.stack || error}`);
 }

@@ -5,7 +5,7 @@
 //
 //   quire_screen_dump BOOK_DIR KEY...   (keys: one character, or Enter, Esc,
 //                                       Up, Down, Left, Right, PgUp, PgDn,
-//                                       Home, End, F1)
+//                                       Home, End, F1 to F10)
 //
 // Output, one line a screen: "screen N", then 25 lines of 80 cells, each
 // cell its glyph's code point and its attribute as "XXXX:AA" in hex,
@@ -46,6 +46,15 @@ bool ParseKey(const std::string& name, ScriptKey* key) {
       {"Home", {true, quire::ScanHome}},
       {"End", {true, quire::ScanEnd}},
       {"F1", {true, quire::ScanF1}},
+      {"F2", {true, quire::ScanF2}},
+      {"F3", {true, quire::ScanF3}},
+      {"F4", {true, quire::ScanF4}},
+      {"F5", {true, quire::ScanF5}},
+      {"F6", {true, quire::ScanF6}},
+      {"F7", {true, quire::ScanF7}},
+      {"F8", {true, quire::ScanF8}},
+      {"F9", {true, quire::ScanF9}},
+      {"F10", {true, quire::ScanF10}},
   };
   if (const auto found = named.find(name); found != named.end()) {
     *key = found->second;
