@@ -31,6 +31,7 @@ TerminalCaps TerminalCaps::Ansi(bool utf8, bool truecolor) {
   c.bce = true;
   c.colors = 8;
   c.truecolor = truecolor;
+  c.utf8 = utf8;
   c.glyphs = utf8 ? Utf8Glyphs() : AsciiGlyphs("");
   return c;
 }

@@ -31,6 +31,9 @@ struct TerminalCaps {
   bool bce = false;     // erasing fills with the current background
   int colors = 8;
   bool truecolor = false;  // 24-bit colour by the ISO 8613-6 SGR form
+  // The terminal takes UTF-8 (the locale says so): it is sent the cells'
+  // own characters, beyond code page 437's glyphs.
+  bool utf8 = false;
   GlyphTable glyphs;
 
   // Whether the terminal can show colours: 24-bit, or eight or more with

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/char_width.h"
+#include "text/cp437.h"
+#include "text/utf8_decode.h"
+
 namespace quire {
 
 namespace {
@@ -28,18 +32,60 @@ int AnsiColour(int colour) {
 size_t CharByte(int cell) { return static_cast<size_t>(cell) * 2; }
 size_t AttrByte(int cell) { return CharByte(cell) + 1; }
 
+// The columns a cell's own character takes on the terminal, 1 or 2, or 0
+// when it is nothing a terminal may be sent as text (a control, a mark
+// alone, no character at all): such a cell shows its byte's glyph.
+int SendableWidth(uint32_t text) {
+  if (IsCluster(text)) {
+    const std::string_view utf8 = CellCluster(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    int width = 0;
+    for (size_t at = 0, length = 0; at < utf8.size(); at += length) {
+      const char32_t unit = DecodeUtf8(p + at, utf8.size() - at, &length);
+      const int unit_width = IsNotUtf8(unit) ? WidthControl : CharWidth(unit);
+      if (unit_width == WidthControl || (at == 0 && unit_width == 0)) return 0;
+      if (at == 0) width = unit_width;
+    }
+    return width;
+  }
+  if (text >= NotUtf8 || (text >= 0xD800 && text <= 0xDFFF)) return 0;
+  const int width = CharWidth(text);
+  return width == 1 || width == 2 ? width : 0;
+}
+
+// What a cell of a row sends, from the cells' own characters: 0 for its
+// byte's glyph; its character when that can be sent and, for a wide one,
+// its right half (WideTail) follows in the row; a blank for a wide
+// character without its right half or a right half without its character,
+// so that no half of one is left on the terminal.
+uint32_t NormalText(const uint32_t* row, int column, int columns) {
+  const uint32_t text = row[column];
+  if (text == 0) return 0;
+  if (text == WideTail)
+    return column > 0 && row[column - 1] != WideTail && SendableWidth(row[column - 1]) == 2 ? text : U' ';
+  const int width = SendableWidth(text);
+  if (width == 2) return column + 1 < columns && row[column + 1] == WideTail ? text : U' ';
+  return width == 1 ? text : 0;
+}
+
 }  // namespace
 
 TerminalOutput::TerminalOutput(TerminalCaps caps, bool mono) : caps_(std::move(caps)), mono_(mono) {
   for (const Glyph& g : caps_.glyphs) uses_line_drawing_ = uses_line_drawing_ || g.line_drawing;
+  frame_.resize(CellBytes);
+  frame_text_.resize(CellBytes / 2);
 }
 
 void TerminalOutput::Resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
-  origin_column_ = std::max(0, (columns - ScreenColumns) / 2);
-  origin_row_ = std::max(0, (rows - ScreenRows) / 2);
+  PlaceFrame();
   Invalidate();
+}
+
+void TerminalOutput::PlaceFrame() {
+  origin_column_ = std::max(0, (columns_ - frame_columns_) / 2);
+  origin_row_ = std::max(0, (rows_ - frame_rows_) / 2);
 }
 
 void TerminalOutput::Invalidate() {
@@ -129,7 +175,7 @@ void TerminalOutput::MoveTo(std::string& out, int row, int column) {
   }
   // To the start of the next row: CR LF, unless that line feed would
   // scroll (on the last row, or the scroll region's last).
-  const bool feed_scrolls = row >= rows_ || (region_set_ && term_row_ == origin_row_ + ScreenRows - 2);
+  const bool feed_scrolls = row >= rows_ || (region_set_ && term_row_ == origin_row_ + frame_rows_ - 2);
   if (term_row_ >= 0 && row == term_row_ + 1 && column == origin_column_ && !feed_scrolls) {
     std::string next = "\r\n";
     if (column > 0) next += TerminalCaps::Format(caps_.cuf, column);
@@ -142,18 +188,33 @@ void TerminalOutput::MoveTo(std::string& out, int row, int column) {
 
 void TerminalOutput::PutCell(std::string& out, int index) {
   const uint8_t ch = frame_[CharByte(index)];
-  SetPen(out, frame_[AttrByte(index)], ch);
-  const Glyph& glyph = caps_.glyphs[ch];
-  SetLineDrawing(out, glyph.line_drawing);
-  out += glyph.text();
-  ++term_column_;
+  const uint32_t text = frame_text_[static_cast<size_t>(index)];
+  if (text == 0) {
+    SetPen(out, frame_[AttrByte(index)], ch);
+    const Glyph& glyph = caps_.glyphs[ch];
+    SetLineDrawing(out, glyph.line_drawing);
+    out += glyph.text();
+    ++term_column_;
+  } else if (text != WideTail) {
+    // The cell's own character, never from the line-drawing set; a wide
+    // one's right half (the next cell) comes with it.
+    SetPen(out, frame_[AttrByte(index)], text == U' ' ? ' ' : 'x');
+    SetLineDrawing(out, false);
+    if (IsCluster(text)) {
+      out += CellCluster(text);
+    } else {
+      AppendUtf8(out, text);
+    }
+    const bool wide = (index + 1) % frame_columns_ != 0 && frame_text_[static_cast<size_t>(index) + 1] == WideTail;
+    term_column_ += wide ? 2 : 1;
+  }
   // In the terminal's last column the cursor's next place depends on the
   // terminal's margin handling: forget it.
   if (term_column_ >= columns_) term_row_ = term_column_ = -1;
 }
 
 void TerminalOutput::ShowCursor(std::string& out, int column, int row, bool hidden) {
-  const bool on_screen = column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
+  const bool on_screen = column >= 1 && column <= frame_columns_ && row >= 1 && row <= frame_rows_;
   if (on_screen) {
     MoveTo(out, origin_row_ + row - 1, origin_column_ + column - 1);
     const int visible = hidden ? 0 : 1;
@@ -185,7 +246,11 @@ std::string TerminalOutput::RenderNotice() {
   if (notice_shown_) return {};
   std::string out;
   ResetState(out);
-  const std::string notice(SizeNotice);
+  std::string notice(SizeNotice);
+  if (frame_columns_ != ScreenColumns || frame_rows_ != ScreenRows) {
+    notice =
+        "Quire needs a terminal of at least " + std::to_string(frame_columns_) + " x " + std::to_string(frame_rows_);
+  }
   out += notice.substr(0, static_cast<size_t>(std::max(0, columns_ - 1)));
   term_row_ = term_column_ = -1;
   if (cursor_visible_ != 0) out += caps_.civis;
@@ -195,26 +260,71 @@ std::string TerminalOutput::RenderNotice() {
   return out;
 }
 
-std::string TerminalOutput::Render(const ScreenImage& image) {
-  if (image.cells != frame_.data()) std::memcpy(frame_.data(), image.cells, CellBytes);
+void TerminalOutput::TakeFrame(const ScreenImage& image) {
+  const int columns = std::clamp(image.columns, 1, MaxScreenColumns);
+  const int rows = std::clamp(image.rows, 1, MaxScreenRows);
+  if (columns != frame_columns_ || rows != frame_rows_) {
+    frame_columns_ = columns;
+    frame_rows_ = rows;
+    const auto cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    frame_.resize(cells * 2);
+    frame_text_.resize(cells);
+    PlaceFrame();
+    Invalidate();
+  }
+  if (image.cells != frame_.data()) std::memcpy(frame_.data(), image.cells, frame_.size());
+  if (image.text != frame_text_.data()) NormaliseText(image.text);
   frame_cursor_column_ = image.cursor_column;
   frame_cursor_row_ = image.cursor_row;
   frame_cursor_hidden_ = image.cursor_hidden;
   have_frame_ = true;
+}
+
+void TerminalOutput::NormaliseText(const uint32_t* text) {
+  // A terminal that cannot show the characters shows every cell's glyph.
+  if (text == nullptr || !caps_.utf8) {
+    std::fill(frame_text_.begin(), frame_text_.end(), 0);
+    return;
+  }
+  for (int row = 0; row < frame_rows_; ++row) {
+    const size_t first = static_cast<size_t>(row) * static_cast<size_t>(frame_columns_);
+    for (int column = 0; column < frame_columns_; ++column) {
+      frame_text_[first + static_cast<size_t>(column)] = NormalText(text + first, column, frame_columns_);
+    }
+  }
+}
+
+bool TerminalOutput::SameCell(int index) const {
+  const auto i = static_cast<size_t>(index);
+  return frame_[CharByte(index)] == shown_[CharByte(index)] && frame_[AttrByte(index)] == shown_[AttrByte(index)] &&
+         frame_text_[i] == shown_text_[i];
+}
+
+bool TerminalOutput::SameRows(int frame_row, int shown_row, int count) const {
+  const auto columns = static_cast<size_t>(frame_columns_);
+  const auto cells = static_cast<size_t>(count) * columns;
+  const size_t from = static_cast<size_t>(frame_row) * columns, to = static_cast<size_t>(shown_row) * columns;
+  return std::memcmp(&frame_[from * 2], &shown_[to * 2], cells * 2) == 0 &&
+         std::memcmp(&frame_text_[from], &shown_text_[to], cells * sizeof(uint32_t)) == 0;
+}
+
+std::string TerminalOutput::Render(const ScreenImage& image) {
+  TakeFrame(image);
   if (!Fits()) return RenderNotice();
 
   std::string out;
   const bool full = !shown_valid_;
   if (full) {
     ResetState(out);
-  } else if (std::memcmp(frame_.data(), shown_.data(), CellBytes) == 0) {
+  } else if (SameRows(0, 0, frame_rows_)) {
     ShowCursor(out, image.cursor_column, image.cursor_row, image.cursor_hidden);
     return out;
   } else {
     ScrollIfShifted(out);
   }
-  for (int row = 0; row < ScreenRows; ++row) DrawRowChanges(out, row, full);
+  for (int row = 0; row < frame_rows_; ++row) DrawRowChanges(out, row, full);
   shown_ = frame_;
+  shown_text_ = frame_text_;
   shown_valid_ = true;
   notice_shown_ = false;
   ShowCursor(out, image.cursor_column, image.cursor_row, image.cursor_hidden);
@@ -222,12 +332,17 @@ std::string TerminalOutput::Render(const ScreenImage& image) {
 }
 
 void TerminalOutput::DrawRowChanges(std::string& out, int row, bool full) {
-  for (int column = 0; column < ScreenColumns; ++column) {
-    const int i = row * ScreenColumns + column;
-    if (!full && frame_[CharByte(i)] == shown_[CharByte(i)] && frame_[AttrByte(i)] == shown_[AttrByte(i)]) continue;
-    MoveToCell(out, row, column);
-    if (EraseRowEnd(out, row, column)) return;
-    PutCell(out, i);
+  const int first = row * frame_columns_;
+  for (int column = 0; column < frame_columns_; ++column) {
+    if (!full && SameCell(first + column)) continue;
+    // A wide character is drawn whole, from its left half.
+    const int start = frame_text_[static_cast<size_t>(first + column)] == WideTail ? column - 1 : column;
+    MoveToCell(out, row, start);
+    if (EraseRowEnd(out, row, start)) return;
+    PutCell(out, first + start);
+    if (start + 1 < frame_columns_ && frame_text_[static_cast<size_t>(first + start + 1)] == WideTail) {
+      column = start + 1;
+    }
   }
 }
 
@@ -235,7 +350,7 @@ void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
   const int term_row = origin_row_ + row;
   const int term_column = origin_column_ + column;
   // Onto the next row near its start: CR LF, then its first cells again.
-  const bool feed_scrolls = term_row >= rows_ || (region_set_ && term_row_ == origin_row_ + ScreenRows - 2);
+  const bool feed_scrolls = term_row >= rows_ || (region_set_ && term_row_ == origin_row_ + frame_rows_ - 2);
   if (term_row == term_row_ + 1 && term_row_ >= 0 && origin_column_ == 0 && column > 0 && column <= 4 &&
       !feed_scrolls && pen_known_) {
     out += "\r\n";
@@ -246,13 +361,14 @@ void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
   if (term_row == term_row_ && gap > 0 && gap <= 4 && pen_known_) {
     // The cells in between are unchanged: writing them again costs their
     // glyphs, which for a short gap is less than a cursor move.
-    const int first = row * ScreenColumns + (term_column_ - origin_column_);
+    const int first = row * frame_columns_ + (term_column_ - origin_column_);
     size_t cost = 0;
     bool same_pen = true;
     for (int k = 0; k < gap && same_pen; ++k) {
       const int i = first + k;
       const Glyph& glyph = caps_.glyphs[frame_[CharByte(i)]];
-      same_pen = PenFor(frame_[AttrByte(i)], frame_[CharByte(i)]) == pen_ &&
+      // Only cells shown by their glyph are written again on the way.
+      same_pen = frame_text_[static_cast<size_t>(i)] == 0 && PenFor(frame_[AttrByte(i)], frame_[CharByte(i)]) == pen_ &&
                  (!uses_line_drawing_ || line_drawing_ == static_cast<int>(glyph.line_drawing));
       cost += glyph.size;
     }
@@ -268,14 +384,16 @@ void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
 bool TerminalOutput::EraseRowEnd(std::string& out, int row, int column) {
   // Erasing to the terminal's edge would colour the margin of a wider
   // terminal; erasing a counted run stays inside the screen.
-  const bool to_edge = origin_column_ + ScreenColumns == columns_ && !caps_.el.empty();
+  const bool to_edge = origin_column_ + frame_columns_ == columns_ && !caps_.el.empty();
   if (!caps_.bce || (caps_.ech.empty() && !to_edge)) return false;
-  const int first = row * ScreenColumns + column;
-  const int count = ScreenColumns - column;
+  const int first = row * frame_columns_ + column;
+  const int count = frame_columns_ - column;
   const uint8_t attribute = frame_[AttrByte(first)];
   for (int k = 0; k < count; ++k) {
     const int i = first + k;
-    if (frame_[CharByte(i)] != ' ' || frame_[AttrByte(i)] != attribute) return false;
+    if (frame_[CharByte(i)] != ' ' || frame_[AttrByte(i)] != attribute || frame_text_[static_cast<size_t>(i)] != 0) {
+      return false;
+    }
   }
   const std::string erase = to_edge ? caps_.el : TerminalCaps::Format(caps_.ech, count);
   if (erase.size() >= static_cast<size_t>(count) || PenFor(attribute).reverse) return false;
@@ -285,21 +403,17 @@ bool TerminalOutput::EraseRowEnd(std::string& out, int row, int column) {
 }
 
 void TerminalOutput::ScrollIfShifted(std::string& out) {
-  if (caps_.csr.empty() || caps_.ind.empty() || caps_.ri.empty()) return;
-  constexpr int TextRows = ScreenRows - 1;  // the status row never scrolls
-  constexpr size_t RowBytes = ScreenColumns * 2;
-  auto same_rows = [&](size_t frame_row, size_t shown_row, size_t rows) {
-    return std::memcmp(&frame_[frame_row * RowBytes], &shown_[shown_row * RowBytes], rows * RowBytes) == 0;
-  };
-  if (same_rows(0, 0, TextRows)) return;
-  const bool up = same_rows(0, 1, TextRows - 1);
-  const bool down = !up && same_rows(1, 0, TextRows - 1);
+  const int text_rows = frame_rows_ - 1;  // the status row never scrolls
+  if (caps_.csr.empty() || caps_.ind.empty() || caps_.ri.empty() || text_rows < 2) return;
+  if (SameRows(0, 0, text_rows)) return;
+  const bool up = SameRows(0, 1, text_rows - 1);
+  const bool down = !up && SameRows(1, 0, text_rows - 1);
   if (!up && !down) return;
 
   // In a wider terminal the line scrolled in must be blank in the default
   // colours, which keeps the margins as they were (a margin may be on the
   // right only); without margins it is drawn over in full anyway.
-  if (columns_ > ScreenColumns) {
+  if (columns_ > frame_columns_) {
     out += caps_.sgr0;
     pen_ = Pen{};
     pen_known_ = true;
@@ -308,25 +422,23 @@ void TerminalOutput::ScrollIfShifted(std::string& out) {
   // The scroll region stays set to the text rows until the screen is drawn
   // afresh; moving the cursor is not bound by it, and the way out resets it.
   if (!region_set_) {
-    out += TerminalCaps::Format(caps_.csr, origin_row_, origin_row_ + TextRows - 1);
+    out += TerminalCaps::Format(caps_.csr, origin_row_, origin_row_ + text_rows - 1);
     region_set_ = true;
     region_sent_ = true;
     term_row_ = term_column_ = -1;  // setting the region homes the cursor
   }
-  if (up) {
-    MoveTo(out, origin_row_ + TextRows - 1, origin_column_);
-    out += caps_.ind;
-    std::memmove(&shown_[0], &shown_[RowBytes], (TextRows - 1) * RowBytes);
-  } else {
-    MoveTo(out, origin_row_, origin_column_);
-    out += caps_.ri;
-    std::memmove(&shown_[RowBytes], &shown_[0], (TextRows - 1) * RowBytes);
-  }
+  const auto row_cells = static_cast<size_t>(frame_columns_);
+  const size_t moved = static_cast<size_t>(text_rows - 1) * row_cells;
+  const size_t from = up ? row_cells : 0, to = up ? 0 : row_cells;
+  MoveTo(out, up ? origin_row_ + text_rows - 1 : origin_row_, origin_column_);
+  out += up ? caps_.ind : caps_.ri;
+  std::memmove(&shown_[to * 2], &shown_[from * 2], moved * 2);
+  std::memmove(&shown_text_[to], &shown_text_[from], moved * sizeof(uint32_t));
   // After a line feed or reverse index the cursor stays in its cell.
   // The new line is drawn in full: mark it unlike anything it will hold.
-  const int fresh = up ? TextRows - 1 : 0;
-  for (int c = 0; c < ScreenColumns; ++c) {
-    const size_t i = AttrByte(fresh * ScreenColumns + c);
+  const int fresh = up ? text_rows - 1 : 0;
+  for (int c = 0; c < frame_columns_; ++c) {
+    const size_t i = AttrByte(fresh * frame_columns_ + c);
     shown_[i] = static_cast<uint8_t>(frame_[i] ^ 0xFF);
   }
 }
@@ -334,7 +446,8 @@ void TerminalOutput::ScrollIfShifted(std::string& out) {
 std::string TerminalOutput::Redraw() {
   Invalidate();
   if (!have_frame_) return Fits() ? std::string() : RenderNotice();
-  return Render(ScreenImage{frame_.data(), frame_cursor_column_, frame_cursor_row_, frame_cursor_hidden_});
+  return Render(ScreenImage{frame_.data(), frame_cursor_column_, frame_cursor_row_, frame_cursor_hidden_,
+                            frame_columns_, frame_rows_, frame_text_.data()});
 }
 
 }  // namespace quire

@@ -2,12 +2,15 @@
 //
 // The renderer keeps the last frame it sent and sends only the cells that
 // changed, moving the terminal's cursor and changing colours no more than
-// needed. What differs between terminals comes from terminfo.
+// needed. What differs between terminals comes from terminfo. A frame may
+// be of any size up to MaxScreenColumns x MaxScreenRows, centred in the
+// terminal; its cells may hold characters beyond code page 437 (CellText),
+// sent as themselves to a UTF-8 terminal, a wide one in two columns.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/screen.h"
@@ -15,7 +18,8 @@
 
 namespace quire {
 
-// The text shown instead of the screen when the terminal is too small.
+// The text shown instead of the 80 x 25 screen when the terminal is too
+// small for it; a fitted screen of another size names its own size.
 constexpr const char* SizeNotice = "Quire needs a terminal of at least 80 x 25";
 
 class TerminalOutput {
@@ -29,8 +33,12 @@ class TerminalOutput {
   void Resize(int columns, int rows);
   // Forgets what the terminal shows: the next Render draws everything.
   void Invalidate();
-  // Whether the 80 x 25 screen fits in the terminal.
-  bool Fits() const { return columns_ >= ScreenColumns && rows_ >= ScreenRows; }
+  // Whether the last frame asked for (80 x 25 before any) fits in the
+  // terminal.
+  bool Fits() const { return columns_ >= frame_columns_ && rows_ >= frame_rows_; }
+  // The terminal's size in cells, as last given to Resize.
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
 
   // The bytes that take the terminal from the last frame to this one.
   std::string Render(const ScreenImage& image);
@@ -38,7 +46,7 @@ class TerminalOutput {
   std::string Redraw();
 
   const TerminalCaps& caps() const { return caps_; }
-  // Top-left terminal cell (0-based) of the centred screen.
+  // Top-left terminal cell (0-based) of the centred frame.
   int origin_column() const { return origin_column_; }
   int origin_row() const { return origin_row_; }
 
@@ -49,6 +57,14 @@ class TerminalOutput {
     bool bold = false, blink = false, reverse = false, underline = false;
     bool operator==(const Pen&) const = default;
   };
+  // Takes the image's cells and its text plane as the frame to show; a
+  // frame of another size is drawn afresh.
+  void TakeFrame(const ScreenImage& image);
+  // The frame's text plane made what is sent: see NormalText.
+  void NormaliseText(const uint32_t* text);
+  void PlaceFrame();
+  bool SameCell(int index) const;
+  bool SameRows(int frame_row, int shown_row, int count) const;
   // The pen for a cell of this attribute holding the character `ch`.
   Pen PenFor(uint8_t attribute, uint8_t ch = ' ') const;
   void SetPen(std::string& out, uint8_t attribute, uint8_t ch = ' ');
@@ -75,9 +91,13 @@ class TerminalOutput {
   int columns_ = ScreenColumns, rows_ = ScreenRows;
   int origin_column_ = 0, origin_row_ = 0;
 
-  // The frame the terminal shows, valid unless a full redraw is due.
-  std::array<uint8_t, CellBytes> shown_{};
-  std::array<uint8_t, CellBytes> frame_{};  // the last frame asked for
+  // The frame the terminal shows, valid unless a full redraw is due, and
+  // the last frame asked for, both frame_columns_ x frame_rows_: the cells'
+  // bytes, and beside them what each cell sends instead of its byte's glyph
+  // (0: the glyph; a character, a cluster, or WideTail after a wide one).
+  int frame_columns_ = ScreenColumns, frame_rows_ = ScreenRows;
+  std::vector<uint8_t> shown_, frame_;
+  std::vector<uint32_t> shown_text_, frame_text_;
   int frame_cursor_column_ = 0, frame_cursor_row_ = 0;
   bool frame_cursor_hidden_ = false;
   bool have_frame_ = false;

@@ -84,6 +84,7 @@ TerminalCaps TerminalCaps::FromEntry(bool utf8, bool truecolor) {
   const int colors = tigetnum("colors");
   c.colors = colors > 0 ? colors : 0;
   c.truecolor = truecolor;
+  c.utf8 = utf8;
   if (utf8) {
     c.glyphs = Utf8Glyphs();
   } else {
