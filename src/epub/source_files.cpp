@@ -5,7 +5,7 @@ namespace quire::epub {
 bool SourceFiles::Read(std::string_view name, std::string& bytes, std::string& error) {
   const std::unique_ptr<ChapterSource> source = open_(name);
   if (!source) {
-    error = std::string(name) + ": no such file in the book";
+    error = "no such file in the book";
     return false;
   }
   bytes.clear();
@@ -19,7 +19,7 @@ bool SourceFiles::Read(std::string_view name, std::string& bytes, std::string& e
       if (got == 0) break;
     }
   } catch (const UnreadableText& damage) {
-    error = std::string(name) + ": " + damage.what();
+    error = damage.what();
     return false;
   }
   return true;

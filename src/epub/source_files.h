@@ -23,7 +23,8 @@ class SourceFiles final : public EpubFiles {
   explicit SourceFiles(Opener open) : open_(std::move(open)) {}
 
   // False when the member is missing, or when reading it raises
-  // UnreadableText: a damaged member is never a shorter chapter.
+  // UnreadableText: a damaged member is never a shorter chapter. The
+  // reason does not name the member; the book's own message does.
   bool Read(std::string_view name, std::string& bytes, std::string& error) override;
 
  private:

@@ -18,7 +18,6 @@
 #include "toolkit/preferences.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
-#include "viewer/page_place.h"
 
 namespace quire {
 
@@ -135,7 +134,7 @@ void ViewItem(OpenEpub& book, size_t index) {
   BarPaper = StartScheme().bar_paper;
   BarInk = StartScheme().bar_ink;
   if (ViewEpubChapter(view, KeepViewedPlace)) {
-    KeepViewedPlace(PageTopLine());
+    KeepViewedPlace(ViewedTopLine());
   } else {
     OpenSound();
     ShowCannotReadFile(chapter);

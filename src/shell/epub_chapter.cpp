@@ -44,10 +44,11 @@ bool OpenEpubChapter(const epub::EpubBook& book, size_t spine_index, const std::
 const std::vector<uint16_t>& OpenedContinuationIndent() { return OpenedIndent; }
 
 bool ViewEpubChapter(const ChapterView& view, const std::function<void(int64_t top_line)>& keep_place) {
-  // The lines are UTF-8 whatever the book's files were written in: the
-  // library decoded them.
+  // The lines are UTF-8 whatever the book's files were written in (the
+  // library decoded them), and the page wraps them to the terminal.
   ChapterView utf8 = view;
   utf8.encoding = EncodingChoice::Utf8;
+  utf8.fits_terminal = true;
   return ViewOpenChapter(utf8, keep_place);
 }
 

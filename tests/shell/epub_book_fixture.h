@@ -17,20 +17,21 @@ struct EpubShape {
   std::vector<std::string> creators = {"Ann Writer", "Bo Second"};
   std::string publisher = "Small Press";
   std::string date = "2020-01-02";
-  int extra_chapters = 0;       // more chapters after the three, each with its own entry
-  bool encrypted_text = false;  // encryption.xml covers a chapter
-  bool package = true;          // false: the container names a package that is not there
-  bool damaged_third = false;   // the third chapter's markup breaks off
-  bool missing_second = false;  // the second chapter's member is not in the archive
-  std::string second_body;      // replaces the second chapter's body when set
+  int extra_chapters = 0;          // more chapters after the three, each with its own entry
+  bool encrypted_text = false;     // encryption.xml covers a chapter
+  bool package = true;             // false: the container names a package that is not there
+  bool damaged_third = false;      // the third chapter's markup breaks off
+  bool missing_second = false;     // the second chapter's member is not in the archive
+  std::string second_body;         // replaces the second chapter's body when set
+  std::string later_id = "later";  // the id of chapter one's section, which an entry names
 };
 
 // Chapter one: its heading, 30 numbered paragraphs, a section with the id
-// "later", 30 more and a needle.
-inline std::string FirstChapterBody() {
+// "later" (or another), 30 more and a needle.
+inline std::string FirstChapterBody(const std::string& later_id = "later") {
   std::string body = "<h1>Chapter One</h1>";
   for (int i = 1; i <= 30; ++i) body += "<p>Line " + std::to_string(i) + " of the first chapter.</p>";
-  body += "<h2 id=\"later\">Later On</h2>";
+  body += "<h2 id=\"" + later_id + "\">Later On</h2>";
   for (int i = 1; i <= 30; ++i) body += "<p>After " + std::to_string(i) + ".</p>";
   return body + "<p>A needle at the end.</p>";
 }
@@ -72,7 +73,7 @@ inline std::vector<ZipMember> EpubMembers(const EpubShape& shape) {
       {"mimetype", "application/epub+zip", false},
       {"META-INF/container.xml", epub::testing::Container("OEBPS/content.opf")},
       {"OEBPS/nav.xhtml", EpubNav(shape)},
-      {"OEBPS/c1.xhtml", Chapter("One", FirstChapterBody())},
+      {"OEBPS/c1.xhtml", Chapter("One", FirstChapterBody(shape.later_id))},
       {"OEBPS/c3.xhtml", shape.damaged_third ? std::string("<html><body><h1>Chapter Three</h1><p>Broken off <b>here")
                                              : Chapter("Three", "<h1>Chapter Three</h1><p>The third, a needle.</p>")},
   };

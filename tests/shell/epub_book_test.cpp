@@ -139,11 +139,14 @@ TEST_F(EpubBookTest, EachEntryOpensItsChapterAtThePlaceItNames) {
   EXPECT_EQ(EntryUnderBar(Frames()[later + 1]), 2);
 }
 
-// A block quote keeps its indent, UTF-8 shows as the screen's glyphs.
-TEST_F(EpubBookTest, AChaptersLinesShowAsTheLibraryWroteThem) {
+// A chapter's lines as the library wrote them, on a page that wraps them
+// to the terminal: a block quote's indent kept, UTF-8 shown as the
+// screen's glyphs.
+TEST_F(EpubBookTest, AChaptersLinesShowWrappedOnThePage) {
   EpubShape shape;
   shape.second_body =
-      "<h1>Caf\xC3\xA9</h1><p>The second.</p><blockquote><p>Quoted \xE2\x80\x9Chere\xE2\x80\x9D.</p></blockquote>";
+      "<h1>Caf\xC3\xA9</h1><p>The second chapter's one paragraph, long enough that the page must wrap it onto a "
+      "second row.</p><blockquote><p>Quoted.</p></blockquote>";
   WriteEpub(path, shape);
   backend.TypeExtended(ScanDown);
   backend.TypeExtended(ScanDown);
@@ -153,7 +156,9 @@ TEST_F(EpubBookTest, AChaptersLinesShowAsTheLibraryWroteThem) {
   Run(path);
   const size_t at = FrameStarting(Cells("Caf\xC3\xA9"));
   ASSERT_LT(at, Frames().size());
-  ExpectRows(Frames()[at], 1, {"Café", "", "The second.", "", "    Quoted \"here\".", ""});
+  ExpectRows(Frames()[at], 1,
+             {"Café", "", "The second chapter's one paragraph, long enough that the page must wrap it onto ",
+              "a second row.", "", "    Quoted.", ""});
 }
 
 // An entry that names no chapter of the spine opens nothing: the menu
