@@ -375,6 +375,14 @@ void TerminalBackend::Enter() {
   QuerySize();
 }
 
+void TerminalBackend::EnterAgain() {
+  const int columns = output_.columns(), rows = output_.rows();
+  Enter();
+  // Resized while away (stopped, or a child program ran): the program
+  // hears of it as of any other resize.
+  if (report_resizes_ && (output_.columns() != columns || output_.rows() != rows)) input_.AddResize();
+}
+
 void TerminalBackend::QuerySize() {
   winsize size{};
   if ((ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) &&
@@ -402,7 +410,7 @@ void TerminalBackend::Resume() {
   if (active_ || lost_) return;
   // Asked to end while the child ran: the reader's screen is not shown again.
   EndIfAsked();
-  Enter();
+  EnterAgain();
 }
 
 void TerminalBackend::EndIfAsked() {
@@ -416,24 +424,35 @@ void TerminalBackend::HandleSignals() {
   EndIfAsked();
   if (g_continued && active_) {
     g_continued = 0;
-    Enter();  // measures the terminal afresh, too
+    EnterAgain();  // measures the terminal afresh, too
     Write(output_.Redraw());
   }
-  if (g_resized && active_) {
-    g_resized = 0;
-    QuerySize();
+  if (g_resized && active_) TakeResize(true);
+}
+
+void TerminalBackend::TakeResize(bool redraw) {
+  g_resized = 0;
+  QuerySize();
+  if (report_resizes_) {
+    input_.AddResize();
+  } else if (redraw) {
     Write(output_.Redraw());
   }
+}
+
+void TerminalBackend::TerminalSize(int* columns, int* rows) {
+  if (g_resized && active_) TakeResize(true);
+  *columns = output_.columns();
+  *rows = output_.rows();
 }
 
 void TerminalBackend::Present(const ScreenImage& image) {
   if (!active_) return;
   // The render below then draws everything.
   if (g_continued) {
-    Enter();
+    EnterAgain();
   } else if (g_resized) {
-    g_resized = 0;
-    QuerySize();
+    TakeResize(false);
   }
   Write(output_.Render(image));
 }

@@ -76,11 +76,24 @@ class TerminalBackend : public Backend {
   void MouseCall(MouseRegisters& regs) override;
   void AcceptPaste(bool on) override { input_.AcceptPaste(on); }
   bool TakePaste(std::string* text) override { return input_.TakePaste(text); }
+  // The locale is UTF-8: the cells' own characters are sent.
+  bool ShowsUnicode() override { return output_.caps().utf8; }
+  // The terminal's size as last measured, a change not yet seen measured first.
+  void TerminalSize(int* columns, int* rows) override;
+  // While on, a change of size measures the terminal and queues the key
+  // 0, ScanResize for the program, which then presents a frame that fits;
+  // off, the last frame is drawn again at once for the new size.
+  void ReportResizes(bool on) override { report_resizes_ = on; }
 
  private:
   TerminalBackend(int in_fd, int out_fd, const TerminalOptions& options, TerminalCaps caps, const termios& saved);
   void Enter();
+  // Enter, after the terminal was given back for a while.
+  void EnterAgain();
   void QuerySize();
+  // Takes a resize the signal handler noted: measures the terminal, then
+  // redraws or, while resizes are reported, queues their key.
+  void TakeResize(bool redraw);
   void HandleSignals();
   // Throws ProgramEnd when a signal asked the program to end.
   static void EndIfAsked();
@@ -99,6 +112,7 @@ class TerminalBackend : public Backend {
   bool active_ = false;  // raw mode and the alternate screen are ours
   bool lost_ = false;    // the terminal has gone away
   int empty_reads_ = 0;  // readable without bytes: the terminal hung up
+  bool report_resizes_ = false;
   TerminalInput input_;  // keys and the mouse driver, from what the terminal sends
 };
 

@@ -112,6 +112,15 @@ bool TerminalInput::ReleasePaste() {
   return true;
 }
 
+void TerminalInput::AddResize() {
+  // No key has the scan code 0, so a 0 before ScanResize is always this.
+  for (size_t i = 0; i + 1 < keys_.size(); ++i) {
+    if (keys_[i] == 0 && keys_[i + 1] == ScanResize) return;
+  }
+  keys_.push_back(0);
+  keys_.push_back(ScanResize);
+}
+
 void TerminalInput::ApplyMouse(const MouseReport& report) {
   const int button = report.code & 3;
   const uint16_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;

@@ -58,6 +58,11 @@ class TerminalInput {
   // into the waiting keys once none from before it waits; true if it did.
   bool ReleasePaste();
 
+  // The terminal changed its size: the extended key 0, ScanResize waits
+  // after the keys that came before it, once however many changes come
+  // before the program reads it.
+  void AddResize();
+
   // The driver's read service (3): buttons, column and row into regs.
   void ReadMouse(MouseRegisters& regs);
   // The driver's set-position service (4). A click that ended before it

@@ -402,6 +402,87 @@ TEST(TerminalBackend, ResizeRedrawsCentredOrShowsTheNotice) {
   EXPECT_NE(redrawn.find("A"), std::string::npos);
 }
 
+// A view that fits its screen to the terminal hears of each resize as a
+// key, and nothing is drawn for it until it presents its new frame; with
+// reports off again, a resize redraws at once as before.
+TEST(TerminalBackend, ReportedResizesArriveAsAKeyAfterTheKeysBeforeThem) {
+  Pty pty;
+  auto backend = OpenOn(pty);
+  int columns = 0, rows = 0;
+  backend->TerminalSize(&columns, &rows);
+  EXPECT_EQ(columns, 80);
+  EXPECT_EQ(rows, 25);
+  Cells cells;
+  backend->Present(cells.image());
+  pty.Output();
+
+  backend->ReportResizes(true);
+  pty.Type("a");
+  pty.AwaitInput();
+  ASSERT_TRUE(WaitForKey(*backend));
+  pty.Resize(120, 40);
+  raise(SIGWINCH);
+  // Two changes before the program reads: one announcement, of the last size.
+  pty.Resize(100, 30);
+  raise(SIGWINCH);
+  EXPECT_TRUE(backend->KeyWaiting());
+  EXPECT_EQ(pty.Output(), "");  // no redraw of the old frame
+  backend->TerminalSize(&columns, &rows);
+  EXPECT_EQ(columns, 100);
+  EXPECT_EQ(rows, 30);
+  // (Each read is asked for only once a key waits: a read would wait.)
+  EXPECT_EQ(backend->TakeKey(), 'a');
+  ASSERT_TRUE(backend->KeyWaiting());
+  EXPECT_EQ(backend->TakeKey(), 0);
+  ASSERT_TRUE(backend->KeyWaiting());
+  EXPECT_EQ(backend->TakeKey(), ScanResize);
+  EXPECT_FALSE(backend->KeyWaiting());
+
+  // The fitted frame, 100 x 30, fills the terminal from its top-left.
+  std::vector<uint8_t> fitted(100 * 30 * 2);
+  for (size_t i = 0; i < fitted.size(); i += 2) fitted[i] = ' ', fitted[i + 1] = 0x07;
+  fitted[0] = 'F';
+  backend->Present(ScreenImage{fitted.data(), 1, 31, false, 100, 30});
+  const std::string drawn = pty.Output();
+  EXPECT_NE(drawn.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(drawn.find("F"), std::string::npos);
+  EXPECT_EQ(drawn.find(SizeNotice), std::string::npos);
+
+  // A size read before the program waits again sees a change not yet handled.
+  pty.Resize(90, 28);
+  raise(SIGWINCH);
+  backend->TerminalSize(&columns, &rows);
+  EXPECT_EQ(columns, 90);
+  EXPECT_EQ(rows, 28);
+  ASSERT_TRUE(backend->KeyWaiting());
+  EXPECT_EQ(backend->TakeKey(), 0);
+  ASSERT_TRUE(backend->KeyWaiting());
+  EXPECT_EQ(backend->TakeKey(), ScanResize);
+
+  backend->ReportResizes(false);
+  pty.Resize(80, 25);
+  raise(SIGWINCH);
+  EXPECT_FALSE(backend->KeyWaiting());
+  EXPECT_NE(pty.Output().find("\x1b[H\x1b[2J"), std::string::npos);  // redrawn at once
+}
+
+TEST(TerminalBackend, ShowsUnicodeWhereTheLocaleIsUtf8) {
+  for (const bool utf8 : {true, false}) {
+    Pty pty;
+    TerminalOptions options = Xterm();
+    options.utf8 = utf8;
+    auto backend = OpenOn(pty, options);
+    EXPECT_EQ(backend->ShowsUnicode(), utf8);
+    Cells cells;
+    uint32_t text[CellBytes / 2] = {};
+    cells.bytes[0] = 0xE0;  // the nearest glyph: alpha
+    text[0] = U'ж';         // zhe
+    backend->Present(ScreenImage{cells.bytes.data(), 1, 26, false, 80, 25, text});
+    const std::string drawn = pty.Output();
+    EXPECT_EQ(drawn.find("ж") != std::string::npos, utf8) << ::testing::PrintToString(drawn);
+  }
+}
+
 // One call of the mouse driver.
 MouseRegisters Mouse(TerminalBackend& backend, uint16_t service, uint16_t cx = 0, uint16_t dx = 0) {
   MouseRegisters regs;

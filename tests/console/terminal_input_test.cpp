@@ -25,6 +25,21 @@ std::string PasteAtWait(TerminalInput& input) {
   return text;
 }
 
+// A resize waits behind the keys before it, once for changes that come
+// together, and again for one after the program has read it.
+TEST(TerminalInput, AResizeIsOneKeyAfterTheKeysBeforeIt) {
+  TerminalInput input(true);
+  input.Append("x\x1b[A", 0);
+  input.Decode(1);
+  input.AddResize();
+  input.AddResize();
+  input.Append("y", 2);
+  input.Decode(3);
+  EXPECT_EQ(Keys(input), (std::vector<int>{'x', 0, ScanUp, 0, ScanResize, 'y'}));
+  input.AddResize();
+  EXPECT_EQ(Keys(input), (std::vector<int>{0, ScanResize}));
+}
+
 TEST(TerminalInput, APasteIsOneEventKeptToItsLimitAndDroppedUnlessAccepted) {
   TerminalInput input(true);
   input.AcceptPaste(true);
