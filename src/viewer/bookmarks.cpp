@@ -1,6 +1,7 @@
 #include "viewer/bookmarks.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,16 +46,9 @@ void Change(const std::function<void(StateRecords&)>& change) {
 
 // Back to the viewer's own region and colours after a box.
 void BackToPage() {
-  SetRegion(1, 1, ScreenColumns, PageLines);
+  SetRegion(1, 1, ScreenWidth(), ScreenHeight() - 1);
   SetInk(TextInk);
   SetPaper(TextPaper);
-}
-
-// The page with file line `top` at its top, reached as the reader would.
-void GoTo(int64_t top) {
-  LoadFromStart();
-  BottomLine = static_cast<int16_t>(LastLine > PageLines - 1 ? PageLines : LastLine);
-  WalkToPage(top);
 }
 
 std::string EntryText(const Bookmark& mark) {
@@ -65,8 +59,13 @@ std::string EntryText(const Bookmark& mark) {
 
 }  // namespace
 
-void MarkPage() {
-  const int64_t top = PageTopLine();
+void GoToLine(int64_t top) {
+  LoadFromStart();
+  BottomLine = static_cast<int16_t>(LastLine > PageLines - 1 ? PageLines : LastLine);
+  WalkToPage(top);
+}
+
+void MarkPage(int64_t top) {
   // A mark the menu cannot show could be neither reached nor deleted; a
   // page marked already may still be named anew.
   const std::vector<Bookmark> marks = ChapterMarks();
@@ -91,10 +90,11 @@ void MarkPage() {
   });
 }
 
-void BookmarkMenu() {
+std::optional<int64_t> BookmarkMenu() {
   // The chapter menu's bar stays where it was.
   const int16_t menu_choice = MenuChoice;
   MenuChoice = 1;
+  std::optional<int64_t> go_to;
   while (true) {
     std::vector<Bookmark> marks = ChapterMarks();
     if (marks.empty()) {
@@ -117,12 +117,12 @@ void BookmarkMenu() {
       continue;
     }
     BackToPage();
-    if (CurrentKey == KeyEnter) GoTo(chosen.top_line);
+    if (CurrentKey == KeyEnter) go_to = chosen.top_line;
     break;
   }
   BackToPage();
   MenuChoice = menu_choice;
-  ShowStatusLine();
+  return go_to;
 }
 
 }  // namespace quire

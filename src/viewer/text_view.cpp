@@ -16,6 +16,7 @@
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/autoscroll.h"
+#include "viewer/bookmarks.h"
 #include "viewer/colour_keys.h"
 #include "viewer/current_view.h"
 #include "viewer/help.h"
@@ -119,6 +120,22 @@ void HelpOnPage() {
   FitScreen();
 }
 
+// The page whose top is file line `line`'s first row.
+void GoToTextLine(int64_t line) {
+  const uint64_t start = page.rows->LineNumbered(line);
+  page.top = {start, start};
+  if (!page.last_top) page.last_top = page.rows->LastPageTop(page.text_rows);
+  if (page.top.row > page.last_top->row) page.top = *page.last_top;
+}
+
+void Bookmarks(KeyCode key) {
+  if (key == 'M') {
+    MarkPage(TextTopLine());
+  } else if (const std::optional<int64_t> line = BookmarkMenu()) {
+    GoToTextLine(*line);
+  }
+}
+
 void PrintText() {
   PrintChapter();
   CurrentKey = NoKey;
@@ -208,6 +225,10 @@ bool Command(KeyCode key) {
     case 'J':
       HelpOnPage();
       break;
+    case 'M':
+    case 'B':
+      if (Preferences.bookmarks) Bookmarks(key);
+      break;
     default:
       if (IsSpeedDigit(key)) {
         CurrentKey = key;
@@ -286,10 +307,7 @@ void ViewText(const ChapterView& view) {
   OpenTextRows(*ChapterFile.source());
   ActiveBackend->ReportResizes(true);
   FitScreen();
-  if (view.open_at_top_line > 1) {
-    page.top = page.rows->PlaceOf(page.rows->LineNumbered(view.open_at_top_line));
-    page.top.row = page.top.line;
-  }
+  if (view.open_at_top_line > 1) GoToTextLine(view.open_at_top_line);
   CurrentView().open_at_top_line = 1;
   try {
     TextLoop();

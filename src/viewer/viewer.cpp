@@ -68,8 +68,12 @@ bool LetterTests() {
   }
   if (CurrentKey == 'S') SearchCommand();
   if (Preferences.bookmarks && (CurrentKey == 'M' || CurrentKey == 'B')) {
-    if (CurrentKey == 'M') MarkPage();
-    else BookmarkMenu();
+    if (CurrentKey == 'M') {
+      MarkPage(PageTopLine());
+    } else {
+      if (const std::optional<int64_t> top = BookmarkMenu()) GoToLine(*top);
+      ShowStatusLine();
+    }
     CurrentKey = NoKey;
   }
   if (CurrentKey == 'Q') return false;
