@@ -156,6 +156,8 @@ std::unique_ptr<quire::StateStore> ApplyToReading(const app::RunConfiguration& c
   quire::Preferences.book_search = config.book_search;
   quire::Preferences.cues = config.cues;
   quire::Preferences.contents = config.contents;
+  quire::Preferences.reading_width = config.reading_width;
+  quire::Preferences.wrap = config.wrap;
   quire::Preferences.cursor_follow = config.cursor_follow;
   quire::Preferences.mono = config.mono;
   if (config.encoding) quire::Preferences.encoding = config.encoding;

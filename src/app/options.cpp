@@ -7,7 +7,7 @@ namespace quire::app {
 namespace {
 
 // clang-format off
-constexpr std::array<Option, 17> Table{{
+constexpr std::array<Option, 19> Table{{
     {"help", 'h', OptionKind::Action, {}, nullptr, nullptr, nullptr, VariableRule::None, "show this help and exit", nullptr, false},
     {"version", '\0', OptionKind::Action, {}, nullptr, nullptr, nullptr, VariableRule::None,
      "show the version and the files in use, and exit", nullptr, false},
@@ -29,6 +29,10 @@ constexpr std::array<Option, 17> Table{{
      "a search goes on through the next chapters", "a search stays in its chapter", false},
     {"contents", '\0', OptionKind::Switch, {"on", "off"}, "on", "contents", nullptr, VariableRule::None,
      "a text file of chapters opens at their menu", "open every text file straight in the viewer", false},
+    {"width", '\0', OptionKind::Choice, {"N"}, "80", "width", nullptr, VariableRule::None,
+     "columns of a text file's page, 20 to 400", nullptr, false},
+    {"wrap", '\0', OptionKind::Switch, {"on", "off"}, "off", "wrap", nullptr, VariableRule::None,
+     "a book's lines longer than 79 characters wrap", "a book's lines are cut at 79 characters", false},
     {"cues", '\0', OptionKind::Switch, {"on", "off"}, "off", "cues", nullptr, VariableRule::None,
      "a text file opened alone plays the sound cues", "a text file plays no cue; a book's own sound line decides", false},
     {"cursor", '\0', OptionKind::Choice, {"hidden", "follow"}, "hidden", "cursor", nullptr, VariableRule::None,

@@ -1,5 +1,6 @@
 #include "app/run_config.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <string_view>
 
@@ -100,6 +101,20 @@ void ResolveSound(const Settings& values, const std::string& start_directory, Ru
   }
 }
 
+// A page width in columns, 20 to 400.
+bool ReadingWidth(const std::string& text, int* width, std::string* error) {
+  constexpr int Narrowest = 20;
+  constexpr int Widest = 400;
+  int value = 0;
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (problem != std::errc() || end != text.data() + text.size() || value < Narrowest || value > Widest) {
+    *error = "width takes a number of columns from 20 to 400, not \"" + text + "\"";
+    return false;
+  }
+  *width = value;
+  return true;
+}
+
 }  // namespace
 
 const char* ProcessEnvironment(const char* name) { return std::getenv(name); }
@@ -122,6 +137,8 @@ std::optional<RunConfiguration> ResolveRunConfiguration(const Settings& file, co
   config.book_search = values.On("book-search");
   config.cues = values.On("cues");
   config.contents = values.On("contents");
+  if (!ReadingWidth(values.Get("width"), &config.reading_width, error)) return std::nullopt;
+  config.wrap = values.On("wrap");
   config.cursor_follow = values.Get("cursor") == "follow";
   config.alternate_screen = values.On("alternate-screen");
   config.mono = values.Get("colour") == "mono";

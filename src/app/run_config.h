@@ -32,6 +32,8 @@ struct RunConfiguration {
   bool book_search = false;
   bool cues = false;
   bool contents = true;
+  int reading_width = 80;  // a text file's page, in columns
+  bool wrap = false;       // a book's long lines wrap instead of being cut
   bool cursor_follow = false;
   bool alternate_screen = true;
   bool mono = false;

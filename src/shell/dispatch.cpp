@@ -19,6 +19,7 @@
 #include "text/text_file.h"
 #include "toolkit/boxes.h"
 #include "toolkit/input.h"
+#include "toolkit/preferences.h"
 #include "toolkit/screen_stack.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
@@ -118,12 +119,15 @@ void OpenChapter() {
   ChapterView view = ViewOfEntry(ChapterIndex);
   view.entry_count = EntryCount;
   view.open_entry = OpenForBookSearch;
+  // Asked to wrap, a book's chapter is read on the page that fits the
+  // terminal, its long lines wrapped instead of cut.
+  view.fits_terminal = Preferences.wrap;
   if (!ViewOpenChapter(view, KeepEntryPlace)) {
     OpenSound();
     ShowCannotRead();
     return;
   }
-  RememberPlace(ChapterIndex, PageTopLine());
+  RememberPlace(ChapterIndex, view.fits_terminal ? ViewedTopLine() : PageTopLine());
 }
 
 void ViewTextFile(const std::string& path) {

@@ -19,6 +19,7 @@ struct ReaderPreferences {
   bool contents = true;        // a text file whose chapters are found opens at its chapter menu
   // Columns of a fitted page's text (a text file's): 0 for 80.
   int reading_width = 0;
+  bool wrap = false;  // a book's lines longer than 79 characters wrap on a fitted page
   // How every chapter is read; unset, each kind of book has its own way.
   std::optional<EncodingChoice> encoding;
 };

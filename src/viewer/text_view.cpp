@@ -264,7 +264,11 @@ TextPage& ShownPage() { return page; }
 int ReadingWidth() { return Preferences.reading_width > 0 ? Preferences.reading_width : ScreenColumns; }
 
 void OpenTextRows(ChapterSource& source) {
-  page.layout = TextLayout{.tab_stop = 8, .byte_cells = ChapterFile.encoding() != TextEncoding::Utf8};
+  // A book's chapter keeps its tab glyph; a text file's tabs reach the
+  // next stop of eight, as every text tool's do.
+  const bool book_chapter = CurrentView().encoding == EncodingChoice::Cp437;
+  page.layout =
+      TextLayout{.tab_stop = book_chapter ? 0 : 8, .byte_cells = ChapterFile.encoding() != TextEncoding::Utf8};
   page.rows = std::make_unique<TextRows>(source, source.SizeNow(), WrapRules{page.width, page.layout});
   page.top = {};
   page.last_top.reset();

@@ -152,6 +152,15 @@ TEST(RunConfigurationTest, AnOptionWinsOverTheFileAndTheVariableOverBoth) {
        {},
        [](const RunConfiguration& c) { return OnOff(c.contents); },
        "on"},
+      {"width default", {}, {}, {}, [](const RunConfiguration& c) { return std::to_string(c.reading_width); }, "80"},
+      {"width option over file",
+       {{"width", "66"}},
+       {{"width", "120"}},
+       {},
+       [](const RunConfiguration& c) { return std::to_string(c.reading_width); },
+       "120"},
+      {"wrap default", {}, {}, {}, [](const RunConfiguration& c) { return OnOff(c.wrap); }, "off"},
+      {"wrap file", {{"wrap", "on"}}, {}, {}, [](const RunConfiguration& c) { return OnOff(c.wrap); }, "on"},
       {"cues default", {}, {}, {}, [](const RunConfiguration& c) { return OnOff(c.cues); }, "off"},
       {"cues file", {{"cues", "on"}}, {}, {}, [](const RunConfiguration& c) { return OnOff(c.cues); }, "on"},
       {"cues option over file",
@@ -212,6 +221,21 @@ TEST(RunConfigurationTest, AVariableWithABadValueStopsTheRun) {
     const Resolved resolved = Resolve({}, {{"sound", "off"}}, {{"QUIRE_SOUND", c.value}});
     EXPECT_FALSE(resolved.config);
     EXPECT_EQ(resolved.error, c.error);
+  }
+}
+
+// A width is a number of columns a page can have.
+TEST(RunConfigurationTest, AWidthThatIsNoPageWidthStopsTheRun) {
+  for (const char* width : {"19", "401", "wide", "80x", ""}) {
+    SCOPED_TRACE(width);
+    const Resolved resolved = Resolve({{"width", width}}, {}, {});
+    EXPECT_FALSE(resolved.config);
+    EXPECT_EQ(resolved.error, std::string("width takes a number of columns from 20 to 400, not \"") + width + "\"");
+  }
+  for (const char* width : {"20", "400"}) {
+    const Resolved resolved = Resolve({{"width", width}}, {}, {});
+    ASSERT_TRUE(resolved.config) << width;
+    EXPECT_EQ(resolved.config->reading_width, std::stoi(width));
   }
 }
 
