@@ -26,7 +26,7 @@ int16_t MenuChoice = 1;
 int16_t BoxLeft = 0;
 int16_t BoxTop = 0;
 
-BoundedString<80> InputText;
+BoundedString<255> InputText;
 
 namespace {
 

@@ -43,9 +43,9 @@ extern int16_t MenuChoice;    // 1-based highlighted menu entry, kept between me
 extern int16_t BoxLeft;       // top-left frame corner of the box opened last
 extern int16_t BoxTop;
 
-// The answer of the line input box, and the code of the key that ended a
-// WaitKey, as a text of one character.
-extern BoundedString<80> InputText;
+// The answer of the line input box in UTF-8, and the code of the key that
+// ended a WaitKey, as a text of one character.
+extern BoundedString<255> InputText;
 
 void ToolkitInit();
 // While the reader has cursor = follow: the cell (1-based, whole screen)
