@@ -8,6 +8,10 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "text/caseless_finder.h"
+#include "text/cp437.h"
+#include "text/text_file.h"
+#include "text/utf8_decode.h"
 #include "toolkit/boxes.h"
 #include "toolkit/input.h"
 #include "toolkit/line_input.h"
@@ -15,6 +19,7 @@
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
 #include "viewer/current_view.h"
+#include "viewer/decoded_line.h"
 #include "viewer/line_window.h"
 #include "viewer/page_place.h"
 #include "viewer/status_row.h"
@@ -139,10 +144,27 @@ void ShowEndMessage() {
 // ended, or Esc stopped the search on through the book.
 enum class ScanOutcome { AtHit, ChapterOver, Stopped };
 
+// The search text as a code page 437 chapter's bytes show it, upper-cased:
+// each character as its glyph's byte. A character no byte shows can be in
+// no such chapter: it is looked for as the 26 that ends a text, which no
+// line holds, so the scan passes the whole chapter and finds nothing.
+std::string Cp437Needle(std::string_view text) {
+  std::string needle;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    const char32_t code = DecodeUtf8(p + i, text.size() - i, &length);
+    i += length;
+    const int byte = code < 0x80 ? static_cast<int>(code) : IsNotUtf8(code) ? -1 : UnicodeToCp437(code);
+    needle += byte < 0 ? '\x1a' : UpperAscii(static_cast<char>(byte));
+  }
+  return needle;
+}
+
 // Scans the chapter from slot BottomLine on, showing each hit; *passed
 // tells whether the reader went on past one with Enter. Watching for Esc,
 // a slide that takes an Esc typed meanwhile stops the scan.
-ScanOutcome ScanChapter(std::string_view text, bool watch_esc, bool* passed) {
+ScanOutcome ScanChapterBytes(std::string_view text, bool watch_esc, bool* passed) {
   ScanOutcome end = ScanOutcome::ChapterOver;
   *passed = false;
   WalkForward(&text, [&] {
@@ -158,6 +180,118 @@ ScanOutcome ScanChapter(std::string_view text, bool watch_esc, bool* passed) {
     return end == ScanOutcome::AtHit;
   });
   return end;
+}
+
+// The file line in slot `slot` of the window.
+int64_t FileLineOf(int slot) {
+  return EarlierTextBeforeWindow() || LaterTextAfterWindow() ? BufferEndLine - WindowSlots + slot : slot;
+}
+
+// The lines of a decoded chapter that hold the search text by Unicode case
+// folding, found through a reading position of their own: each line's
+// characters as far as its slot keeps them. Runs of lines with no match
+// anywhere are passed a slide's worth at a time, scanned as they pass.
+class DecodedLines {
+ public:
+  static constexpr int64_t None = 0;
+  static constexpr int64_t Stopped = -1;
+
+  explicit DecodedLines(std::string_view text) : finder_(text), scan_(finder_), encoding_(ChapterFile.encoding()) {
+    open_ = raw_.OpenCopyOf(ChapterFile);
+    raw_.SetEncoding(TextEncoding::Cp437);  // its bytes as they are
+  }
+
+  // The first file line from `from` on that holds the text; None when no
+  // line does, Stopped when Esc was typed while watching for it.
+  int64_t NextHit(int64_t from, bool watch_esc) {
+    if (!open_ || !finder_.matches_something()) return None;
+    if (from < line_) {
+      raw_.Rewind();
+      line_ = 1;
+    }
+    line_ += static_cast<int64_t>(raw_.SkipLines(static_cast<uint64_t>(from - line_)));
+    for (uint64_t runs = 1; line_ >= from && !raw_.AtEnd(); ++runs) {
+      if (watch_esc && runs % 16 == 0) {
+        DrainKeys();
+        if (CurrentKey == KeyEsc) return Stopped;
+      }
+      const uint64_t start = raw_.Position();
+      scan_.Reset();
+      const auto lines = static_cast<int64_t>(raw_.SkipLines(SlideLines, [this](std::string_view piece) { Feed(piece); }));
+      if (!scan_.found()) {
+        line_ += lines;
+        continue;
+      }
+      raw_.Seek(start);
+      for (int64_t i = 0; i < lines; ++i, ++line_) {
+        ReadLineBytes(raw_, &bytes_, LineBytesFor(LineCut));
+        if (finder_.Find(DecodedLineUtf8(bytes_, encoding_, LineCut))) return line_++;
+      }
+    }
+    return None;
+  }
+
+ private:
+  // Shows the scan bytes as the finder reads them: UTF-8.
+  void Feed(std::string_view piece) {
+    if (encoding_ != TextEncoding::Latin1) {
+      scan_.Feed(piece);
+      return;
+    }
+    utf8_.clear();
+    unsigned char encoded[4];
+    for (const char c : piece) {
+      utf8_.append(reinterpret_cast<const char*>(encoded), EncodeUtf8(static_cast<unsigned char>(c), encoded));
+    }
+    scan_.Feed(utf8_);
+  }
+
+  CaselessFinder finder_;
+  CaselessScan scan_;
+  TextEncoding encoding_;
+  TextFile raw_;
+  bool open_ = false;
+  int64_t line_ = 1;  // the file line at raw_'s read position
+  std::string bytes_;
+  std::string utf8_;
+};
+
+// The scan of a decoded chapter: the reading position of its own finds the
+// next line that holds the text, and the window walks on to it, passing
+// the slides before it unread, where the hit is shown as the scan of a
+// code page 437 chapter shows it.
+ScanOutcome ScanDecodedChapter(std::string_view text, bool watch_esc, bool* passed) {
+  *passed = false;
+  DecodedLines lines(text);
+  for (int64_t from = FileLineOf(BottomLine);;) {
+    const int64_t hit = lines.NextHit(from, watch_esc);
+    if (hit == DecodedLines::Stopped) return ScanOutcome::Stopped;
+    bool stopped = false;
+    WalkForward(
+        nullptr,
+        [&] {
+          if (BottomLine > LastLine) return true;
+          stopped = watch_esc && CurrentKey == KeyEsc;
+          return stopped || (hit != DecodedLines::None && FileLineOf(BottomLine) >= hit);
+        },
+        hit != DecodedLines::None ? hit : NoStopLine);
+    if (stopped) return ScanOutcome::Stopped;
+    if (BottomLine > LastLine) return ScanOutcome::ChapterOver;
+    if (ShowHit()) {
+      *passed = false;
+      return ScanOutcome::AtHit;
+    }
+    *passed = true;
+    from = hit + 1;
+  }
+}
+
+// A decoded chapter is searched by its characters, in every script; a
+// code page 437 chapter (and an empty search text, held by every line with
+// a character) by the bytes its slots hold.
+ScanOutcome ScanChapter(std::string_view text, bool watch_esc, bool* passed) {
+  if (ChapterFile.encoding() != TextEncoding::Cp437 && !text.empty()) return ScanDecodedChapter(text, watch_esc, passed);
+  return ScanChapterBytes(Cp437Needle(text), watch_esc, passed);
 }
 
 void ShowSearchingOn(int entry) {

@@ -280,9 +280,9 @@ TEST_F(ViewerTest, CtrlQFSearchesInEitherCase) {
   }
 }
 
-// A decoded chapter is searched as shown: "leba" finds the line where
-// L with stroke shows as its plain letter, and the hit screen shows the
-// decoded line, cell by cell.
+// A decoded chapter is searched by its characters without regard to case:
+// "łEBA" finds the line with "Łeba", and the hit screen shows the decoded
+// line as the page does, cell by cell.
 TEST_F(ViewerTest, DecodedWordFoundAndShownAsDecoded) {
   SoundOn = false;
   Preferences.encoding = EncodingChoice::Auto;
@@ -296,7 +296,9 @@ TEST_F(ViewerTest, DecodedWordFoundAndShownAsDecoded) {
                         NumberedLines(50, "Line ", 51);
   Chapter(chapter);
   Press({C('s')});
-  Type("leba\r");
+  script->Paste("\xC5\x82"
+                "EBA");
+  Press({C(13)});
   capturing.capture_at = next_key_ms + 1000;
   Press({C('x'), C(27)});
   View();
@@ -311,6 +313,126 @@ TEST_F(ViewerTest, DecodedWordFoundAndShownAsDecoded) {
   }
   EXPECT_EQ(RowText(12), Padded("Line 51"));
 }
+
+// Search in every script: a decoded chapter's lines are matched by Unicode
+// case folding, the query typed (as a paste, the way the terminal sends
+// it) in the other case; the hit screen shows the line that holds it.
+struct ScriptCase {
+  const char* name;
+  TextEncoding encoding;
+  std::string line;   // file line 20 of the chapter, in its encoding
+  std::string query;  // UTF-8
+  bool found;
+};
+
+class ScriptSearch : public SearchTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptSearch, HitByCaseFolding) {
+  const ScriptCase& c = GetParam();
+  CapturingBackend capturing;
+  UseBackend(capturing);
+  SoundOn = false;
+  decoded_as = c.encoding;
+  Chapter(NumberedLines(19) + c.line + "\r\n" + NumberedLines(30, "Line ", 21));
+  ChapterFile.SetEncoding(c.encoding);
+  script->Paste(c.query);
+  Press({C(13)});
+  capturing.capture_at = next_key_ms + 1000;
+  Press({C('x')});
+  Search();
+  ASSERT_FALSE(capturing.cells.empty());
+  std::copy(capturing.cells.begin(), capturing.cells.end(), CellMemory);
+  if (c.found) {
+    ExpectHitScreen(10, 24, 11);
+  } else {
+    EXPECT_EQ(RowText(25), Padded("     Nothing found.                               Press any key to continue."));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptSearch,
+    ::testing::Values(
+        // война и мир, ВОЙНА
+        ScriptCase{"Russian", TextEncoding::Utf8,
+                   "\xD0\xB2\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80",
+                   "\xD0\x92\xD0\x9E\xD0\x99\xD0\x9D\xD0\x90", true},
+        // ВОЙНА И МИР, мир
+        ScriptCase{"RussianInCapitals", TextEncoding::Utf8,
+                   "\xD0\x92\xD0\x9E\xD0\x99\xD0\x9D\xD0\x90 \xD0\x98 \xD0\x9C\xD0\x98\xD0\xA0",
+                   "\xD0\xBC\xD0\xB8\xD1\x80", true},
+        // A letter the line does not hold: мор
+        ScriptCase{"RussianAbsent", TextEncoding::Utf8,
+                   "\xD0\xB2\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80",
+                   "\xD0\xBC\xD0\xBE\xD1\x80", false},
+        // η σοφία, ΣΟΦΊΑ
+        ScriptCase{"Greek", TextEncoding::Utf8, "\xCE\xB7 \xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1",
+                   "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91", true},
+        // ὁ λόγος, ΛΌΓΟΣ: the final sigma folds as sigma does
+        ScriptCase{"GreekFinalSigma", TextEncoding::Utf8, "\xE1\xBD\x81 \xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82",
+                   "\xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F\xCE\xA3", true},
+        // Accents are letters of their own: ΣΟΦΙΑ does not find σοφία
+        ScriptCase{"GreekWithoutTheAccent", TextEncoding::Utf8, "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1",
+                   "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", false},
+        // çağdaş, ÇAĞDAŞ
+        ScriptCase{"Turkish", TextEncoding::Utf8, "\xC3\xA7\x61\xC4\x9F\x64\x61\xC5\x9F",
+                   "\xC3\x87\x41\xC4\x9E\x44\x41\xC5\x9E", true},
+        // İSTANBUL, İstanbul: dotted capital I folds to i and a dot above
+        ScriptCase{"TurkishDottedCapitalI", TextEncoding::Utf8, "\xC4\xB0STANBUL",
+                   "\xC4\xB0stanbul", true},
+        // İstanbul is not found by a plain i
+        ScriptCase{"TurkishDottedIIsNotPlainI", TextEncoding::Utf8, "\xC4\xB0stanbul", "istanbul", false},
+        // kırmızı, KIRMIZI: dotless ı folds to itself, never to the i that I folds to
+        ScriptCase{"TurkishDotlessI", TextEncoding::Utf8, "k\xC4\xB1rm\xC4\xB1z\xC4\xB1", "KIRMIZI", false},
+        ScriptCase{"TurkishDotlessIAsTyped", TextEncoding::Utf8, "K\xC4\xB1RM\xC4\xB1Z\xC4\xB1",
+                   "k\xC4\xB1rm\xC4\xB1z\xC4\xB1", true},
+        // 日本語の本, 日本語
+        ScriptCase{"Japanese", TextEncoding::Utf8,
+                   "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9C\xAC",
+                   "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", true},
+        // Full-width Latin letters fold too: ｑｕｉｒｅ, ＱＵＩＲＥ
+        ScriptCase{"JapaneseFullWidthLatin", TextEncoding::Utf8,
+                   "\xEF\xBD\x91\xEF\xBD\x95\xEF\xBD\x89\xEF\xBD\x92\xEF\xBD\x85",
+                   "\xEF\xBC\xB1\xEF\xBC\xB5\xEF\xBC\xA9\xEF\xBC\xB2\xEF\xBC\xA5", true},
+        // Latin-1 is searched by its characters too: Straße, STRASSE
+        ScriptCase{"Latin1", TextEncoding::Latin1, "Stra\xDF" "e", "STRASSE", true},
+        // A code page 437 chapter keeps its own search: its bytes, a..z
+        // folded; a typed é is its byte 0x82, and Cyrillic is in none of it.
+        ScriptCase{"Cp437Byte", TextEncoding::Cp437, "caf\x82", "CAF\xC3\xA9", true},
+        ScriptCase{"Cp437OtherCase", TextEncoding::Cp437, "caf\x82", "CAF\xC3\x89", false},
+        ScriptCase{"Cp437Cyrillic", TextEncoding::Cp437, "\xD0\xB2\xD0\xBE", "\xD0\xB2", false}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+
+// A hit is a match among the characters a slot keeps: the first 79 cells.
+TEST_F(SearchTest, ADecodedMatchPastTheKeptCharactersIsNoHit) {
+  CapturingBackend capturing;
+  UseBackend(capturing);
+  SoundOn = false;
+  decoded_as = TextEncoding::Utf8;
+  const std::string ya = "\xD1\x8F";  // я
+  std::string row;
+  for (int i = 0; i < 78; ++i) row += ya;
+  // "ям" ends in cell 79 of line 6 and in cell 80 of line 7.
+  Chapter(NumberedLines(5) + row + "\xD0\xBC\xD0\xB8\xD1\x80\r\n" + row + ya + "\xD0\xBC\r\n" + NumberedLines(5));
+  ChapterFile.SetEncoding(TextEncoding::Utf8);
+  script->Paste(ya + "\xD0\x9C");
+  Press({C(13)});
+  capturing.capture_at = next_key_ms + 1000;
+  Press({C(13)});  // passes line 6
+  Press({C('x')});
+  Search();
+  EXPECT_TRUE(backend.script_empty());
+  ASSERT_FALSE(capturing.cells.empty());
+  std::copy(capturing.cells.begin(), capturing.cells.end(), CellMemory);
+  EXPECT_EQ(RowText(6), Padded(model.line(6)));
+  EXPECT_EQ(AttrAt(1, 6), Attr(TextPaper, TextInk)) << "line 6 is the hit";
+  EXPECT_EQ(AttrAt(1, 7), Attr(TextInk, TextPaper));
+  ExpectHitPrompt();
+  // After it, line 7 is none: the end message closes with the x.
+  EXPECT_EQ(BottomLine, LastLine + 1);
+}
+
+// With book search on, a decoded chapter's scan goes on through the book's
+// chapters like any other; covered for code page 437 in book_search_test.
 
 }  // namespace
 }  // namespace quire::testing

@@ -48,7 +48,13 @@ class WalkEquivalenceTest : public ViewerTest {
     for (const K& k : keys) {
       if (k.code == 'S' && !k.extended && !search.empty()) {
         Press({k});
-        Type(search + "\r");
+        // A text beyond ASCII comes as the terminal sends it, as a paste.
+        if (std::all_of(search.begin(), search.end(), [](char c) { return c > 0; })) {
+          Type(search + "\r");
+        } else {
+          script->Paste(search);
+          Press({C(13)});
+        }
       } else {
         Press({k});
       }
@@ -216,9 +222,9 @@ TEST_F(WalkEquivalenceTest, OpeningOnAPageReadBefore) {
   }
 }
 
-// A UTF-8 chapter, searched among the characters shown: the needle is
-// written with N with acute, E with ogonek and L with stroke, which show as
-// their plain letters, so that "needle" finds it where none of its bytes
+// A UTF-8 chapter, searched by its characters without regard to case: the
+// needle is written with capital N with acute, E with ogonek and L with
+// stroke, so that the small letters find it where none of their bytes
 // match. Lines are filled with characters of two and three bytes and marks
 // that show as nothing.
 // With `cyrillic`, the fillers are Cyrillic letters of two bytes, ASCII and
@@ -249,13 +255,16 @@ std::string Utf8Chapter(int lines, const std::vector<int>& needle_lines, const s
   return s;
 }
 
-TEST_F(WalkEquivalenceTest, DecodedChaptersSearchedAsShown) {
+// ńęędłę, the needle's small letters.
+const std::string SmallNeedle = "\xC5\x84\xC4\x99\xC4\x99" "d\xC5\x82\xC4\x99";
+
+TEST_F(WalkEquivalenceTest, DecodedChaptersSearchedByTheirCharacters) {
   Preferences.encoding = EncodingChoice::Utf8;
   decoded_as = TextEncoding::Utf8;
   const std::string chapter = Utf8Chapter(30000, {12, 376, 701, 20000, 29999});
   ASSERT_GT(chapter.size(), 5u << 20) << "long enough to be passed in bulk";
   // Three hits passed, the search left at the fourth.
-  ExpectSame(chapter, {C('S'), C(13), C(13), C(13), C('x'), C(27)}, "needle");
+  ExpectSame(chapter, {C('S'), C(13), C(13), C(13), C('x'), C(27)}, SmallNeedle);
   EXPECT_EQ(passes[passes.size() - 2].rows[10].substr(0, 11), "line 20000 ");
   ExpectSame(chapter, {C('S'), C('x'), C(27)}, "absent");
   ExpectSame(chapter, {X(ScanEnd), X(ScanPgUp), X(ScanHome), C(27)});
@@ -275,13 +284,15 @@ TEST_F(WalkEquivalenceTest, TextFilesPassedInBulkAsChaptersAre) {
     const char* what;
     std::string bytes;
     TextEncoding decoded;
+    std::string needle = "needle";
   } cases[] = {
       {"LF", MixedChapter(75000, {50, 30000, 30001, 74999}, "\n"), TextEncoding::Cp437},
       {"CR LF", MixedChapter(75000, {50, 30000, 30001, 74999}, "\r\n"), TextEncoding::Cp437},
       {"LF and CR LF", mixed_ends, TextEncoding::Cp437},
-      {"UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n"), TextEncoding::Utf8},
-      {"UTF-8, CR LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\r\n"), TextEncoding::Utf8},
-      {"Cyrillic UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n", true), TextEncoding::Utf8},
+      {"UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n"), TextEncoding::Utf8, SmallNeedle},
+      {"UTF-8, CR LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\r\n"), TextEncoding::Utf8, SmallNeedle},
+      {"Cyrillic UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n", true), TextEncoding::Utf8,
+       SmallNeedle},
   };
   const std::vector<K> end_keys = {X(ScanEnd), X(ScanPgUp), X(ScanPgUp), X(ScanHome), X(ScanEnd), C(27)};
   for (Case& c : cases) {
@@ -292,7 +303,7 @@ TEST_F(WalkEquivalenceTest, TextFilesPassedInBulkAsChaptersAre) {
       const std::string bytes = lead + c.bytes;
       ASSERT_GT(bytes.size(), 5u << 20) << "long enough to be passed in bulk";
       ExpectSame(bytes, end_keys);
-      ExpectSame(bytes, {C('S'), C(13), C(13), C(13), C('x'), C(27)}, "needle");
+      ExpectSame(bytes, {C('S'), C(13), C(13), C(13), C('x'), C(27)}, c.needle);
       ExpectSame(bytes, {C('S'), C('x'), C(27)}, "absent");
     }
   }
