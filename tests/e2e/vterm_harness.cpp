@@ -77,7 +77,67 @@ const Api* LoadApi(std::string* why) {
   return loaded ? &api : nullptr;
 }
 
+// One cell of the emulated screen.
+VtermCell ReadCell(const Api& api, const VTermScreen* screen, int column, int row) {
+  VTermScreenCell c{};
+  VtermCell cell;
+  if (!api.vterm_screen_get_cell(screen, VTermPos{row, column}, &c)) return cell;
+  cell.ch = c.chars[0];
+  cell.tail = c.chars[0] == static_cast<uint32_t>(-1);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0 && !cell.tail; ++i) cell.chars += c.chars[i];
+  cell.width = c.width;
+  cell.bold = c.attrs.bold;
+  cell.blink = c.attrs.blink;
+  cell.reverse = c.attrs.reverse;
+  cell.underline = c.attrs.underline != 0;
+  cell.fg_default = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
+  cell.bg_default = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+  if (VTERM_COLOR_IS_INDEXED(&c.fg)) cell.fg_index = c.fg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&c.bg)) cell.bg_index = c.bg.indexed.idx;
+  api.vterm_screen_convert_color_to_rgb(screen, &c.fg);
+  api.vterm_screen_convert_color_to_rgb(screen, &c.bg);
+  cell.fg_rgb[0] = c.fg.rgb.red, cell.fg_rgb[1] = c.fg.rgb.green, cell.fg_rgb[2] = c.fg.rgb.blue;
+  cell.bg_rgb[0] = c.bg.rgb.red, cell.bg_rgb[1] = c.bg.rgb.green, cell.bg_rgb[2] = c.bg.rgb.blue;
+  return cell;
+}
+
 }  // namespace
+
+struct VtermScreen::Impl {
+  const Api* api = nullptr;
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  VTermState* state = nullptr;
+};
+
+VtermScreen::VtermScreen(int columns, int rows) : impl_(std::make_unique<Impl>()) {
+  Impl& s = *impl_;
+  s.api = LoadApi(nullptr);
+  if (!s.api) std::abort();  // callers test VtermSession::Available first
+  s.vt = s.api->vterm_new(rows, columns);
+  s.api->vterm_set_utf8(s.vt, 1);
+  s.screen = s.api->vterm_obtain_screen(s.vt);
+  s.state = s.api->vterm_obtain_state(s.vt);
+  s.api->vterm_screen_reset(s.screen, 1);
+}
+
+VtermScreen::~VtermScreen() { impl_->api->vterm_free(impl_->vt); }
+
+void VtermScreen::Feed(std::string_view bytes) { impl_->api->vterm_input_write(impl_->vt, bytes.data(), bytes.size()); }
+
+VtermCell VtermScreen::Cell(int column, int row) const { return ReadCell(*impl_->api, impl_->screen, column, row); }
+
+int VtermScreen::cursor_column() const {
+  VTermPos pos{};
+  impl_->api->vterm_state_get_cursorpos(impl_->state, &pos);
+  return pos.col;
+}
+
+int VtermScreen::cursor_row() const {
+  VTermPos pos{};
+  impl_->api->vterm_state_get_cursorpos(impl_->state, &pos);
+  return pos.row;
+}
 
 struct VtermSession::Impl {
   const Api* api = nullptr;
@@ -208,33 +268,15 @@ int VtermSession::WaitExit(int timeout_ms) {
   return s.pty->status();
 }
 
-VtermCell VtermSession::Cell(int column, int row) const {
-  const Impl& s = *impl_;
-  VTermScreenCell c{};
-  VtermCell cell;
-  if (!s.api->vterm_screen_get_cell(s.screen, VTermPos{row, column}, &c)) return cell;
-  cell.ch = c.chars[0];
-  cell.bold = c.attrs.bold;
-  cell.blink = c.attrs.blink;
-  cell.reverse = c.attrs.reverse;
-  cell.underline = c.attrs.underline != 0;
-  cell.fg_default = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
-  cell.bg_default = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
-  if (VTERM_COLOR_IS_INDEXED(&c.fg)) cell.fg_index = c.fg.indexed.idx;
-  if (VTERM_COLOR_IS_INDEXED(&c.bg)) cell.bg_index = c.bg.indexed.idx;
-  s.api->vterm_screen_convert_color_to_rgb(s.screen, &c.fg);
-  s.api->vterm_screen_convert_color_to_rgb(s.screen, &c.bg);
-  cell.fg_rgb[0] = c.fg.rgb.red, cell.fg_rgb[1] = c.fg.rgb.green, cell.fg_rgb[2] = c.fg.rgb.blue;
-  cell.bg_rgb[0] = c.bg.rgb.red, cell.bg_rgb[1] = c.bg.rgb.green, cell.bg_rgb[2] = c.bg.rgb.blue;
-  return cell;
-}
+VtermCell VtermSession::Cell(int column, int row) const { return ReadCell(*impl_->api, impl_->screen, column, row); }
 
 std::string VtermSession::RowText(int row) const {
   std::string text;
   if (row < 0 || row >= impl_->rows) return text;
   for (int column = 0; column < impl_->columns; ++column) {
-    const char32_t ch = Cell(column, row).ch;
-    AppendUtf8(text, ch == 0 ? U' ' : ch);
+    const VtermCell cell = Cell(column, row);
+    if (cell.tail) continue;  // the right half of the wide character before
+    AppendUtf8(text, cell.ch == 0 ? U' ' : cell.ch);
   }
   return text;
 }
@@ -285,6 +327,13 @@ int VtermSession::WaitExit(int) { return -1; }
 std::string VtermSession::RowText(int) const { return {}; }
 std::string VtermSession::ScreenText() const { return {}; }
 VtermCell VtermSession::Cell(int, int) const { return {}; }
+struct VtermScreen::Impl {};
+VtermScreen::VtermScreen(int, int) : impl_(std::make_unique<Impl>()) {}
+VtermScreen::~VtermScreen() = default;
+void VtermScreen::Feed(std::string_view) {}
+VtermCell VtermScreen::Cell(int, int) const { return {}; }
+int VtermScreen::cursor_column() const { return -1; }
+int VtermScreen::cursor_row() const { return -1; }
 int VtermSession::cursor_column() const { return -1; }
 int VtermSession::cursor_row() const { return -1; }
 bool VtermSession::cursor_visible() const { return false; }

@@ -24,6 +24,12 @@ struct VtermCell {
   int fg_index = -1, bg_index = -1;        // palette number, when given by number
   uint8_t fg_rgb[3] = {}, bg_rgb[3] = {};  // the colour as shown
   bool bold = false, blink = false, reverse = false, underline = false;
+  // Every character the cell holds (the first and the marks on it), and
+  // the columns it takes: 2 for a wide one, whose right half is the next
+  // cell, a cell with `tail` set and nothing in `chars`.
+  std::u32string chars;
+  int width = 1;
+  bool tail = false;
 };
 
 // Mouse reporting the program asked the terminal for.
@@ -71,6 +77,25 @@ class VtermSession {
   // Every byte the program has written.
   const std::string& output() const;
   pid_t pid() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The emulator alone, fed bytes by the test: what a renderer's output
+// shows, without a program or a pseudo-terminal between.
+class VtermScreen {
+ public:
+  VtermScreen(int columns, int rows);
+  ~VtermScreen();
+  VtermScreen(const VtermScreen&) = delete;
+  VtermScreen& operator=(const VtermScreen&) = delete;
+
+  void Feed(std::string_view bytes);
+  VtermCell Cell(int column, int row) const;  // 0-based
+  int cursor_column() const;
+  int cursor_row() const;
 
  private:
   struct Impl;
