@@ -217,7 +217,8 @@ class DecodedLines {
       }
       const uint64_t start = raw_.Position();
       scan_.Reset();
-      const auto lines = static_cast<int64_t>(raw_.SkipLines(SlideLines, [this](std::string_view piece) { Feed(piece); }));
+      const auto lines =
+          static_cast<int64_t>(raw_.SkipLines(SlideLines, [this](std::string_view piece) { Feed(piece); }));
       if (!scan_.found()) {
         line_ += lines;
         continue;
@@ -290,7 +291,8 @@ ScanOutcome ScanDecodedChapter(std::string_view text, bool watch_esc, bool* pass
 // code page 437 chapter (and an empty search text, held by every line with
 // a character) by the bytes its slots hold.
 ScanOutcome ScanChapter(std::string_view text, bool watch_esc, bool* passed) {
-  if (ChapterFile.encoding() != TextEncoding::Cp437 && !text.empty()) return ScanDecodedChapter(text, watch_esc, passed);
+  if (ChapterFile.encoding() != TextEncoding::Cp437 && !text.empty())
+    return ScanDecodedChapter(text, watch_esc, passed);
   return ScanChapterBytes(Cp437Needle(text), watch_esc, passed);
 }
 

@@ -53,19 +53,19 @@ TEST(TypedText, EveryCharacterComesWithItsUtf8) {
     std::vector<int> keys;
   } cases[] = {
       {"a", true, "a", {'a'}},
-      {"\xc3\xa9", true, "\xc3\xa9", {130}},                              // é and its code page 437 byte
-      {"\xd0\xb2", true, "\xd0\xb2", {}},                                 // Cyrillic в: no byte
-      {"\xce\xa3", true, "\xce\xa3", {228}},                              // Greek Σ
-      {"\xc4\xb1", true, "\xc4\xb1", {}},                                 // Turkish dotless ı
-      {"\xe6\x97\xa5", true, "\xe6\x97\xa5", {}},                         // 日
-      {"\xf0\x9f\x98\x80", true, "\xf0\x9f\x98\x80", {}},                 // an emoji
-      {"\xcc\x81", true, "\xcc\x81", {}},                                 // a combining acute on its own
-      {"\xe2\x86\x90", true, "\xe2\x86\x90", {}},                         // ← never acts as Esc
-      {"\xe9", false, "\xc3\xa9", {130}},                                 // Latin-1 é
-      {"\r\t\x01", true, "||", {13, 9, 1}},                               // controls: keys, no text
-      {"\xc2\x85", true, "", {}},                                         // a C1 control: nothing at all
-      {"\x1b[A", true, "", {0, 72}},                                      // a key without a character
-      {"\x1b[200~\xd0\xb2\r\x1b[201~", true, "\xd0\xb2||", {13}},          // pasted: the same text
+      {"\xc3\xa9", true, "\xc3\xa9", {130}},                       // é and its code page 437 byte
+      {"\xd0\xb2", true, "\xd0\xb2", {}},                          // Cyrillic в: no byte
+      {"\xce\xa3", true, "\xce\xa3", {228}},                       // Greek Σ
+      {"\xc4\xb1", true, "\xc4\xb1", {}},                          // Turkish dotless ı
+      {"\xe6\x97\xa5", true, "\xe6\x97\xa5", {}},                  // 日
+      {"\xf0\x9f\x98\x80", true, "\xf0\x9f\x98\x80", {}},          // an emoji
+      {"\xcc\x81", true, "\xcc\x81", {}},                          // a combining acute on its own
+      {"\xe2\x86\x90", true, "\xe2\x86\x90", {}},                  // ← never acts as Esc
+      {"\xe9", false, "\xc3\xa9", {130}},                          // Latin-1 é
+      {"\r\t\x01", true, "||", {13, 9, 1}},                        // controls: keys, no text
+      {"\xc2\x85", true, "", {}},                                  // a C1 control: nothing at all
+      {"\x1b[A", true, "", {0, 72}},                               // a key without a character
+      {"\x1b[200~\xd0\xb2\r\x1b[201~", true, "\xd0\xb2||", {13}},  // pasted: the same text
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -82,19 +82,19 @@ TEST(TypedText, WhatCountsAsTypedTogether) {
     std::string bytes;
     bool together;
   } cases[] = {
-      {"a", false},                                // one ASCII key: a key
-      {"ab", true},                                // two characters
-      {"\xd0\xb2", true},                          // one beyond ASCII
-      {"\xc3\xa9", true},                          // é too, though it has a byte
-      {"\xe4\xb8\x96\xe7\x95\x8c", true},          // a committed word
-      {"line one\rline two\n", true},              // an unbracketed paste of lines
-      {"\r", false},                               // Enter alone
-      {"a\r", false},                              // a key and Enter: keys as ever
-      {"ab\x1b", false},                           // with Esc: keys
-      {"ab\x7f", false},                           // with Backspace: keys
-      {"\xd0\xb2\x1b[A", false},                   // with an arrow: keys
-      {"\x1b[200~ab\x1b[201~", false},             // a bracketed paste is one already
-      {"ab\x1b[<0;1;1M", false},                   // with a mouse report
+      {"a", false},                        // one ASCII key: a key
+      {"ab", true},                        // two characters
+      {"\xd0\xb2", true},                  // one beyond ASCII
+      {"\xc3\xa9", true},                  // é too, though it has a byte
+      {"\xe4\xb8\x96\xe7\x95\x8c", true},  // a committed word
+      {"line one\rline two\n", true},      // an unbracketed paste of lines
+      {"\r", false},                       // Enter alone
+      {"a\r", false},                      // a key and Enter: keys as ever
+      {"ab\x1b", false},                   // with Esc: keys
+      {"ab\x7f", false},                   // with Backspace: keys
+      {"\xd0\xb2\x1b[A", false},           // with an arrow: keys
+      {"\x1b[200~ab\x1b[201~", false},     // a bracketed paste is one already
+      {"ab\x1b[<0;1;1M", false},           // with a mouse report
   };
   for (const Case& c : cases) {
     const Decoded decoded = DecodeAll(c.bytes, DecodeState{}, true);

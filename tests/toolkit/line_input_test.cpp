@@ -104,8 +104,8 @@ TEST_F(LineInputTest, APasteFillsTheFieldUpToItsLength) {
 // character before them.
 TEST_F(LineInputTest, CharactersOfEveryScriptCellByCell) {
   const std::string cyrillic = "\xd0\xb2\xd0\xbe\xd0\xb9\xd0\xbd\xd0\xb0";  // война
-  const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e";     // 日本語
-  const std::string e_acute = "e\xcc\x81";                                     // e and a combining acute
+  const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e";      // 日本語
+  const std::string e_acute = "e\xcc\x81";                                  // e and a combining acute
   struct Case {
     const char* what;
     std::vector<std::string> typed;  // pastes and single keys, in order

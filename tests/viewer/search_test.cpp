@@ -296,8 +296,9 @@ TEST_F(ViewerTest, DecodedWordFoundAndShownAsDecoded) {
                         NumberedLines(50, "Line ", 51);
   Chapter(chapter);
   Press({C('s')});
-  script->Paste("\xC5\x82"
-                "EBA");
+  script->Paste(
+      "\xC5\x82"
+      "EBA");
   Press({C(13)});
   capturing.capture_at = next_key_ms + 1000;
   Press({C('x'), C(27)});
@@ -377,8 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"Turkish", TextEncoding::Utf8, "\xC3\xA7\x61\xC4\x9F\x64\x61\xC5\x9F",
                    "\xC3\x87\x41\xC4\x9E\x44\x41\xC5\x9E", true},
         // İSTANBUL, İstanbul: dotted capital I folds to i and a dot above
-        ScriptCase{"TurkishDottedCapitalI", TextEncoding::Utf8, "\xC4\xB0STANBUL",
-                   "\xC4\xB0stanbul", true},
+        ScriptCase{"TurkishDottedCapitalI", TextEncoding::Utf8, "\xC4\xB0STANBUL", "\xC4\xB0stanbul", true},
         // İstanbul is not found by a plain i
         ScriptCase{"TurkishDottedIIsNotPlainI", TextEncoding::Utf8, "\xC4\xB0stanbul", "istanbul", false},
         // kırmızı, KIRMIZI: dotless ı folds to itself, never to the i that I folds to
@@ -386,15 +386,17 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"TurkishDotlessIAsTyped", TextEncoding::Utf8, "K\xC4\xB1RM\xC4\xB1Z\xC4\xB1",
                    "k\xC4\xB1rm\xC4\xB1z\xC4\xB1", true},
         // 日本語の本, 日本語
-        ScriptCase{"Japanese", TextEncoding::Utf8,
-                   "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9C\xAC",
+        ScriptCase{"Japanese", TextEncoding::Utf8, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9C\xAC",
                    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", true},
         // Full-width Latin letters fold too: ｑｕｉｒｅ, ＱＵＩＲＥ
         ScriptCase{"JapaneseFullWidthLatin", TextEncoding::Utf8,
                    "\xEF\xBD\x91\xEF\xBD\x95\xEF\xBD\x89\xEF\xBD\x92\xEF\xBD\x85",
                    "\xEF\xBC\xB1\xEF\xBC\xB5\xEF\xBC\xA9\xEF\xBC\xB2\xEF\xBC\xA5", true},
         // Latin-1 is searched by its characters too: Straße, STRASSE
-        ScriptCase{"Latin1", TextEncoding::Latin1, "Stra\xDF" "e", "STRASSE", true},
+        ScriptCase{"Latin1", TextEncoding::Latin1,
+                   "Stra\xDF"
+                   "e",
+                   "STRASSE", true},
         // A code page 437 chapter keeps its own search: its bytes, a..z
         // folded; a typed é is its byte 0x82, and Cyrillic is in none of it.
         ScriptCase{"Cp437Byte", TextEncoding::Cp437, "caf\x82", "CAF\xC3\xA9", true},

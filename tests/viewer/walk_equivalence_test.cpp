@@ -256,7 +256,9 @@ std::string Utf8Chapter(int lines, const std::vector<int>& needle_lines, const s
 }
 
 // ńęędłę, the needle's small letters.
-const std::string SmallNeedle = "\xC5\x84\xC4\x99\xC4\x99" "d\xC5\x82\xC4\x99";
+const std::string SmallNeedle =
+    "\xC5\x84\xC4\x99\xC4\x99"
+    "d\xC5\x82\xC4\x99";
 
 TEST_F(WalkEquivalenceTest, DecodedChaptersSearchedByTheirCharacters) {
   Preferences.encoding = EncodingChoice::Utf8;
@@ -291,8 +293,7 @@ TEST_F(WalkEquivalenceTest, TextFilesPassedInBulkAsChaptersAre) {
       {"LF and CR LF", mixed_ends, TextEncoding::Cp437},
       {"UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n"), TextEncoding::Utf8, SmallNeedle},
       {"UTF-8, CR LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\r\n"), TextEncoding::Utf8, SmallNeedle},
-      {"Cyrillic UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n", true), TextEncoding::Utf8,
-       SmallNeedle},
+      {"Cyrillic UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n", true), TextEncoding::Utf8, SmallNeedle},
   };
   const std::vector<K> end_keys = {X(ScanEnd), X(ScanPgUp), X(ScanPgUp), X(ScanHome), X(ScanEnd), C(27)};
   for (Case& c : cases) {
