@@ -64,5 +64,16 @@ TEST(TerminalCaps, ShowsColourWithEightColoursAndTheirStringsOr24Bit) {
   EXPECT_FALSE(few.ShowsColour());
 }
 
+// Whether the terminal is sent the cells' own characters follows the
+// locale, with a terminfo entry, without one, and for the ANSI defaults.
+TEST(TerminalCaps, Utf8FollowsTheLocale) {
+  for (const bool utf8 : {true, false}) {
+    for (const char* term : {"xterm-256color", "vt100", "no-such-terminal", ""}) {
+      EXPECT_EQ(TerminalCaps::Load(term, -1, utf8, false).utf8, utf8) << term;
+    }
+    EXPECT_EQ(TerminalCaps::Ansi(utf8, true).utf8, utf8);
+  }
+}
+
 }  // namespace
 }  // namespace quire

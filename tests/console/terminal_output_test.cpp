@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cctype>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace quire {
 namespace {
@@ -419,6 +421,214 @@ TEST(TerminalOutput, ARestingCursorMovesThereUnseen) {
   EXPECT_EQ(d.out.Render(shown), "<+2><show>");
   EXPECT_EQ(d.out.Render(resting), "<2,4><hide>");
   EXPECT_EQ(d.Render(), "");  // parked below the screen: hidden as it is
+}
+
+}  // namespace
+}  // namespace quire
+
+namespace quire {
+namespace {
+
+// A frame of any size whose cells may hold their own characters: the text
+// plane beside the bytes, as the screen keeps them.
+struct TextFrame {
+  int columns, rows;
+  std::vector<uint8_t> cells;
+  std::vector<uint32_t> text;
+  TextFrame(int columns = 80, int rows = 25)
+      : columns(columns), rows(rows), cells(static_cast<size_t>(columns * rows) * 2), text(cells.size() / 2) {
+    for (size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ', cells[i + 1] = 0x07;
+  }
+  size_t Index(int column, int row) const { return static_cast<size_t>((row - 1) * columns + column - 1); }
+  // A character in its cell, the byte '?' as its nearest glyph; a wide one
+  // with its right half in the next cell.
+  void Put(int column, int row, char32_t ch, bool wide = false, uint8_t attr = 0x07) {
+    cells[Index(column, row) * 2] = '?';
+    cells[Index(column, row) * 2 + 1] = attr;
+    text[Index(column, row)] = ch;
+    if (wide) {
+      cells[Index(column + 1, row) * 2] = ' ';
+      cells[Index(column + 1, row) * 2 + 1] = attr;
+      text[Index(column + 1, row)] = WideTail;
+    }
+  }
+  // A byte of its own, shown by its glyph.
+  void PutByte(int column, int row, uint8_t ch, uint8_t attr = 0x07) {
+    cells[Index(column, row) * 2] = ch;
+    cells[Index(column, row) * 2 + 1] = attr;
+    text[Index(column, row)] = 0;
+  }
+  ScreenImage image() const { return ScreenImage{cells.data(), 1, rows + 1, false, columns, rows, text.data()}; }
+};
+
+TerminalCaps Utf8Caps() {
+  TerminalCaps c = MarkerCaps();
+  c.utf8 = true;
+  return c;
+}
+
+// A renderer on a terminal of the given size that has drawn `frame`.
+struct TextDrawn {
+  TerminalOutput out;
+  TextFrame frame;
+  TextDrawn(TerminalCaps caps, TextFrame first, int columns = 80, int rows = 25)
+      : out(std::move(caps)), frame(std::move(first)) {
+    out.Resize(columns, rows);
+    out.Render(frame.image());
+  }
+  std::string Render() { return out.Render(frame.image()); }
+};
+
+TEST(TerminalOutputText, ACellsOwnCharacterIsSentAsUtf8) {
+  TextDrawn d(Utf8Caps(), TextFrame());
+  d.frame.Put(1, 1, U'Ж');
+  d.frame.Put(2, 1, U'σ');
+  d.frame.Put(3, 1, U'ğ');
+  d.frame.PutByte(4, 1, 0xC9);  // a byte of its own keeps its glyph
+  EXPECT_EQ(d.Render(), "<0,0>Жσğ╔");
+  // Changing only the character (the byte is '?' in both) is a change.
+  d.frame.Put(2, 1, U'λ');
+  EXPECT_EQ(d.Render(), "<0,1>λ");
+  EXPECT_EQ(d.Render(), "");
+}
+
+TEST(TerminalOutputText, WithoutUtf8EachCellShowsItsBytesGlyph) {
+  TextDrawn d(MarkerCaps(), TextFrame());  // the caps of a terminal without UTF-8
+  d.frame.Put(1, 1, U'Ж');
+  d.frame.Put(2, 1, U'中', true);
+  EXPECT_EQ(d.Render(), "<0,0>??");  // the right half's byte is the blank it was
+  d.frame.Put(1, 1, U'Щ');           // the same glyph: nothing to send
+  EXPECT_EQ(d.Render(), "");
+}
+
+TEST(TerminalOutputText, AWideCharacterIsSentOnceForItsTwoColumns) {
+  TextDrawn d(Utf8Caps(), TextFrame());
+  d.frame.Put(1, 1, U'中', true);
+  d.frame.PutByte(3, 1, 'x');
+  d.frame.Put(79, 2, U'文', true);  // in the last two columns
+  d.frame.PutByte(1, 3, 'y');
+  // The terminal is two columns on after it: x follows without a move.
+  EXPECT_EQ(d.Render(), "<0,0>中x<1,78>文<2,0>y");
+}
+
+// A wide character's halves go together: one whose right half was written
+// over, or a right half whose character was, is sent as a blank.
+TEST(TerminalOutputText, HalfAWideCharacterIsABlank) {
+  struct Case {
+    const char* name;
+    std::function<void(TextFrame&)> change;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"right half written over", [](TextFrame& f) { f.PutByte(2, 1, 'x'); }, "<0,0> x"},
+      {"character written over", [](TextFrame& f) { f.PutByte(1, 1, 'x'); }, "<0,0>x "},
+      {"right half changed colour", [](TextFrame& f) { f.cells[3] = 0x1F; }, "<0,0>中"},
+      {"another wide character", [](TextFrame& f) { f.Put(1, 1, U'国', true); }, "<0,0>国"},
+      {"a narrow one on the right half", [](TextFrame& f) { f.Put(2, 1, U'ж'); }, "<0,0> ж"},
+  };
+  for (const Case& c : cases) {
+    TextFrame first;
+    first.Put(1, 1, U'中', true);
+    TextDrawn d(Utf8Caps(), first);
+    c.change(d.frame);
+    EXPECT_EQ(d.Render(), c.sent) << c.name;
+    EXPECT_EQ(d.Render(), "") << c.name;
+  }
+  // A wide character in a row's last cell has no right half: a blank.
+  TextFrame edge;
+  edge.Put(80, 1, U'中');
+  TerminalOutput out(Utf8Caps());
+  out.Resize(80, 25);
+  EXPECT_EQ(Unmarked(out.Render(edge.image())).substr(0, 80), std::string(80, ' '));
+}
+
+// What no terminal may be sent as a character shows the cell's glyph.
+TEST(TerminalOutputText, OnlyCharactersReachTheTerminal) {
+  TextDrawn d(Utf8Caps(), TextFrame());
+  const char32_t not_characters[] = {0x07, 0x1B, 0x9B, 0x7F, 0x0301, 0xD800, 0x110000, 0x7FFFFFFF};
+  for (size_t k = 0; k < std::size(not_characters); ++k) d.frame.Put(static_cast<int>(k) + 1, 1, not_characters[k]);
+  EXPECT_EQ(d.Render(), "<0,0>????????");
+}
+
+TEST(TerminalOutputText, TextCellsLeaveTheLineDrawingSet) {
+  TerminalCaps caps = Utf8Caps();
+  caps.smacs = "<A>";
+  caps.rmacs = "<a>";
+  caps.glyphs = AsciiGlyphs("qq");
+  TextDrawn d(caps, TextFrame());
+  d.frame.PutByte(1, 1, 0xC4);  // ─ from the set
+  d.frame.Put(2, 1, U'ж');
+  EXPECT_EQ(d.Render(), "<0,0><A>q<a>ж");
+}
+
+// Erasing a row's end and scrolling treat a cell with its own character,
+// even a blank one, as text: only byte blanks are erased.
+TEST(TerminalOutputText, ErasingLeavesCharactersAndScrollingCarriesThem) {
+  TerminalCaps caps = Utf8Caps();
+  caps.ech = "<X%p1%d>";
+  caps.el = "<EL>";
+  caps.csr = "<r%p1%d-%p2%d>";
+  caps.ind = "<IND>";
+  caps.ri = "<RI>";
+  caps.bce = true;
+  TextFrame page;
+  for (int row = 1; row <= 24; ++row) page.Put(1, row, U'а' + static_cast<char32_t>(row));
+  TextDrawn d(caps, page);
+  // Rows move up a line: the characters move with them, one line is drawn.
+  for (int row = 1; row <= 23; ++row) d.frame.text[d.frame.Index(1, row)] = d.frame.text[d.frame.Index(1, row + 1)];
+  d.frame.Put(1, 24, U'я');
+  const std::string up = d.Render();
+  EXPECT_EQ(up.rfind("<r0-23><23,0><IND>", 0), 0u) << up;
+  EXPECT_EQ(Unmarked(up), "я");
+  // A row of blanks that are characters is sent, not erased.
+  TextFrame blanks;
+  for (int column = 1; column <= 80; ++column) blanks.Put(column, 3, U' ');
+  TextDrawn e(caps, TextFrame());
+  e.frame = blanks;
+  const std::string sent = e.Render();
+  EXPECT_EQ(sent.find("<EL>"), std::string::npos) << sent;
+  EXPECT_EQ(Unmarked(sent), std::string(80, ' '));
+}
+
+TEST(TerminalOutputText, FittedFramesAreCentredAndNameTheirSizeWhenTooBig) {
+  TextFrame small(40, 12);
+  small.Put(1, 1, U'Ж');
+  small.Put(39, 12, U'字', true);
+  TerminalOutput out(Utf8Caps());
+  out.Resize(80, 25);
+  const std::string first = out.Render(small.image());
+  EXPECT_EQ(out.origin_column(), 20);
+  EXPECT_EQ(out.origin_row(), 6);
+  EXPECT_EQ(first.rfind("<0><CLR><6,20><F7><P0>Ж", 0), 0u) << first;
+  EXPECT_TRUE(first.ends_with("字<hide>")) << first;
+  EXPECT_EQ(Unmarked(first).size(), 40u * 12 - 3 + std::string("Ж字").size());
+
+  // A frame larger than the terminal: the notice names its size.
+  TextFrame large(120, 50);
+  EXPECT_EQ(out.Render(large.image()), "<0><CLR>Quire needs a terminal of at least 120 x 50<hide>");
+  EXPECT_FALSE(out.Fits());
+  out.Resize(120, 50);
+  EXPECT_TRUE(out.Fits());
+  const std::string full = out.Render(large.image());
+  EXPECT_EQ(Unmarked(full).size(), 120u * 50);
+  EXPECT_EQ(out.origin_column(), 0);
+  // Back to the 80 x 25 screen: drawn afresh, centred as before.
+  Frame book;
+  book.Put(1, 1, 'A');
+  const std::string again = out.Render(book.image());
+  EXPECT_EQ(again.rfind("<0><CLR>", 0), 0u);
+  EXPECT_NE(again.find("<12,20><F7><P0>A"), std::string::npos) << again.substr(0, 40);
+  EXPECT_EQ(Unmarked(again).size(), 2000u);
+}
+
+TEST(TerminalOutputText, RedrawSendsTheCharactersAgain) {
+  TextFrame f(40, 12);
+  f.Put(1, 1, U'中', true);
+  f.Put(3, 1, U'ж');
+  TextDrawn d(Utf8Caps(), f, 40, 12);
+  const std::string again = d.out.Redraw();
+  EXPECT_EQ(Unmarked(again).substr(0, std::string("中ж").size()), "中ж");
+  EXPECT_EQ(d.Render(), "");
 }
 
 }  // namespace
