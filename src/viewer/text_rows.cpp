@@ -64,11 +64,14 @@ TextRows::Shown TextRows::RowAt(const RowPlace& place) {
     const bool ended = line_bytes < piece.size();
     const bool whole_line = ended || place.row + piece.size() >= size_;
     const std::string_view line = piece.substr(0, line_bytes);
-    const Row row = NextRow(line, 0, rules_);
+    const int indent = place.row > place.line ? IndentOf(place.line) : 0;
+    WrapRules rules = rules_;
+    rules.width = std::max(1, rules_.width - indent);
+    const Row row = NextRow(line, 0, rules);
     // Cut short, the piece decides the row only when the row ends well
     // inside it; else the row is found again from a piece that must decide it.
     if (!whole_line && row.end + 8 >= line.size() && look <= RowBytesMost) continue;
-    Shown shown{line.substr(row.begin, row.shown_end - row.begin), place, false};
+    Shown shown{line.substr(row.begin, row.shown_end - row.begin), indent, place, false};
     if (row.end < line.size() || !whole_line) {
       shown.next = {place.line, place.row + row.end};
       return shown;
@@ -82,6 +85,29 @@ TextRows::Shown TextRows::RowAt(const RowPlace& place) {
     }
     return shown;
   }
+}
+
+int TextRows::IndentOf(uint64_t line) const {
+  if (indents_.empty()) return 0;
+  const auto found = std::lower_bound(indents_.begin(), indents_.end(), std::make_pair(line, uint16_t{0}));
+  return found != indents_.end() && found->first == line ? found->second : 0;
+}
+
+std::vector<uint64_t> TextRows::LineStarts() {
+  std::vector<uint64_t> starts;
+  if (size_ > 0) starts.push_back(0);
+  for (uint64_t at = 0; at < size_;) {
+    const std::string_view piece = Bytes(at, ReadAhead);
+    const size_t end = FirstLineEnd(piece);
+    if (end == piece.size()) {
+      at += piece.size();
+      continue;
+    }
+    at += end + 1;
+    if (piece[end] == '\r' && at < size_ && Bytes(at, 1) == "\n") ++at;
+    if (at < size_) starts.push_back(at);
+  }
+  return starts;
 }
 
 uint64_t TextRows::InLineEnd(uint64_t offset) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/chapter_source.h"
@@ -29,6 +30,12 @@ class TextRows {
   TextRows(ChapterSource& source, uint64_t size, WrapRules rules);
 
   void SetRules(const WrapRules& rules);
+  // The lines whose continuation rows start further in: (line start,
+  // columns), in order of their starts.
+  void SetIndents(std::vector<std::pair<uint64_t, uint16_t>> indents) { indents_ = std::move(indents); }
+  // The line starts of the text with its line ends as TextRows finds them,
+  // from its first byte: for turning line numbers into places once.
+  std::vector<uint64_t> LineStarts();
   const WrapRules& rules() const { return rules_; }
   uint64_t size() const { return size_; }
 
@@ -37,6 +44,7 @@ class TextRows {
   // text's last row, after which `next` is the row itself.
   struct Shown {
     std::string_view text;
+    int indent = 0;  // columns before it: a continuation row's indent
     RowPlace next;
     bool last = false;
   };
@@ -71,7 +79,11 @@ class TextRows {
   // the nearest checkpoint and noting checkpoints on the way.
   uint64_t RowStartIn(uint64_t line, uint64_t offset);
 
+  // The columns a continuation row of the line starting at `line` starts at.
+  int IndentOf(uint64_t line) const;
+
   ChapterSource& source_;
+  std::vector<std::pair<uint64_t, uint16_t>> indents_;
   uint64_t size_;
   WrapRules rules_;
   // The bytes last read: [buffer_start_, buffer_start_ + buffer_.size()).

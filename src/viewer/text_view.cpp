@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/keyboard.h"
@@ -134,6 +136,16 @@ void Bookmarks(KeyCode key) {
   } else if (const std::optional<int64_t> line = BookmarkMenu()) {
     GoToTextLine(*line);
   }
+}
+
+// Each line's continuation indent, found by the line's start.
+void SetIndents(const std::vector<uint16_t>& by_line) {
+  const std::vector<uint64_t> starts = page.rows->LineStarts();
+  std::vector<std::pair<uint64_t, uint16_t>> indents;
+  for (size_t k = 0; k < starts.size() && k < by_line.size(); ++k) {
+    if (by_line[k] > 0) indents.emplace_back(starts[k], by_line[k]);
+  }
+  page.rows->SetIndents(std::move(indents));
 }
 
 void PrintText() {
@@ -272,6 +284,7 @@ void OpenTextRows(ChapterSource& source) {
   page.rows = std::make_unique<TextRows>(source, source.SizeNow(), WrapRules{page.width, page.layout});
   page.top = {};
   page.last_top.reset();
+  if (CurrentView().continuation_indent) SetIndents(*CurrentView().continuation_indent);
 }
 
 void DrawTextPage(const TextMatch* lit) {
@@ -288,7 +301,7 @@ void DrawTextPage(const TextMatch* lit) {
       SetInk(TextPaper);
       SetPaper(TextInk);
     }
-    WriteText(page.left, row, page.left + page.width - 1, shown.text, page.layout);
+    WriteText(page.left + shown.indent, row, page.left + page.width - 1, shown.text, page.layout);
     if (in_hit) {
       SetInk(TextInk);
       SetPaper(TextPaper);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/text_encoding.h"
 
@@ -30,6 +31,11 @@ struct ChapterView {
   // The page fits the terminal and wraps its lines, any character in its
   // cells: a text file's or an e-book's chapter, never a book's.
   bool fits_terminal = false;
+  // On the fitted page, the column each line's continuation rows start at,
+  // by file line from 1 (index 0 is line 1): a list item's text under its
+  // first word, a block quote's inside its margin. Null: every row starts
+  // at the left edge. Kept by the caller while the view lasts.
+  const std::vector<uint16_t>* continuation_indent = nullptr;
   // For a search that goes on through the book: opens the chapter of
   // another entry in ChapterFile and gives that chapter's bookmark name;
   // nothing for a program or a chapter that cannot be opened.

@@ -219,6 +219,24 @@ TEST_F(TextViewTest, WideCharactersTabsAndMarksTakeTheirColumns) {
   EXPECT_EQ(Trimmed(screen[3]), "e\xCC\x81t");
 }
 
+TEST_F(TextViewTest, ContinuationRowsStartAtTheirLinesIndent) {
+  backend.set_terminal_size(40, 12);
+  // A paragraph, then a list item whose text goes on under its first word.
+  const std::string item = "  * " + std::string(30, 'b') + " " + std::string(35, 'c') + " d";
+  Open(std::string(20, 'a') + "\r\n" + item + "\r\n");
+  const std::vector<uint16_t> indents = {0, 4};
+  view.continuation_indent = &indents;
+  PressExtended(ScanHome);
+  View();
+  ASSERT_EQ(Screens().size(), 1u);
+  const std::vector<std::string>& screen = Screens()[0];
+  EXPECT_EQ(Trimmed(screen[0]), std::string(20, 'a'));
+  EXPECT_EQ(Trimmed(screen[1]), "  * " + std::string(30, 'b'));
+  // 36 columns are left beside the indent: the c's fit, the d does not.
+  EXPECT_EQ(Trimmed(screen[2]), "    " + std::string(35, 'c'));
+  EXPECT_EQ(Trimmed(screen[3]), "    d");
+}
+
 TEST_F(TextViewTest, SearchFindsEveryScriptWithoutRegardToCase) {
   struct Case {
     const char* text;
