@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -10,9 +9,11 @@
 #include "console/keyboard.h"
 #include "system/printer.h"
 #include "text/text_file.h"
+#include "text/text_units.h"
 #include "toolkit/boxes.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
+#include "viewer/decoded_line.h"
 #include "viewer/line_window.h"
 #include "viewer/status_row.h"
 
@@ -37,6 +38,38 @@ bool EscTyped() {
   return false;
 }
 
+// Each line as it goes to the printer, its CR LF included: a code page 437
+// chapter's first 255 bytes as they are, a decoded chapter's first 255
+// characters (each with the marks on it) in UTF-8.
+class PrintedLine {
+ public:
+  std::string_view Next(TextFile& file) {
+    if (file.encoding() == TextEncoding::Cp437) {
+      file.ReadLine(line_);
+      out_.assign(line_.view());
+    } else {
+      ReadLineBytes(file, &bytes_, LineBytesFor(ScratchCut));
+      out_ = DecodedLineUtf8(bytes_, file.encoding(), std::numeric_limits<size_t>::max());
+      out_.resize(CharactersEnd(out_, ScratchCut));
+    }
+    out_ += "\r\n";
+    return out_;
+  }
+
+ private:
+  // Where the first `count` characters of UTF-8 text end.
+  static size_t CharactersEnd(std::string_view text, size_t count) {
+    constexpr TextLayout Units{.tab_stop = 0};
+    size_t at = 0;
+    for (size_t n = 0; n < count && at < text.size(); ++n) at += UnitAt(text.substr(at), 0, Units).length;
+    return at;
+  }
+
+  BoundedString<ScratchCut> line_;
+  std::string bytes_;
+  std::string out_;
+};
+
 // Sends the chapter to the printer through a reading position of its own,
 // so the window's position in ChapterFile stays where it is. Stops at the
 // chapter's end, or at the size the file had when printing began should it
@@ -53,18 +86,11 @@ bool SendChapter(std::string& problem) {
     problem = PrinterChannel.problem();
     return false;
   }
-  BoundedString<ScratchCut> line;
-  char out[ScratchCut + 2];
+  PrintedLine line;
   bool written = true;
   bool damaged = false;
   try {
-    while (written && !copy.AtEnd() && copy.Position() < limit) {
-      copy.ReadLine(line);
-      std::memcpy(out, line.view().data(), line.length());
-      out[line.length()] = 13;
-      out[line.length() + 1] = 10;
-      written = PrinterChannel.Write(std::string_view(out, line.length() + 2));
-    }
+    while (written && !copy.AtEnd() && copy.Position() < limit) written = PrinterChannel.Write(line.Next(copy));
   } catch (const UnreadableText&) {
     damaged = true;  // the job is still ended below
   }

@@ -1,5 +1,6 @@
 // Printing: after a confirmation box, every line of the chapter file (its
-// first 255 characters) goes to the printer followed by CR LF.
+// first 255 characters) goes to the printer followed by CR LF: a code page
+// 437 chapter's bytes as they are, a decoded chapter's characters in UTF-8.
 // Internal to viewer/: no other folder includes it.
 #pragma once
 

@@ -61,16 +61,66 @@ TEST_F(PrintTest, YesPrintsEachLinesFirst255CharactersAndALineEnd) {
   }
 }
 
-// A decoded chapter prints as it is shown: its first 255 characters, not
-// bytes, each as the screen's code page shows it.
-TEST_F(PrintTest, DecodedChapterPrintsItsCharactersAsShown) {
-  std::string wide;
-  for (int i = 0; i < 300; ++i) wide += "\xC3\xA9";
-  Chapter("caf\xC3\xA9 \xC5\x91 \xE2\x80\xA6\r\n" + wide + "\r\n");
-  ChapterFile.SetEncoding(TextEncoding::Utf8);
+std::string Repeated(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// A decoded chapter prints its characters in UTF-8: each line's first 255
+// characters (a character with the marks on it, a wide one, each one of
+// them), a byte that is no UTF-8 as U+FFFD, each line ended by CR LF.
+TEST_F(PrintTest, DecodedChapterPrintsItsCharactersInUtf8) {
+  const std::string cyrillic = "\xD0\x92 \xD1\x87\xD1\x83\xD0\xB6\xD0\xBE\xD0\xB9";  // В чужой
+  const std::string e_acute = "e\xCC\x81";
+  const std::string ri = "\xE6\x97\xA5";
+  struct Case {
+    const char* what;
+    TextEncoding encoding;
+    std::string chapter;
+    std::string printed;
+  } cases[] = {
+      {"UTF-8 in several scripts", TextEncoding::Utf8,
+       "caf\xC3\xA9 \xC5\x91 \xE2\x80\xA6\r\n" + cyrillic + "\r\n\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1\tx\r\n",
+       "caf\xC3\xA9 \xC5\x91 \xE2\x80\xA6\r\n" + cyrillic + "\r\n\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1\tx\r\n"},
+      {"255 characters, not bytes", TextEncoding::Utf8, Repeated("\xC3\xA9", 300) + "\r\n",
+       Repeated("\xC3\xA9", 255) + "\r\n"},
+      {"wide characters count one each", TextEncoding::Utf8, Repeated(ri, 300) + "\r\nend",
+       Repeated(ri, 255) + "\r\nend\r\n"},
+      {"marks stay on their letter", TextEncoding::Utf8, Repeated(e_acute, 256) + "\r\n",
+       Repeated(e_acute, 255) + "\r\n"},
+      // A character cut short is each of its bytes.
+      {"bytes that are no UTF-8", TextEncoding::Utf8,
+       "a\xFF"
+       "b\xE2\x80\r\n",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\xEF\xBF\xBD\r\n"},
+      {"Latin-1", TextEncoding::Latin1,
+       "Stra\xDF"
+       "e, \xE9t\xE9\r\n",
+       "Stra\xC3\x9F"
+       "e, \xC3\xA9t\xC3\xA9\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(out_path);
+    PrinterChannel.Open(out_path.c_str());
+    Chapter(c.chapter);
+    ChapterFile.SetEncoding(c.encoding);
+    Press({C('y')});
+    PrintChapter();
+    EXPECT_EQ(Printed(), c.printed);
+  }
+}
+
+// A book's code page 437 chapter prints byte for byte, whatever the bytes
+// would mean in UTF-8.
+TEST_F(PrintTest, ACodePage437ChapterPrintsItsBytes) {
+  const std::string chapter = "\xC9\xCD\xBB caf\x82\r\n\xC3\xA9\xFF\r\n";
+  Chapter(chapter);
   Press({C('y')});
   PrintChapter();
-  EXPECT_EQ(Printed(), "caf\x82 o ...\r\n" + std::string(255, '\x82') + "\r\n");
+  EXPECT_EQ(Printed(), chapter);
 }
 
 TEST_F(PrintTest, AnyOtherAnswerPrintsNothing) {
