@@ -271,8 +271,9 @@ int main(int argc, char** argv) {
   const std::optional<quire::Reading> reading = OpenReading(*line);
   if (!reading) return 2;
   const std::unique_ptr<quire::StateStore> state = ApplyToReading(*config, *reading);
-  // What readers that were killed outright left in the temporary folder.
-  quire::RemoveAbandonedCopies();
+  // What readers that were killed outright left in the temporary folder,
+  // once the first screen is shown: the temporary folder may be large.
+  quire::AfterNextPresent(&quire::RemoveAbandonedCopies);
   Devices devices;
   if (const int status = OpenDevices(*config, &devices)) return status;
   const std::optional<int> exit_code = Run(*reading, &devices);

@@ -28,6 +28,7 @@ Region region = {1, 1, ScreenColumns, ScreenRows};
 int cursor_column = 1;
 int cursor_row = 1;
 CursorPlace resting;
+void (*after_present)() = nullptr;
 
 // Clusters by their UTF-8, each numbered once for the program's life, so
 // that two frames that show the same cluster hold the same cell value. A
@@ -272,7 +273,14 @@ void PresentScreen() {
   image.rows = rows;
   image.text = CellText;
   ActiveBackend->Present(image);
+  if (after_present != nullptr) {
+    void (*const task)() = after_present;
+    after_present = nullptr;
+    task();
+  }
 }
+
+void AfterNextPresent(void (*task)()) { after_present = task; }
 
 void CheckBreak() {
   if (!BreakRequested) return;

@@ -87,6 +87,10 @@ void ConsoleReset();
 
 // Hands the current cells and cursor to the backend for presentation.
 void PresentScreen();
+// Work that can wait until the reader sees the first screen (tidying up
+// after readers that were killed): done once, right after the next
+// presentation.
+void AfterNextPresent(void (*task)());
 
 // Ends the program for the break key when one is pending: waiting keys are
 // discarded, "^C" and a line end are written at the cursor, exit code 255.
