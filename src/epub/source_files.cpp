@@ -1,5 +1,7 @@
 #include "epub/source_files.h"
 
+#include <algorithm>
+
 namespace quire::epub {
 
 bool SourceFiles::Read(std::string_view name, std::string& bytes, std::string& error) {
@@ -9,12 +11,19 @@ bool SourceFiles::Read(std::string_view name, std::string& bytes, std::string& e
     return false;
   }
   bytes.clear();
+  // Room for the whole member at once when its size is known (so that the
+  // last piece read never doubles the buffer), within reason.
+  constexpr uint64_t MostReserved = uint64_t{256} << 20;
+  const uint64_t known = source->SizeNow();
+  if (known < MostReserved) bytes.reserve(static_cast<size_t>(known) + 1);
   constexpr size_t Piece = size_t{64} << 10;
   try {
     for (;;) {
       const size_t at = bytes.size();
-      bytes.resize(at + Piece);
-      const size_t got = source->ReadAt(at, bytes.data() + at, Piece);
+      const size_t room = bytes.capacity() - at;
+      const size_t piece = room > 0 ? std::min(room, Piece) : Piece;
+      bytes.resize(at + piece);
+      const size_t got = source->ReadAt(at, bytes.data() + at, piece);
       bytes.resize(at + got);
       if (got == 0) break;
     }

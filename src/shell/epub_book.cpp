@@ -87,9 +87,8 @@ std::optional<std::string> OpenForSearch(int entry) {
   const size_t index = static_cast<size_t>(entry) - 1;
   const size_t spine = Entries(*BeingRead)[index].spine_index;
   if (spine == NoSpineItem || !FirstIntoItsChapter(*BeingRead, index)) return std::nullopt;
-  epub::ChapterText text;
   std::string error;
-  if (!OpenEpubChapter(*BeingRead->book, spine, BeingRead->path, &text, &error)) return std::nullopt;
+  if (!OpenEpubChapter(*BeingRead->book, spine, BeingRead->path, "", nullptr, &error)) return std::nullopt;
   BeingRead->viewed = entry;
   return ChapterKey(*BeingRead, index);
 }
@@ -100,16 +99,6 @@ void KeepViewedPlace(int64_t top_line) {
   RememberPlace(BeingRead->viewed, ChapterKey(*BeingRead, index), top_line);
 }
 
-// The page entry `index` opens on: the one last read there, else the line
-// of the place inside the chapter that the entry names.
-int64_t OpeningLine(const OpenEpub& book, size_t index, const epub::ChapterText& text) {
-  const int64_t resumed = ResumeTopLine(static_cast<int>(index) + 1);
-  if (resumed != 1) return resumed;
-  const std::string& fragment = Entries(book)[index].fragment;
-  const auto place = fragment.empty() ? text.fragments.end() : text.fragments.find(fragment);
-  return place == text.fragments.end() ? 1 : static_cast<int64_t>(place->second) + 1;
-}
-
 // Entry `index` in the viewer until the reader leaves it; the entry viewed
 // last (a search may have moved on) is left in book.viewed. An entry that
 // names no chapter of the book opens nothing.
@@ -117,10 +106,10 @@ void ViewItem(OpenEpub& book, size_t index) {
   const epub::ContentsEntry& entry = Entries(book)[index];
   book.viewed = static_cast<int>(index) + 1;
   if (entry.spine_index == NoSpineItem) return;
-  epub::ChapterText text;
   std::string error;
   const std::string& chapter = ChapterPath(book, entry.spine_index);
-  if (!OpenEpubChapter(*book.book, entry.spine_index, book.path, &text, &error)) {
+  int64_t place_line = 1;
+  if (!OpenEpubChapter(*book.book, entry.spine_index, book.path, entry.fragment, &place_line, &error)) {
     OpenSound();
     ShowCannotReadFile(chapter);
     return;
@@ -128,7 +117,9 @@ void ViewItem(OpenEpub& book, size_t index) {
   ChapterView view;
   view.entry = book.viewed;
   view.entry_count = static_cast<int>(Entries(book).size()) + 1;
-  view.open_at_top_line = OpeningLine(book, index, text);
+  // The page last read in this entry, else the place the entry names.
+  const int64_t resumed = ResumeTopLine(book.viewed);
+  view.open_at_top_line = resumed != 1 ? resumed : place_line;
   view.bookmark_chapter = ChapterKey(book, index);
   view.open_entry = OpenForSearch;
   BarPaper = StartScheme().bar_paper;

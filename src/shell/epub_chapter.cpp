@@ -32,10 +32,18 @@ WrittenChapter WriteChapter(const epub::ChapterText& text) {
 }
 
 bool OpenEpubChapter(const epub::EpubBook& book, size_t spine_index, const std::string& book_path,
-                     epub::ChapterText* text, std::string* error) {
-  // Tables are laid out for the page the viewer shows.
-  if (!book.ReadChapter(spine_index, ScreenColumns, *text, *error)) return false;
-  WrittenChapter written = WriteChapter(*text);
+                     std::string_view fragment, int64_t* place_line, std::string* error) {
+  WrittenChapter written;
+  {
+    epub::ChapterText text;
+    // Tables are laid out for the page the viewer shows.
+    if (!book.ReadChapter(spine_index, ScreenColumns, text, *error)) return false;
+    if (place_line) {
+      const auto place = fragment.empty() ? text.fragments.end() : text.fragments.find(fragment);
+      *place_line = place == text.fragments.end() ? 1 : static_cast<int64_t>(place->second) + 1;
+    }
+    written = WriteChapter(text);
+  }
   OpenedIndent = std::move(written.continuation_indent);
   ChapterFile.Open(std::make_unique<MemorySource>(std::move(written.bytes)), book_path);
   return true;

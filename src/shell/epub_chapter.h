@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "epub/epub.h"
@@ -27,10 +28,12 @@ struct WrittenChapter {
 WrittenChapter WriteChapter(const epub::ChapterText& text);
 
 // Spine item `spine_index` read and opened in ChapterFile (`book_path`
-// naming the archive that holds it), its lines kept in *text. False, with
-// the reason in *error, when its member cannot be read.
+// naming the archive that holds it); *place_line, when asked for, is the
+// line of the place `fragment` names in it, from 1 (1 when it has no such
+// place or none is named). The library's lines are let go once written.
+// False, with the reason in *error, when its member cannot be read.
 bool OpenEpubChapter(const epub::EpubBook& book, size_t spine_index, const std::string& book_path,
-                     epub::ChapterText* text, std::string* error);
+                     std::string_view fragment, int64_t* place_line, std::string* error);
 
 // The continuation indents of the chapter OpenEpubChapter opened last.
 const std::vector<uint16_t>& OpenedContinuationIndent();
