@@ -3,12 +3,16 @@
 // the menu with the bar on it, an entry that names no chapter opening
 // nothing, a chapter's characters as the book wrote them, a search going on
 // into the next chapter, and a book whose text
-// is encrypted refused with its box before the program ends.
+// is encrypted refused with its box before the program ends; with NO_COLOR,
+// the same screens in the terminal's own colours.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include "../shell/epub_book_fixture.h"
 #include "test_support.h"
 #include "tmux_session.h"
+#include "vterm_harness.h"
 
 namespace quire::testing {
 namespace {
@@ -84,6 +88,43 @@ TEST(EpubEndToEnd, EncryptedTextIsRefusedAndTheProgramEnds) {
   EXPECT_TRUE(tmux.WaitFor("Its text is encrypted: locked.epub"));
   tmux.SendKeys("Space");
   EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST(EpubEndToEnd, NoColorShowsTheMenuAndTheChapterWithoutColour) {
+  std::string why;
+  ASSERT_TRUE(VtermSession::Available(&why)) << why;
+  TempDir dir;
+  WriteEpub(dir.path() + "/book.epub");
+  TempDir config;
+  VtermSession s(80, 25, {QUIRE_BINARY, dir.path() + "/book.epub"},
+                 {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "QUIRE_SOUND=off",
+                  "COLORTERM=", "XDG_CONFIG_HOME=" + config.path(), "NO_COLOR=1"});
+  const auto no_colour_anywhere = [&] {
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        const VtermCell c = s.Cell(column, row);
+        if (!c.fg_default || !c.bg_default || c.blink) return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(s.WaitForText("QUIT")) << s.ScreenText();
+  EXPECT_TRUE(no_colour_anywhere()) << s.ScreenText();
+  // The bar on the first entry in reverse, the title box in bold.
+  EXPECT_TRUE(s.Cell(2, 9).reverse);
+  EXPECT_FALSE(s.Cell(2, 10).reverse);
+  EXPECT_TRUE(s.Cell(24, 1).bold);
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForText("Line 1 of the first chapter.")) << s.ScreenText();
+  EXPECT_TRUE(no_colour_anywhere()) << s.ScreenText();
+  EXPECT_FALSE(s.Cell(0, 0).reverse);
+  EXPECT_TRUE(s.Cell(0, 24).reverse);
+  s.Type("\x1b");
+  ASSERT_TRUE(s.WaitForText("QUIT"));
+  s.Type("\x1b");
+  const int status = s.WaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
