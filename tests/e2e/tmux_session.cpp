@@ -40,7 +40,7 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }  // namespace
 
 TmuxSession::TmuxSession(const std::string& dir, const std::vector<std::string>& env, int columns, int rows,
-                         const std::string& args) {
+                         const std::string& args, const std::string& program) {
   static int counter = 0;
   socket_ = "quire-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   status_file_ = "/tmp/" + socket_ + ".status";
@@ -50,7 +50,8 @@ TmuxSession::TmuxSession(const std::string& dir, const std::vector<std::string>&
   // The shell prints a marker first, so the test can see that the screen
   // before quire comes back when it ends; the exit code goes to a file.
   const std::string script = "cd " + Quote(dir) + " && printf 'BEFORE-QUIRE\\n' && env -u COLORTERM " + assignments +
-                             Quote(QUIRE_BINARY) + " " + args + "; echo $? > " + Quote(status_file_) + "; sleep 30";
+                             Quote(program.empty() ? std::string(QUIRE_BINARY) : program) + " " + args +
+                             "; echo $? > " + Quote(status_file_) + "; sleep 30";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
        Quote("sh -c " + Quote(script)));
 }

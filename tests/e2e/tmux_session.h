@@ -12,9 +12,10 @@ namespace quire::testing {
 class TmuxSession {
  public:
   // Starts `quire args` in directory `dir` in an 80 x 25 window (or the
-  // given size), with extra environment assignments such as "QUIRE_SOUND=off".
+  // given size), with extra environment assignments such as "QUIRE_SOUND=off";
+  // `program` instead of quire where one is given.
   TmuxSession(const std::string& dir, const std::vector<std::string>& env = {}, int columns = 80, int rows = 25,
-              const std::string& args = "");
+              const std::string& args = "", const std::string& program = "");
   ~TmuxSession();
 
   // tmux key names ("Enter", "Escape", "PageDown", "F1") or literal text.
