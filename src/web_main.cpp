@@ -1,11 +1,21 @@
 // The program entry in a web page: the page has put the book into the
-// in-memory file system and passes its directory; the rest is the same
-// shell as everywhere.
+// in-memory file system and passes its path, a book's directory or a text
+// file, then the settings the reader turned on in the page; the rest is the
+// same shell as everywhere.
+//
+//   quire PATH [--resume] [--bookmarks] [--state DIR]
+//
+// The reading state (the place each book was left, its bookmarks) is kept
+// in DIR, which the page fills from the browser's storage before the
+// start and keeps after each change.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "console/backend.h"
@@ -13,18 +23,75 @@
 #include "console/web/web_host.h"
 #include "console/web/web_speaker.h"
 #include "shell/startup.h"
+#include "shell/text_book.h"
+#include "state/reading_state.h"
 #include "toolkit/preferences.h"
 
+namespace {
+
+struct WebRun {
+  std::string path;
+  bool text_file = false;
+  std::string state_directory;
+};
+
+// The path and the settings, or false with the reason said.
+bool ReadArguments(int argc, char** argv, WebRun* run) {
+  if (argc < 2) {
+    std::fprintf(stderr, "quire: no book was given\n");
+    return false;
+  }
+  run->path = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--resume") {
+      quire::Preferences.resume = true;
+    } else if (arg == "--bookmarks") {
+      quire::Preferences.bookmarks = true;
+    } else if (arg == "--state" && i + 1 < argc) {
+      run->state_directory = argv[++i];
+    } else {
+      std::fprintf(stderr, "quire: unknown argument %s\n", arg.c_str());
+      return false;
+    }
+  }
+  struct stat st;
+  if (::stat(run->path.c_str(), &st) != 0) {
+    std::fprintf(stderr, "quire: cannot open the book %s: %s\n", run->path.c_str(), std::strerror(errno));
+    return false;
+  }
+  run->text_file = S_ISREG(st.st_mode);
+  if (!run->text_file && ::chdir(run->path.c_str()) != 0) {
+    std::fprintf(stderr, "quire: cannot open the book directory %s: %s\n", run->path.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// The reading state, when a setting keeps one.
+std::unique_ptr<quire::StateStore> OpenState(const WebRun& run) {
+  if (!(quire::Preferences.resume || quire::Preferences.bookmarks) || run.state_directory.empty()) return nullptr;
+  auto state = std::make_unique<quire::StateStore>(run.state_directory);
+  std::string warning;
+  state->Load(&warning);
+  if (!warning.empty()) std::fprintf(stderr, "quire: %s\n", warning.c_str());
+  quire::BookKey = quire::BookKeyOf(run.path);
+  quire::ReadingState = state.get();
+  return state;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2 || ::chdir(argv[1]) != 0) {
-    std::fprintf(stderr, "quire: cannot open the book directory %s: %s\n", argc == 2 ? argv[1] : "(none)",
-                 std::strerror(errno));
+  WebRun run;
+  if (!ReadArguments(argc, argv, &run)) {
     quire::web::HostEnded(2);
     return 2;
   }
   // The page reads the screen where the program's hidden cursor rests: the
   // bar's entry of a menu for a tap, what a screen reader is told.
   quire::Preferences.cursor_follow = true;
+  const std::unique_ptr<quire::StateStore> state = OpenState(run);
   quire::WebBackend backend;
   quire::WebSpeaker speaker;
   quire::ActiveBackend = &backend;
@@ -32,10 +99,14 @@ int main(int argc, char** argv) {
 
   int exit_code = 0;
   std::string internal_error;
-  if (!quire::RunBookToEnd(&exit_code, &internal_error)) {
+  const std::function<void()> reading = run.text_file ? std::function<void()>([&] { quire::RunText(run.path); })
+                                                      : std::function<void()>(quire::RunBook);
+  if (!quire::RunBookToEnd(&exit_code, &internal_error, reading)) {
     std::fprintf(stderr, "quire: internal error: %s\n", internal_error.c_str());
     exit_code = 70;
   }
+  if (!quire::StateProblem.empty()) std::fprintf(stderr, "quire: %s\n", quire::StateProblem.c_str());
+  quire::ReadingState = nullptr;
   speaker.ToneStop();
   quire::ActiveBackend = nullptr;
   quire::ActiveSpeaker = nullptr;

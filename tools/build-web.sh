@@ -38,6 +38,23 @@ mkdir -p "$site.new"
 cp "$out/wasm/quire.js" "$out/wasm/quire.wasm" "$out/wasm/quire.data" "$site.new/"
 cp "$source_dir"/web/*.html "$source_dir"/web/*.js "$source_dir"/web/*.css "$site.new/"
 cp "$source_dir/web/node_modules/@xterm/xterm/lib/xterm.js" "$source_dir/web/node_modules/@xterm/xterm/css/xterm.css" "$site.new/"
+cp "$source_dir/web/manifest.webmanifest" "$site.new/"
+node "$source_dir/web/make_icons.mjs" "$site.new/icons"
+# The service worker's cache is named by what the site holds, so that a
+# new build replaces the files a browser kept of the one before.
+version="$(cd "$site.new" && find . -type f ! -name sw.js | LC_ALL=C sort | xargs cat | sha256sum | cut -c1-16)"
+sed -i "s/QUIRE_SITE_VERSION/$version/" "$site.new/sw.js"
+# Precompressed copies, for servers that send them to browsers that take them.
+node -e '
+  const fs = require("fs"), path = require("path"), zlib = require("zlib");
+  const dir = process.argv[1];
+  for (const name of fs.readdirSync(dir)) {
+    if (!/\.(html|js|css|wasm|data|webmanifest)$/.test(name)) continue;
+    const bytes = fs.readFileSync(path.join(dir, name));
+    fs.writeFileSync(path.join(dir, name + ".gz"), zlib.gzipSync(bytes, { level: 9 }));
+    fs.writeFileSync(path.join(dir, name + ".br"), zlib.brotliCompressSync(bytes, {
+      params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length } }));
+  }' "$site.new"
 rm -rf "$site"
 mv "$site.new" "$site"
 echo "build-web: the site is in $site ($(du -k "$site/quire.wasm" | cut -f1) KB of WebAssembly)"

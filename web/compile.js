@@ -2,7 +2,8 @@
 // everything else the page loads (page.js uses it). Compiling as it
 // arrives needs the server to call it application/wasm; from a server
 // that does not, it is compiled once it has all arrived. A script of its
-// own, loaded first: the page's policy runs no inline script.
+// own, run first of the page's deferred scripts: the page's policy runs no
+// inline script.
 "use strict";
 
 window.quireWasm = (WebAssembly.compileStreaming

@@ -1,10 +1,9 @@
 // The page around the program: the browser terminal, the book to read, the
 // reader's keys, taps and swipes, sound, and print jobs to save.
 //
-// The page loads this before the browser terminal's own script, so that the
-// program is compiled and started while the terminal is still being built:
-// what the program writes meanwhile is kept and drawn once the terminal is
-// there.
+// The page runs this before the browser terminal's own script, so that the
+// program is started while the terminal is still being built: what the
+// program writes meanwhile is kept and drawn once the terminal is there.
 "use strict";
 
 (() => {
@@ -19,7 +18,8 @@
   const COLUMNS = 80;
   const ROWS = 25;
   const SAMPLE_DIR = "/books/sample";
-  const USER_DIR = "/books/user";
+  const STATE_DIR = "/state";
+  const settings = QuireKeep.settings();
   const AUDIO_BLOCK = 1024;
 
   const statusLine = document.getElementById("status");
@@ -95,25 +95,30 @@
 
   // ---- The terminal exactly 80 x 25, as large as the window allows. ----
 
+  // The reader's text size (A- and A+) scales the fitted screen; larger
+  // than the window, the book's area scrolls.
   function fitTerminal() {
     if (!term) return;
     const screen = term.element.querySelector(".xterm-screen");
     if (!screen) return;
-    const room = stage.getBoundingClientRect();
-    for (let i = 0; i < 3; i++) {
-      const now = screen.getBoundingClientRect();
-      if (now.width === 0 || now.height === 0) return;
-      const scale = Math.min(room.width / now.width, room.height / now.height);
-      const size = Math.max(4, Math.floor(term.options.fontSize * scale * 4) / 4);
-      if (size === term.options.fontSize) break;
+    const box = stage.getBoundingClientRect();
+    const room = { width: box.width * settings.textScale, height: box.height * settings.textScale };
+    if (screen.getBoundingClientRect().width === 0) return;
+    // The largest size, in quarter pixels, whose cells (rounded to the
+    // device's pixels by the terminal) still fit.
+    const fits = (size) => {
       term.options.fontSize = size;
-    }
-    // Rounding of cell sizes may still overflow by a pixel or so.
-    while (term.options.fontSize > 4) {
       const now = screen.getBoundingClientRect();
-      if (now.width <= room.width && now.height <= room.height) break;
-      term.options.fontSize -= 0.25;
+      return now.width <= room.width && now.height <= room.height;
+    };
+    let low = 16;  // quarter pixels: 4 px, the least
+    let high = 4 * 200;
+    while (low < high) {
+      const middle = Math.ceil((low + high) / 2);
+      if (fits(middle / 4)) low = middle;
+      else high = middle - 1;
     }
+    if (term.options.fontSize !== low / 4) term.options.fontSize = low / 4;
   }
   // ---- The program: one instance per book opened. ----
 
@@ -146,6 +151,7 @@
       waitInput(timeoutMs) {
         // A program that was replaced by another book sleeps for ever.
         if (!host.alive) return new Promise(() => {});
+        keepStateSoon(host);
         // Keys meant one at a time: the next goes in each time the program
         // waits, since a screen drops keys typed before it reads one.
         if (!host.queue.length && host.later.length) host.queue.push(encoder.encode(host.later.shift()));
@@ -189,12 +195,29 @@
     return host;
   }
 
-  // Starts the program on a book: `files` ([{path, bytes}] relative to the
-  // book's directory) or, without them, the sample book built in.
-  async function startBook(files, name) {
+  // The arguments the program is started with: the book's path and the
+  // settings the reader turned on; the reading state put back first.
+  async function programArguments(FS, path) {
+    const args = [path];
+    if (!settings.keep || !(settings.resume || settings.bookmarks)) return args;
+    FS.mkdirTree(STATE_DIR);
+    for (const [file, bytes] of Object.entries(await QuireKeep.stateFiles())) FS.writeFile(`${STATE_DIR}/${file}`, bytes);
+    if (settings.resume) args.push("--resume");
+    if (settings.bookmarks) args.push("--bookmarks");
+    args.push("--state", STATE_DIR);
+    return args;
+  }
+
+  // A name that can be a directory's in the program's file system.
+  const safeName = (name) => name.replace(/[^\w.\- ]+/g, "_").replace(/^\.+/, "_") || "book";
+
+  // Starts the program on a book: {name, files: [{path, bytes}] relative
+  // to the book's directory, text: a single text file}, or, for null, the
+  // sample book built in.
+  async function startBook(book) {
     const started = performance.now();
     if (current) current.host.alive = false;
-    const host = makeHost((code) => bookClosed(code, files, name));
+    const host = makeHost((code) => bookClosed(code, book));
     const compiled = await window.quireWasm;  // compiled once (index.html), instantiated for every book
     const module = await createQuire({
       quireHost: host,
@@ -206,14 +229,18 @@
       },
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
+      quireGridSize: gridSize,
     });
     host.module = module;
-    let dir = SAMPLE_DIR;
-    if (files) {
-      dir = USER_DIR;
-      writeBook(module.FS, dir, files);
+    let path = SAMPLE_DIR;
+    if (book) {
+      const dir = `/books/${safeName(book.name)}`;
+      writeBook(module.FS, dir, book.files);
+      path = book.text ? `${dir}/${book.files[0].path}` : dir;
     }
-    current = { module, host };
+    const args = await programArguments(module.FS, path);
+    current = { module, host, book };
+    QuireAddress.bookOpened(book ? book.name : "sample");
     if (term) {
       term.reset();
       term.focus();
@@ -221,9 +248,30 @@
       earlyWrites = [];
     }
     if (audio) module._quire_audio_start(audio.context.sampleRate, AUDIO_BLOCK);
-    module.callMain([dir]);
+    module.callMain(args);
     window.quireStartMs = performance.now() - started;
     programStarted();
+  }
+
+  // The reading state, looked at a moment after the program waits for the
+  // reader (it writes the state as the reader goes) and stored when it
+  // changed. A menu waits again every few milliseconds for the mouse: the
+  // first wait sets the time.
+  let stateTimer = 0;
+  function keepStateSoon(host) {
+    if (stateTimer || !settings.keep || !(settings.resume || settings.bookmarks)) return;
+    stateTimer = setTimeout(() => {
+      stateTimer = 0;
+      if (host.alive || host.finished) QuireKeep.keepState(host.module.FS, STATE_DIR).catch(() => {});
+    }, 200);
+  }
+
+  // The grid a fitted screen would have in the book's area now.
+  function gridSize() {
+    const room = stage.getBoundingClientRect();
+    const cell = term ? term.element.querySelector(".xterm-screen").getBoundingClientRect() : null;
+    const aspect = cell && cell.height ? (cell.width / term.cols) / (cell.height / term.rows) : 0.6;
+    return QuireGrid.wanted(room.width, room.height, aspect);
   }
 
   function writeBook(FS, dir, files) {
@@ -238,11 +286,11 @@
   // The program has ended (Esc on the menu): the next key or tap opens the
   // same book again.
   let pendingRestart = null;
-  function bookClosed(code, files, name) {
+  function bookClosed(code, book) {
     termWrite("\x1b[0m\x1b[2J\x1b[H\x1b[?25l");
     termWrite(code === 0 ? "The book is closed. Press any key or tap to open it again."
                           : `Quire ended (exit code ${code}). Press any key or tap to start again.`);
-    pendingRestart = () => startBook(files, name);
+    pendingRestart = () => startBook(book);
   }
 
   function send(text) {
@@ -282,13 +330,26 @@
       return false;
     }
     await Promise.all(book.files.map(async (f) => { if (!f.bytes) f.bytes = new Uint8Array(await f.file.arrayBuffer()); }));
-    showStatus(`Reading ${name}`);
-    pendingRestart = null;
-    await startBook(book.files.map(({ path, bytes }) => ({ path, bytes })), name);
+    await openBook({ name, files: book.files.map(({ path, bytes }) => ({ path, bytes })), text: false });
     return true;
   }
 
+  // A book the reader opened, kept when keeping is on.
+  async function openBook(book) {
+    showStatus(`Reading ${book.name}`);
+    pendingRestart = null;
+    await startBook(book);
+    if (settings.keep) QuireKeep.put("book", book).catch((error) => showStatus(`${book.name} cannot be kept: ${error.message}`, true));
+  }
+
+  const isText = (name) => /\.txt$/i.test(name);
+
+  // A file: a text file by its name, else a ZIP.
   async function openZip(buffer, name) {
+    if (isText(name)) {
+      await openBook({ name, files: [{ path: safeName(name), bytes: new Uint8Array(buffer) }], text: true });
+      return true;
+    }
     showStatus(`Unpacking ${name}…`);
     try {
       return await openFiles(await QuireZip.unpack(buffer), name);
@@ -431,6 +492,52 @@
     const screen = QuireScreen.read(term);
     keyRow.offer(QuireScreen.bracketedKeys(screen));
     readingText.update(screen);
+    QuireAddress.screenShown(QuireScreen.describe(screen));
+  }
+  QuireAddress.attach(sendInTurn);
+
+  // ---- Settings: what is kept, resume and bookmarks, and the text size. ----
+
+  const panel = document.getElementById("settings");
+  const boxes = { keep: "keep", resume: "resume", bookmarks: "bookmarks" };
+  document.getElementById("open-settings").addEventListener("click", () => {
+    for (const [key, id] of Object.entries(boxes)) document.getElementById(`setting-${id}`).checked = settings[key];
+    panel.showModal();
+  });
+  document.getElementById("settings-done").addEventListener("click", () => panel.close());
+  panel.addEventListener("close", async () => {
+    const was = { ...settings };
+    for (const [key, id] of Object.entries(boxes)) settings[key] = document.getElementById(`setting-${id}`).checked;
+    if (was.keep && !settings.keep) await QuireKeep.forget().catch(() => {});
+    QuireKeep.saveSettings(settings);
+    if (settings.keep && !was.keep && current && current.book) QuireKeep.put("book", current.book).catch(() => {});
+    if (settings.resume !== was.resume || settings.bookmarks !== was.bookmarks || settings.keep !== was.keep) {
+      showStatus(settings.keep ? "Kept in this browser from now on; the settings apply when a book is next opened."
+                               : "Nothing is kept in this browser.");
+    }
+    backToBook();
+  });
+  for (const [id, factor] of [["text-smaller", 1 / 1.25], ["text-larger", 1.25]]) {
+    document.getElementById(id).addEventListener("click", () => {
+      settings.textScale = Math.min(4, Math.max(1, Math.round(settings.textScale * factor * 100) / 100));
+      QuireKeep.saveSettings(settings);
+      stage.classList.toggle("zoomed", settings.textScale > 1);
+      fitTerminal();
+      backToBook();
+    });
+  }
+  stage.classList.toggle("zoomed", settings.textScale > 1);
+
+  // Files handed to the page by the system, once it is installed.
+  if ("launchQueue" in window) {
+    window.launchQueue.setConsumer(async (params) => {
+      if (!params.files || !params.files.length) return;
+      const file = await params.files[0].getFile();
+      openZip(await file.arrayBuffer(), file.name);
+    });
+  }
+  if ("serviceWorker" in navigator) {
+    window.addEventListener("load", () => navigator.serviceWorker.register("sw.js").catch(() => {}));
   }
 
   // The book has the keys again after a button of the page or a picker
@@ -446,7 +553,9 @@
   async function openFirstBook() {
     const wanted = new URLSearchParams(location.search).get("book");
     if (!wanted) {
-      await startBook(null, "the sample book");
+      const kept = settings.keep ? await QuireKeep.get("book").catch(() => null) : null;
+      if (kept) showStatus(`Reading ${kept.name} (kept in this browser)`);
+      await startBook(kept || null);
       return;
     }
     let url;
@@ -457,7 +566,7 @@
     }
     if (!url || url.origin !== location.origin) {
       showStatus("A book can be opened by its address only from this site; the sample book is shown.", true);
-      await startBook(null, "the sample book");
+      await startBook(null);
       return;
     }
     const name = decodeURIComponent(url.pathname.split("/").pop() || "the book");
@@ -472,17 +581,20 @@
     } catch (error) {
       showStatus(`${name} cannot be fetched: ${error.message}; the sample book is shown.`, true);
     }
-    await startBook(null, "the sample book");
+    await startBook(null);
   }
 
-  window.quire = { get term() { return term; }, current: () => current, send, cellAt, screenChanged };
+  window.quire = { get term() { return term; }, current: () => current, send, cellAt, gridSize, settings };
   // The terminal is built once the first program has started (its first
   // screen is a blank one for the opening sweep), or when a book is being
   // fetched first.
   let programStarted;
   const firstStart = new Promise((resolve) => { programStarted = resolve; });
-  const pageParsed = document.readyState === "loading"
-    ? new Promise((resolve) => document.addEventListener("DOMContentLoaded", resolve)) : Promise.resolve();
+  // The scripts are deferred, run in order once the page is parsed: the
+  // browser terminal's comes after this one, and has run when the page
+  // says it is loaded.
+  const pageParsed = document.readyState === "complete"
+    ? Promise.resolve() : new Promise((resolve) => document.addEventListener("DOMContentLoaded", resolve));
   Promise.all([firstStart, pageParsed]).then(buildTerminal);
   openFirstBook()
     .catch((error) => showStatus(`The book cannot be opened: ${error.message}`, true))

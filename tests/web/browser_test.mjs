@@ -8,7 +8,8 @@
 // the native program too: a print job offered as a download, books opened
 // by ?book=URL, the ZIP and folder pickers and drag and drop, a program
 // entry's failure box, the mouse, a touch screen's taps, swipes and row
-// of keys, and pastes; then a phone (phone_test.mjs).
+// of keys, and pastes; then a phone (phone_test.mjs) and the site around the
+// reading (site_test.mjs).
 // Screenshots of the menu, a page, the help screen and a search hit go to
 // OUT/screenshots.
 //
@@ -21,6 +22,7 @@ import {
   screenDifferences, screenText, serve, settle, writeTree,
 } from "./harness.mjs";
 import { phoneTests } from "./phone_test.mjs";
+import { siteTests } from "./site_test.mjs";
 
 const args = parseArgs(process.argv.slice(2), ["source", "out", "screens"]);
 const source = path.resolve(args.source);
@@ -364,6 +366,10 @@ try {
 
   // ---- A phone, 390 x 844 with touch. ----
   await phoneTests({ open, check, sameScreen, screens: args.screens, sample, source, out, shots });
+
+  // ---- The site: text files, keeping, installing and offline, the
+  // fitted grid, precompressed files. ----
+  await siteTests({ browser, server, check, sameScreen, screens: args.screens, sample, nativeBook, zipPath, site, out, shots });
 } catch (error) {
   check(false, `the browser run failed: ${error.stack || error}`);
 }

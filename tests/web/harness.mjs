@@ -52,7 +52,8 @@ export function prepare(source, out) {
 // ---- A small static server for the site and a test's own files. ----
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
-                ".zip": "application/zip" };
+                ".zip": "application/zip", ".txt": "text/plain", ".png": "image/png",
+                ".webmanifest": "application/manifest+json" };
 
 // types: content types by file ending, over the usual ones.
 export async function serve(site, types = {}) {
@@ -79,7 +80,10 @@ export async function serve(site, types = {}) {
     });
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { origin: `http://127.0.0.1:${server.address().port}`, extraFiles, close: () => server.close() };
+  // stop: the site out of reach at once, open connections too, as when a
+  // reader goes offline.
+  return { origin: `http://127.0.0.1:${server.address().port}`, extraFiles, close: () => server.close(),
+           stop: () => { server.close(); server.closeAllConnections(); } };
 }
 
 // ---- The browser. ----

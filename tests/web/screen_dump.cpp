@@ -3,13 +3,15 @@
 // typed only when the program waits for one, and the screen the reader saw
 // before each key is written out.
 //
-//   quire_screen_dump BOOK_DIR KEY...   (keys: one character, or Enter, Esc,
-//                                       Up, Down, Left, Right, PgUp, PgDn,
-//                                       Home, End, F1 to F10)
+//   quire_screen_dump BOOK KEY...   (BOOK: a book's directory or a text file;
+//                                   keys: one character, or Enter, Esc,
+//                                   Up, Down, Left, Right, PgUp, PgDn,
+//                                   Home, End, F1 to F10)
 //
 // Output, one line a screen: "screen N", then 25 lines of 80 cells, each
 // cell its glyph's code point and its attribute as "XXXX:AA" in hex,
 // separated by blanks.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "shell/startup.h"
+#include "shell/text_book.h"
 #include "support/headless_backend.h"
 #include "system/file_tree.h"
 #include "text/cp437.h"
@@ -96,7 +99,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   quire::PrinterSetting = config->printer;
-  if (::chdir(argv[1]) != 0) {
+  // A text file is read as the web page reads one: by its path.
+  struct stat st;
+  const bool text_file = ::stat(argv[1], &st) == 0 && S_ISREG(st.st_mode);
+  if (!text_file && ::chdir(argv[1]) != 0) {
     std::fprintf(stderr, "quire_screen_dump: cannot open %s: %s\n", argv[1], std::strerror(errno));
     return 2;
   }
@@ -125,6 +131,7 @@ int main(int argc, char** argv) {
   quire::ActiveSpeaker = nullptr;
   int exit_code = -1;
   try {
+    if (text_file) quire::RunText(argv[1]);
     quire::RunBook();
   } catch (const quire::ProgramEnd& end) {
     exit_code = end.exit_code;
