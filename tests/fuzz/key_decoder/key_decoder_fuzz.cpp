@@ -10,7 +10,9 @@
 // terminal's input as the backend keeps it, on a clock: reads coming
 // closer together than the Esc timeout give the keys and the mouse that
 // the stream gives at once, and once the input falls quiet everything is
-// settled after a bounded wait (an unended paste included).
+// settled after a bounded wait (an unended paste included). Typed
+// characters come with the same text however the reads cut them, and a
+// line editor's pastes are always whole UTF-8.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "console/key_decoder.h"
 #include "console/terminal_input.h"
 #include "fuzz_check.h"
+#include "text/utf8_check.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ bool Same(const InputEvent& a, const InputEvent& b) {
     return a.mouse.code == b.mouse.code && a.mouse.column == b.mouse.column && a.mouse.row == b.mouse.row &&
            a.mouse.release == b.mouse.release;
   }
-  if (a.key_count != b.key_count) return false;
+  if (a.key_count != b.key_count || a.typed() != b.typed()) return false;
   for (int i = 0; i < a.key_count; ++i) {
     if (a.keys[i] != b.keys[i]) return false;
   }
@@ -120,6 +123,40 @@ Received FeedOnAClock(std::string_view stream, const std::vector<size_t>& reads,
   return out;
 }
 
+// The same reads into a line editor, which accepts pastes and takes them
+// at each wait: every paste's text is whole characters of UTF-8 (a Latin-1
+// terminal's bytes too), never more than the paste keeps.
+void FeedALineEditor(std::string_view stream, const std::vector<size_t>& reads, const std::vector<int>& gaps_ms,
+                     quire::InputForm form) {
+  quire::TerminalInput input(form.utf8, form.esc_held);
+  input.AcceptPaste(true);
+  uint64_t now = 1000;
+  size_t at = 0;
+  auto take = [&input] {
+    while (input.HasKey() || input.ReleasePaste()) {
+      while (input.HasKey()) input.PopKey();
+      std::string text;
+      if (!input.TakePaste(&text)) continue;
+      bool multi_byte = false, cut = false;
+      FUZZ_CHECK(quire::WellFormedUtf8(text.data(), text.size(), &multi_byte, &cut) == text.size(),
+                 "a paste of %zu bytes is not UTF-8", text.size());
+      FUZZ_CHECK(text.size() <= quire::TerminalInput::PasteKeep, "a paste of %zu bytes", text.size());
+    }
+  };
+  for (size_t i = 0; i < reads.size(); ++i) {
+    now += static_cast<uint64_t>(gaps_ms[i]);
+    input.Append(stream.substr(at, reads[i]), now);
+    at += reads[i];
+    input.Decode(now);
+    take();
+  }
+  for (int wait = input.EscWaitMs(now), waits = 0; wait >= 0 && waits < 3; wait = input.EscWaitMs(now), ++waits) {
+    now += static_cast<uint64_t>(wait);
+    input.Decode(now);
+    take();
+  }
+}
+
 void ExpectSame(const Received& a, const Received& b, const char* how) {
   FUZZ_CHECK(a.keys == b.keys, "%s: %zu key codes, at once %zu", how, a.keys.size(), b.keys.size());
   FUZZ_CHECK(a.mouse.bx == b.mouse.bx && a.mouse.cx == b.mouse.cx && a.mouse.dx == b.mouse.dx,
@@ -178,5 +215,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const Received at_once = FeedOnAClock(stream, {stream.size()}, {0}, form, start.in_paste);
   ExpectSame(FeedOnAClock(stream, reads, gaps, form, start.in_paste), at_once, "reads on a clock");
+  FeedALineEditor(stream, reads, gaps, form);
   return 0;
 }
