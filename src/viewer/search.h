@@ -1,5 +1,6 @@
 // Search: asks for a word or phrase and shows each chapter line holding it,
-// from the first line on, without regard to the case of a..z.
+// from the first line on, without regard to case: of a..z in a code page
+// 437 chapter, by Unicode case folding in a decoded one.
 #pragma once
 
 namespace quire {
