@@ -90,7 +90,10 @@ TEST_F(EncodingEndToEnd, ChaptersShownAsTheEncodingAsks) {
   EXPECT_EQ(rows[0], Glyphs(Latin1Line));
 }
 
-TEST_F(EncodingEndToEnd, SearchFindsTheWordAsShown) {
+// The search matches a decoded chapter's characters without regard to
+// case: "łEBA", typed a key at a time, finds "Łeba", shown as the page
+// shows it.
+TEST_F(EncodingEndToEnd, SearchFindsTheWordByItsLetters) {
   TmuxSession tmux(book.path(), {"QUIRE_SOUND=off"}, 80, 25, "--encoding utf-8");
   ASSERT_TRUE(tmux.WaitFor("QUIT"));
   Settle();
@@ -99,17 +102,18 @@ TEST_F(EncodingEndToEnd, SearchFindsTheWordAsShown) {
   Settle();
   tmux.SendKeys("s");
   ASSERT_TRUE(tmux.WaitFor("What are you looking for?"));
-  for (char c : std::string("leba")) {
+  for (const char* c : {"\xC5\x82", "E", "B", "A"}) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    tmux.SendLiteral(std::string(1, c));
+    tmux.SendLiteral(c);
   }
   Settle();
   tmux.SendKeys("Enter");
   ASSERT_TRUE(tmux.WaitFor("Press [Enter] to continue search."));
-  // The hit on row 3, below the two lines before it.
+  // The hit on row 3, below the two lines before it, each character as
+  // written.
   const std::vector<std::string> rows = tmux.Screen();
-  EXPECT_EQ(rows[1], "No glyph: ?? ? ? end");
-  EXPECT_EQ(rows[2], "The town of Leba.");
+  EXPECT_EQ(rows[1], Utf8Line2);
+  EXPECT_EQ(rows[2], Utf8Line3);
   Settle();
   tmux.SendKeys("x");
   Settle();
