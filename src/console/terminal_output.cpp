@@ -188,7 +188,7 @@ void TerminalOutput::MoveTo(std::string& out, int row, int column) {
 
 void TerminalOutput::PutCell(std::string& out, int index) {
   const uint8_t ch = frame_[CharByte(index)];
-  const uint32_t text = frame_text_[static_cast<size_t>(index)];
+  const uint32_t text = FrameText(index);
   if (text == 0) {
     SetPen(out, frame_[AttrByte(index)], ch);
     const Glyph& glyph = caps_.glyphs[ch];
@@ -205,7 +205,7 @@ void TerminalOutput::PutCell(std::string& out, int index) {
     } else {
       AppendUtf8(out, text);
     }
-    const bool wide = (index + 1) % frame_columns_ != 0 && frame_text_[static_cast<size_t>(index) + 1] == WideTail;
+    const bool wide = (index + 1) % frame_columns_ != 0 && FrameText(index + 1) == WideTail;
     term_column_ += wide ? 2 : 1;
   }
   // In the terminal's last column the cursor's next place depends on the
@@ -336,11 +336,11 @@ void TerminalOutput::DrawRowChanges(std::string& out, int row, bool full) {
   for (int column = 0; column < frame_columns_; ++column) {
     if (!full && SameCell(first + column)) continue;
     // A wide character is drawn whole, from its left half.
-    const int start = frame_text_[static_cast<size_t>(first + column)] == WideTail ? column - 1 : column;
+    const int start = FrameText(first + column) == WideTail ? column - 1 : column;
     MoveToCell(out, row, start);
     if (EraseRowEnd(out, row, start)) return;
     PutCell(out, first + start);
-    if (start + 1 < frame_columns_ && frame_text_[static_cast<size_t>(first + start + 1)] == WideTail) {
+    if (start + 1 < frame_columns_ && FrameText(first + start + 1) == WideTail) {
       column = start + 1;
     }
   }
@@ -368,7 +368,7 @@ void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
       const int i = first + k;
       const Glyph& glyph = caps_.glyphs[frame_[CharByte(i)]];
       // Only cells shown by their glyph are written again on the way.
-      same_pen = frame_text_[static_cast<size_t>(i)] == 0 && PenFor(frame_[AttrByte(i)], frame_[CharByte(i)]) == pen_ &&
+      same_pen = FrameText(i) == 0 && PenFor(frame_[AttrByte(i)], frame_[CharByte(i)]) == pen_ &&
                  (!uses_line_drawing_ || line_drawing_ == static_cast<int>(glyph.line_drawing));
       cost += glyph.size;
     }
@@ -391,7 +391,7 @@ bool TerminalOutput::EraseRowEnd(std::string& out, int row, int column) {
   const uint8_t attribute = frame_[AttrByte(first)];
   for (int k = 0; k < count; ++k) {
     const int i = first + k;
-    if (frame_[CharByte(i)] != ' ' || frame_[AttrByte(i)] != attribute || frame_text_[static_cast<size_t>(i)] != 0) {
+    if (frame_[CharByte(i)] != ' ' || frame_[AttrByte(i)] != attribute || FrameText(i) != 0) {
       return false;
     }
   }

@@ -63,6 +63,7 @@ class TerminalOutput {
   // The frame's text plane made what is sent: see NormalText.
   void NormaliseText(const uint32_t* text);
   void PlaceFrame();
+  uint32_t FrameText(int index) const { return frame_text_[static_cast<size_t>(index)]; }
   bool SameCell(int index) const;
   bool SameRows(int frame_row, int shown_row, int count) const;
   // The pen for a cell of this attribute holding the character `ch`.

@@ -153,7 +153,10 @@ TEST_F(TerminalTextVterm, WideCharactersTakeTwoColumnsUpToTheRightEdge) {
   EXPECT_EQ(vt_->Cell(2, 6).chars, U"y");
 }
 
-// Emoji shown as emoji are wide; the terminal must think so too.
+// Emoji shown as emoji are wide; the terminal must think so too. (The
+// libvterm packaged here predates the emoji of Unicode 10 and later, such
+// as U+1F971 and U+1FAE0, which it takes as one column: those are checked
+// through tmux instead.)
 TEST_F(TerminalTextVterm, EmojiAndSymbolsByTheirWidth) {
   Open(80, 25);
   Write(1, "😀 🎉 👍 ⌚ ☕ ✅ ★ ☺ ♥ € ≠ → ½");
