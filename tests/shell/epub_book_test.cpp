@@ -141,24 +141,33 @@ TEST_F(EpubBookTest, EachEntryOpensItsChapterAtThePlaceItNames) {
 
 // A chapter's lines as the library wrote them, on a page that wraps them
 // to the terminal: a block quote's indent kept, UTF-8 shown as the
-// screen's glyphs.
+// screen's glyphs, whatever encoding the reader chose for files.
 TEST_F(EpubBookTest, AChaptersLinesShowWrappedOnThePage) {
   EpubShape shape;
   shape.second_body =
       "<h1>Caf\xC3\xA9</h1><p>The second chapter's one paragraph, long enough that the page must wrap it onto a "
       "second row.</p><blockquote><p>Quoted.</p></blockquote>";
   WriteEpub(path, shape);
-  backend.TypeExtended(ScanDown);
-  backend.TypeExtended(ScanDown);
-  backend.Type(13);
-  backend.Type(27);
-  backend.Type(27);
-  Run(path);
-  const size_t at = FrameStarting(Cells("Caf\xC3\xA9"));
-  ASSERT_LT(at, Frames().size());
-  ExpectRows(Frames()[at], 1,
-             {"Café", "", "The second chapter's one paragraph, long enough that the page must wrap it onto ",
-              "a second row.", "", "    Quoted.", ""});
+  // The lines are the library's UTF-8 whatever encoding the reader chose
+  // for files, and the choice is theirs again after.
+  for (const std::optional<EncodingChoice> chosen :
+       {std::optional<EncodingChoice>{}, std::optional(EncodingChoice::Latin1), std::optional(EncodingChoice::Cp437)}) {
+    SCOPED_TRACE(chosen ? static_cast<int>(*chosen) : -1);
+    Fresh();
+    Preferences.encoding = chosen;
+    backend.TypeExtended(ScanDown);
+    backend.TypeExtended(ScanDown);
+    backend.Type(13);
+    backend.Type(27);
+    backend.Type(27);
+    Run(path);
+    const size_t at = FrameStarting(Cells("Caf\xC3\xA9"));
+    ASSERT_LT(at, Frames().size());
+    ExpectRows(Frames()[at], 1,
+               {"Café", "", "The second chapter's one paragraph, long enough that the page must wrap it onto ",
+                "a second row.", "", "    Quoted.", ""});
+    EXPECT_EQ(Preferences.encoding, chosen);
+  }
 }
 
 // An entry that names no chapter of the spine opens nothing: the menu
