@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
 
   int exit_code = 0;
   std::string internal_error;
-  const std::function<void()> reading = run.text_file ? std::function<void()>([&] { quire::RunText(run.path); })
-                                                      : std::function<void()>(quire::RunBook);
+  std::function<void()> reading = quire::RunBook;
+  if (run.text_file) reading = [&run] { quire::RunText(run.path); };
   if (!quire::RunBookToEnd(&exit_code, &internal_error, reading)) {
     std::fprintf(stderr, "quire: internal error: %s\n", internal_error.c_str());
     exit_code = 70;

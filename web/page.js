@@ -346,6 +346,10 @@
 
   // A file: a text file by its name, else a ZIP.
   async function openZip(buffer, name) {
+    if (/\.epub$/i.test(name)) {
+      showStatus(`${name}: an EPUB book opens in the program, not yet on this page.`, true);
+      return false;
+    }
     if (isText(name)) {
       await openBook({ name, files: [{ path: safeName(name), bytes: new Uint8Array(buffer) }], text: true });
       return true;

@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 
-import { browserScreen, nativeScreens, openPage, screenText, serve, settle, writeTree } from "./harness.mjs";
+import { browserScreen, makeZip, nativeScreens, openPage, screenText, serve, settle, writeTree } from "./harness.mjs";
 import { PHONE } from "./phone_test.mjs";
 
 // A text of three chapters, found by their headings.
@@ -53,6 +53,14 @@ export async function siteTests(ctx) {
   await settle(picked);
   await pick(picked, novel);
   await showsNative(picked, novel, [], "a text file from the picker");
+  // An EPUB the page cannot read yet is refused with a reason; the book
+  // read before stays.
+  const epub = path.join(novelDir, "story.epub");
+  fs.writeFileSync(epub, makeZip({ mimetype: "application/epub+zip", "META-INF/container.xml": "<container/>" }));
+  await pick(picked, epub);
+  const said = await picked.$eval("#status", (e) => e.textContent);
+  check(said.includes("story.epub: an EPUB book opens in the program"), `an EPUB is refused with a reason ("${said}")`);
+  await showsNative(picked, novel, [], "the text file read before stays after the EPUB");
   await picked.close();
 
   // ---- Kept: nothing by default; then the book, its place, the address
