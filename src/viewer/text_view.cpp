@@ -251,6 +251,14 @@ bool Command(KeyCode key) {
   return true;
 }
 
+// Back to the 80 x 25 screen of the menus; one of that size already is
+// left as it stands, as the chapter viewer leaves its page.
+void LeaveFittedScreen() {
+  ActiveBackend->ReportResizes(false);
+  if (ScreenWidth() != ScreenColumns || ScreenHeight() != ScreenRows) SetScreenSize(ScreenColumns, ScreenRows);
+  page.rows.reset();
+}
+
 void TextLoop() {
   FoundSound();
   DrawTextPage();
@@ -330,15 +338,11 @@ void ViewText(const ChapterView& view) {
     TextLoop();
   } catch (...) {
     ShownTopLine = TextTopLine();
-    ActiveBackend->ReportResizes(false);
-    SetScreenSize(ScreenColumns, ScreenRows);
-    page.rows.reset();
+    LeaveFittedScreen();
     throw;
   }
   ShownTopLine = TextTopLine();
-  ActiveBackend->ReportResizes(false);
-  SetScreenSize(ScreenColumns, ScreenRows);
-  page.rows.reset();
+  LeaveFittedScreen();
   ChapterFile.Close();
   CloseSound();
 }

@@ -155,6 +155,16 @@ void ViewerLoop() {
   CloseChapter();
 }
 
+// UTF-8 puts any character in its cells, and so is read on the fitted
+// page, as a view that asks for it is; Latin-1 keeps the line window's
+// glyphs.
+bool OnFittedPage(const ChapterView& view) {
+  ChapterSource* source = ChapterFile.source();
+  if (ActiveBackend == nullptr || source == nullptr) return false;
+  const TextEncoding encoding = ChosenEncoding(Preferences.encoding.value_or(view.encoding), *source);
+  return encoding == TextEncoding::Utf8 || (view.fits_terminal && encoding == TextEncoding::Cp437);
+}
+
 }  // namespace
 
 ChapterView& CurrentView() { return current_view; }
@@ -172,7 +182,7 @@ void ReadChapterInItsEncoding() {
 }
 
 void ViewChapter(const ChapterView& view) {
-  if (view.fits_terminal && ActiveBackend != nullptr) {
+  if (OnFittedPage(view)) {
     ViewText(view);
     return;
   }

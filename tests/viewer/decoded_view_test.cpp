@@ -1,7 +1,8 @@
 // Which chapters are decoded: a book's chapters show byte for byte unless
 // the reader asks otherwise, Auto decodes UTF-8 and leaves code page 437
 // alone, Latin-1 is decoded when asked for, and a text file's default is
-// Auto. The first page, cell by cell.
+// Auto. The first page, cell by cell: a decoded UTF-8 chapter's cells hold
+// its own characters, each beside its nearest code page 437 glyph.
 #include "viewer_fixture.h"
 
 namespace quire::testing {
@@ -19,11 +20,13 @@ TEST_F(DecodedViewTest, FirstPageAsTheChoiceAsks) {
     EncodingChoice book;
     std::string bytes;
     std::string shown;
+    std::string characters = {};  // in UTF-8, where the cells hold their own
   } cases[] = {
       {"a book's UTF-8 chapter, as today", std::nullopt, EncodingChoice::Cp437, utf8, utf8},
-      {"a book's UTF-8 chapter, auto", EncodingChoice::Auto, EncodingChoice::Cp437, utf8, "\xDA\xC4\xBF caf\x82 o EUR"},
+      {"a book's UTF-8 chapter, auto", EncodingChoice::Auto, EncodingChoice::Cp437, utf8, "\xDA\xC4\xBF caf\x82 ? ?",
+       utf8},
       {"a book's code page 437 chapter, auto", EncodingChoice::Auto, EncodingChoice::Cp437, cp437, cp437},
-      {"a text file, auto by default", std::nullopt, EncodingChoice::Auto, utf8, "\xDA\xC4\xBF caf\x82 o EUR"},
+      {"a text file, auto by default", std::nullopt, EncodingChoice::Auto, utf8, "\xDA\xC4\xBF caf\x82 ? ?", utf8},
       {"a text file read as code page 437", EncodingChoice::Cp437, EncodingChoice::Auto, utf8, utf8},
       {"Latin-1 when asked", EncodingChoice::Latin1, EncodingChoice::Cp437, latin1, "caf\x82 \x81 (C)"},
       {"Latin-1 is never guessed", EncodingChoice::Auto, EncodingChoice::Cp437, latin1, latin1},
@@ -37,6 +40,9 @@ TEST_F(DecodedViewTest, FirstPageAsTheChoiceAsks) {
     Press({C(27)});
     View();
     EXPECT_EQ(RowText(1), Padded(c.shown));
+    if (!c.characters.empty()) {
+      EXPECT_EQ(ShownRow(1).substr(0, c.characters.size()), c.characters);
+    }
     EXPECT_EQ(RowText(2), Padded("second"));
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(AttrAt(col, 1), Attr(TextInk, TextPaper)) << col;
   }

@@ -306,8 +306,14 @@ TEST_F(ViewerTest, DecodedWordFoundAndShownAsDecoded) {
   ASSERT_FALSE(capturing.cells.empty());
   std::copy(capturing.cells.begin(), capturing.cells.end(), CellMemory);
   EXPECT_EQ(RowText(10), Padded("Line 49"));
-  const std::string hit = "Leba, na\x8Bve caf\x82 ?";
+  // The cells hold the characters, each beside its nearest glyph: the wide
+  // one takes two.
+  const std::string hit = "?eba, na\x8Bve caf\x82 ? ";
   EXPECT_EQ(RowText(11), Padded(hit));
+  EXPECT_EQ(ShownRow(11).substr(0, 23),
+            "\xC5\x81"
+            "eba, na\xC3\xAF"
+            "ve caf\xC3\xA9 \xE6\x97\xA5");
   for (int c = 1; c <= 80; ++c) {
     const bool swapped = static_cast<size_t>(c) <= hit.size();
     EXPECT_EQ(AttrAt(c, 11), swapped ? Attr(TextPaper, TextInk) : Attr(TextInk, TextPaper)) << "column " << c;

@@ -274,5 +274,44 @@ TEST_F(TextViewTest, SearchFindsEveryScriptWithoutRegardToCase) {
   }
 }
 
+// Megabytes of long lines: End, a page back, Home and a search's hits far
+// into the text show what the model's rows say, found from the bytes
+// around them, never by wrapping the whole text.
+TEST_F(TextViewTest, ALongTextIsPagedAndSearchedAsItsModelSays) {
+  const std::string war = "\xD0\xB2\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0";  // война
+  std::string text;
+  for (int i = 0; i < 8000; ++i) {
+    text += std::to_string(i) + " ";
+    for (int w = 0; w < 10 + (i * 7) % 60; ++w) text += Russian + (w % 3 == 0 ? "-" : " ");
+    if (i == 10 || i == 4000 || i == 7990) text += war + " ";
+    text += (i % 2 == 0) ? "\n" : "\r\n";
+  }
+  ASSERT_GT(text.size(), 5u << 20);
+  Open(text);
+  std::string plain = text;  // the model's lines end at LF alone
+  for (size_t at = plain.find('\r'); at != std::string::npos; at = plain.find('\r', at)) plain.erase(at, 1);
+  const std::vector<std::string> model = ModelRows(plain, 80);
+  size_t second_hit = 0;
+  for (size_t r = 0, seen = 0; r < model.size(); ++r) {
+    if (model[r].find(war) != std::string::npos && ++seen == 2) {
+      second_hit = r;
+      break;
+    }
+  }
+  ASSERT_GT(second_hit, 10u);
+  PressExtended(ScanEnd);
+  PressExtended(ScanPgUp);
+  PressExtended(ScanHome);
+  Press({'S'});
+  backend.Paste("\xD0\x92\xD0\x9E\xD0\x99\xD0\x9D\xD0\x90");  // ВОЙНА
+  Press({KeyEnter, KeyEnter, 'X'});
+  View();
+  ASSERT_EQ(Screens().size(), 4u);
+  ExpectRows(Screens()[0], model, model.size() - 24);
+  ExpectRows(Screens()[1], model, model.size() - 47);
+  ExpectRows(Screens()[2], model, 0);
+  ExpectRows(Screens()[3], model, second_hit - 10);
+}
+
 }  // namespace
 }  // namespace quire::testing

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "book/line_feed_text.h"
 #include "console/keyboard.h"
 #include "text/chapter_source.h"
 #include "viewer/line_window.h"
@@ -40,11 +39,7 @@ class WalkEquivalenceTest : public ViewerTest {
     passes.clear();
     backend = HeadlessBackend();
     next_key_ms = 0;
-    if (as_text_file) {
-      TextFileChapter(bytes);
-    } else {
-      Chapter(bytes);
-    }
+    Chapter(bytes);
     for (const K& k : keys) {
       if (k.code == 'S' && !k.extended && !search.empty()) {
         Press({k});
@@ -80,22 +75,7 @@ class WalkEquivalenceTest : public ViewerTest {
     }
   }
 
-  // The chapter as a text file opened alone: read through its line-end
-  // conversion, its encoding found from its bytes. The model holds the
-  // lines as that conversion shows them.
-  void TextFileChapter(const std::string& bytes) {
-    dir.Write("story.txt", bytes);
-    const std::string path = dir.path() + "/story.txt";
-    std::unique_ptr<ChapterSource> converted = LineFeedText(FileRangeSource::Open(path));
-    std::string lines(bytes.size(), '\0');
-    ASSERT_EQ(converted->ReadAt(0, lines.data(), lines.size()), bytes.size());
-    model = ModelOf(lines, decoded_as);
-    ChapterFile.Open(std::move(converted), path);
-    view.encoding = EncodingChoice::Auto;
-  }
-
   int64_t open_at = 1;  // the page the view opens on, as resume and bookmarks ask
-  bool as_text_file = false;
   static inline WalkEquivalenceTest* current = nullptr;
 };
 
@@ -222,92 +202,27 @@ TEST_F(WalkEquivalenceTest, OpeningOnAPageReadBefore) {
   }
 }
 
-// A UTF-8 chapter, searched by its characters without regard to case: the
-// needle is written with capital N with acute, E with ogonek and L with
-// stroke, so that the small letters find it where none of their bytes
-// match. Lines are filled with characters of two and three bytes and marks
-// that show as nothing.
-// With `cyrillic`, the fillers are Cyrillic letters of two bytes, ASCII and
-// a mark: no character of them can start the needle, so that the scan ahead
-// decodes only the chunks where a needle stands.
-std::string Utf8Chapter(int lines, const std::vector<int>& needle_lines, const std::string& ends = "\r\n",
-                        bool cyrillic = false) {
-  const char* const latin[] = {"\xC5\x91", "\xC3\xA9", "a", "\xE2\x80\xA6", "e\xCC\x81"};
-  const char* const cyrillic_letters[] = {"\xD0\xB4", "\xD1\x8F", "a", "\xD0\x96", "e\xCC\x81"};
-  const char* const* fillers = cyrillic ? cyrillic_letters : latin;
-  std::string s;
-  for (int i = 1; i <= lines; ++i) {
-    std::string line = (cyrillic ? "\xD0\xBB " : "line ") + std::to_string(i) + " ";
-    for (int w : needle_lines) {
-      if (w == i)
-        line +=
-            "\xC5\x83\xC4\x98\xC4\x98"
-            "D\xC5\x81\xC4\x98 ";
-    }
-    for (int k = (i * 37) % 200; k > 0; --k) line += fillers[(i + k) % std::size(latin)];
-    // A needle past the 79 characters shown is no hit.
-    if (i % 1000 == 999)
-      line +=
-          "\xC5\x83\xC4\x98\xC4\x98"
-          "D\xC5\x81\xC4\x98";
-    s += line + ends;
-  }
-  return s;
-}
-
-// ńęędłę, the needle's small letters.
-const std::string SmallNeedle =
-    "\xC5\x84\xC4\x99\xC4\x99"
-    "d\xC5\x82\xC4\x99";
-
+// A chapter read as Latin-1 (UTF-8 ones are read on the fitted page) is
+// searched by its characters: the needle typed in UTF-8 in the other case
+// finds them where none of its bytes match the chapter's.
 TEST_F(WalkEquivalenceTest, DecodedChaptersSearchedByTheirCharacters) {
-  Preferences.encoding = EncodingChoice::Utf8;
-  decoded_as = TextEncoding::Utf8;
-  const std::string chapter = Utf8Chapter(30000, {12, 376, 701, 20000, 29999});
+  Preferences.encoding = EncodingChoice::Latin1;
+  decoded_as = TextEncoding::Latin1;
+  std::string chapter = MixedChapter(75000, {50, 30000, 30001, 60000});
+  for (size_t at = chapter.find("NeEdLe"); at != std::string::npos; at = chapter.find("NeEdLe", at)) {
+    chapter.replace(at, 6,
+                    "N\xC9\xC9"
+                    "DL\xC9");
+  }
   ASSERT_GT(chapter.size(), 5u << 20) << "long enough to be passed in bulk";
   // Three hits passed, the search left at the fourth.
-  ExpectSame(chapter, {C('S'), C(13), C(13), C(13), C('x'), C(27)}, SmallNeedle);
-  EXPECT_EQ(passes[passes.size() - 2].rows[10].substr(0, 11), "line 20000 ");
+  const std::string needle =
+      "n\xC3\xA9\xC3\xA9"
+      "dl\xC3\xA9";
+  ExpectSame(chapter, {C('S'), C(13), C(13), C(13), C('x'), C(27)}, needle);
+  EXPECT_EQ(passes[passes.size() - 2].rows[10].substr(0, 11), "line 60000 ");
   ExpectSame(chapter, {C('S'), C('x'), C(27)}, "absent");
   ExpectSame(chapter, {X(ScanEnd), X(ScanPgUp), X(ScanHome), C(27)});
-}
-
-// A text file opened alone, its lines ended by LF, by CR LF or by both,
-// in ASCII or UTF-8: End and search pass it in bulk as they do a chapter,
-// and come out as slide after slide would. The file starts with 0 to 2
-// bytes more, so that the chunks the scan ahead cuts fall elsewhere in its
-// characters of two and three bytes; the needle is found where its first
-// letter is a character of two bytes (N with acute) as well as where it is
-// plain ASCII.
-TEST_F(WalkEquivalenceTest, TextFilesPassedInBulkAsChaptersAre) {
-  as_text_file = true;
-  std::string mixed_ends = MixedChapter(40000, {30000}, "\n") + MixedChapter(35000, {50}, "\r\n");
-  struct Case {
-    const char* what;
-    std::string bytes;
-    TextEncoding decoded;
-    std::string needle = "needle";
-  } cases[] = {
-      {"LF", MixedChapter(75000, {50, 30000, 30001, 74999}, "\n"), TextEncoding::Cp437},
-      {"CR LF", MixedChapter(75000, {50, 30000, 30001, 74999}, "\r\n"), TextEncoding::Cp437},
-      {"LF and CR LF", mixed_ends, TextEncoding::Cp437},
-      {"UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n"), TextEncoding::Utf8, SmallNeedle},
-      {"UTF-8, CR LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\r\n"), TextEncoding::Utf8, SmallNeedle},
-      {"Cyrillic UTF-8, LF", Utf8Chapter(30000, {12, 701, 20000, 29999}, "\n", true), TextEncoding::Utf8, SmallNeedle},
-  };
-  const std::vector<K> end_keys = {X(ScanEnd), X(ScanPgUp), X(ScanPgUp), X(ScanHome), X(ScanEnd), C(27)};
-  for (Case& c : cases) {
-    for (const char* lead : {"", "a", "\xC3\xA9"}) {
-      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(std::string(lead).size()) + " bytes first");
-      // A character of two bytes makes any of them a UTF-8 text.
-      decoded_as = *lead != 'a' && *lead != '\0' ? TextEncoding::Utf8 : c.decoded;
-      const std::string bytes = lead + c.bytes;
-      ASSERT_GT(bytes.size(), 5u << 20) << "long enough to be passed in bulk";
-      ExpectSame(bytes, end_keys);
-      ExpectSame(bytes, {C('S'), C(13), C(13), C(13), C('x'), C(27)}, c.needle);
-      ExpectSame(bytes, {C('S'), C('x'), C(27)}, "absent");
-    }
-  }
 }
 
 }  // namespace
