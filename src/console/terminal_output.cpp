@@ -358,7 +358,9 @@ void TerminalOutput::MoveToCell(std::string& out, int row, int column) {
     term_column_ = 0;
   }
   const int gap = term_column - term_column_;
-  if (term_row == term_row_ && gap > 0 && gap <= 4 && pen_known_) {
+  // (Only from a cell of the screen: a full draw starts from the terminal's
+  // home, which is in the margin of a screen centred in a wider terminal.)
+  if (term_row == term_row_ && gap > 0 && gap <= 4 && term_column_ >= origin_column_ && pen_known_) {
     // The cells in between are unchanged: writing them again costs their
     // glyphs, which for a short gap is less than a cursor move.
     const int first = row * frame_columns_ + (term_column_ - origin_column_);

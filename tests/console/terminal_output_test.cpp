@@ -260,6 +260,26 @@ TEST(TerminalOutput, CentresTheScreenInALargerTerminal) {
   EXPECT_EQ(d.Render(), "<4,14><show>");
 }
 
+// A terminal a few columns wider and no taller: the full draw starts from
+// the home cell, in the left margin, and moves into the screen without
+// writing anything on the way.
+TEST(TerminalOutput, AFullDrawStartsInTheMarginWithAMove) {
+  for (const int colours : {16, 0}) {
+    for (const int columns : {82, 84, 88, 89}) {
+      TerminalOutput out(MarkerCaps(colours));
+      out.Resize(columns, 25);
+      Frame frame;
+      frame.Put(1, 1, 'A');
+      const std::string bytes = out.Render(frame.image());
+      const int margin = (columns - 80) / 2;
+      EXPECT_EQ(bytes.rfind("<0><CLR><+" + std::to_string(margin) + ">", 0), 0u) << bytes.substr(0, 40);
+      const std::string text = Unmarked(bytes);
+      EXPECT_EQ(text.size(), 2000u) << columns << " columns, " << colours << " colours";
+      EXPECT_EQ(text.front(), 'A') << columns << " columns, " << colours << " colours";
+    }
+  }
+}
+
 TEST(TerminalOutput, CursorShownWhereTheProgramPutsItAndHiddenWhenParked) {
   Drawn d;
   d.frame.cursor_column = 7;
