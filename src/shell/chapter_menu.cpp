@@ -6,6 +6,7 @@
 #include "shell/dispatch.h"
 #include "shell/startup.h"
 #include "toolkit/boxes.h"
+#include "toolkit/fitted_menus.h"
 #include "toolkit/menus.h"
 #include "toolkit/screen_stack.h"
 #include "toolkit/sound.h"
@@ -98,7 +99,36 @@ std::optional<size_t> PagedMenu::Choose(const std::function<void()>& write_title
   }
 }
 
+namespace {
+
+// The chapter menu on a screen fitted to a terminal smaller than 80 x 25.
+// After a change of the terminal's size it returns, for the next showing to
+// fit the new size (or to be the 80 x 25 screen again).
+void FittedChapterMenu() {
+  FittedMenu menu(static_cast<size_t>(EntryCount), "MORE CHAPTERS", CenterEntries);
+  menu.set_bar(static_cast<size_t>(std::max(1, static_cast<int>(MenuChoice)) - 1));
+  const FittedEnd end = menu.Choose([] { for (int i = 1; i <= 3; ++i) MessageLines[i] = Titles[i]; },
+                                    [](size_t entry, int line) { MessageLines[line] = MenuEntries[entry + 1]; });
+  MenuChoice = static_cast<int16_t>(menu.bar() + 1);
+  if (end == FittedEnd::Escaped) return;
+  CurrentKey = NoKey;
+  if (end == FittedEnd::Resized) return;
+  // The last entry is QUIT.
+  if (MenuChoice == EntryCount) {
+    CloseSound();
+    ShutDown();
+  }
+  ChapterIndex = MenuChoice;
+  OpenChapter();
+}
+
+}  // namespace
+
 void ChapterMenu() {
+  if (FitMenuScreen()) {
+    FittedChapterMenu();
+    return;
+  }
   for (int i = 1; i <= 3; ++i) MessageLines[i] = Titles[i];
   ShowTitleBox();
   ChooseEntry(EntryCount, CenterEntries, [] {

@@ -121,7 +121,7 @@ void OpenChapter() {
   view.open_entry = OpenForBookSearch;
   // Asked to wrap, a book's chapter is read on the page that fits the
   // terminal, its long lines wrapped instead of cut.
-  view.fits_terminal = Preferences.wrap;
+  view.fits_terminal = Preferences.wrap || ScreenWidth() < ScreenColumns || ScreenHeight() < ScreenRows;
   if (!ViewOpenChapter(view, KeepEntryPlace)) {
     OpenSound();
     ShowCannotRead();

@@ -2,6 +2,7 @@
 
 #include "console/screen.h"
 #include "toolkit/box_frame.h"
+#include "toolkit/fitted_boxes.h"
 #include "toolkit/input.h"
 #include "toolkit/screen_stack.h"
 #include "toolkit/state.h"
@@ -100,6 +101,8 @@ void OpenBox(int column, int row, int width, int lines) {
 
 void ShowMessage(int column, int row) {
   MeasureMessage();
+  // A screen fitted to a terminal smaller than 80 x 25 wraps what is wider.
+  if (ScreenWidth() < ScreenColumns || ScreenHeight() < ScreenRows) FitMessageToScreen(&column, &row);
   OpenBox(column, row, MessageWidth, MessageCount);
   SetInk(BoxInk);
   SetPaper(BoxPaper);
