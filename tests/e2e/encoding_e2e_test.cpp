@@ -1,8 +1,8 @@
 // Chapters in other encodings, in a real terminal: a book's chapters show
 // byte for byte as they always have, --encoding auto decodes a UTF-8
-// chapter (accented letters as their glyphs, others as plain letters, the
-// rest as '?') and leaves a code page 437 one alone, search finds a word as
-// it is shown, and --encoding latin1 decodes a Latin-1 chapter.
+// chapter (every character as written, a wide one in two columns) and
+// leaves a code page 437 one alone, search finds a word as it is shown,
+// and --encoding latin1 decodes a Latin-1 chapter.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,9 +77,9 @@ TEST_F(EncodingEndToEnd, ChaptersShownAsTheEncodingAsks) {
   EXPECT_EQ(rows[0], Glyphs(Utf8Line1));
   // Decoded.
   rows = FirstRows("--encoding auto", 1);
-  EXPECT_EQ(rows[0], "Café crème, naïve - \"q\" ... Os o ┌─┐ ½ £ αΓ");
-  EXPECT_EQ(rows[1], "No glyph: ?? ? ? end");
-  EXPECT_EQ(rows[2], "The town of Leba.");
+  EXPECT_EQ(rows[0], Utf8Line1);
+  EXPECT_EQ(rows[1], Utf8Line2);
+  EXPECT_EQ(rows[2], Utf8Line3);
   // Code page 437 stays itself under auto.
   rows = FirstRows("--encoding=auto", 3);
   EXPECT_EQ(rows[0], "╔══╗ café über ñ £");
@@ -133,7 +133,7 @@ TEST(EncodingTextFileEndToEnd, ReadAsAutoUnlessAsked) {
     const char* args;
     std::string first, second;
   } cases[] = {
-      {"utf8.txt", "Café crème, naïve - \"q\" ... Os o ┌─┐ ½ £ αΓ", "No glyph: ?? ? ? end"},
+      {"utf8.txt", Utf8Line1, Utf8Line2},
       {"--encoding cp437 utf8.txt", Glyphs(Utf8Line1), Glyphs(Utf8Line2)},
       {"latin1.txt", Glyphs(Latin1Line), ""},
       {"--encoding latin1 latin1.txt", "Café crème, ¿qué? £5 (C) Ore", ""},
