@@ -228,6 +228,21 @@ export async function siteTests(ctx) {
       const back = await fitting.evaluate(() => window.quire.term.element.querySelector(".xterm-screen").getBoundingClientRect().width);
       check(Math.abs(back - fit.screen[0]) < 2, `A- twice brings it back to the fitted size (${back} against ${fit.screen[0]})`);
       await showsNative(fitting, ctx.sample, [], "the screen after A+ and A-");
+      // The phone's keyboard takes the lower part: the screen is fitted again.
+      // (Short enough that the height, not the width, bounds it.)
+      await fitting.setViewport({ ...PHONE, height: 330 });
+      await fitting.waitForFunction(() => {
+        const stage = document.getElementById("stage").getBoundingClientRect();
+        const term = window.quire.term;
+        const box = () => term.element.querySelector(".xterm-screen").getBoundingClientRect();
+        const screen = box();
+        if (!(stage.height < 200 && screen.top >= stage.top - 0.5 && screen.bottom <= stage.bottom + 0.5)) return false;
+        const size = term.options.fontSize;
+        term.options.fontSize = size + 0.25;
+        const bigger = box();
+        term.options.fontSize = size;
+        return bigger.height > stage.height;
+      }, { timeout: 5000 }).then(() => true, () => false).then((ok) => check(ok, "a smaller window (the keyboard up) fits the screen again"));
     }
     await fitting.close();
   }
