@@ -67,6 +67,10 @@ std::string TmuxSession::Tmux(const std::string& args) {
 
 void TmuxSession::SendKeys(const std::string& keys) { Tmux("send-keys -t 0 " + keys); }
 
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 void TmuxSession::SendLiteral(const std::string& text) { Tmux("send-keys -t 0 -l " + Quote(text)); }
 
 std::vector<std::string> TmuxSession::Screen() {

@@ -31,6 +31,8 @@ class TmuxSession {
   bool WaitFor(const std::string& text, int timeout_ms = 5000);
   // Waits for quire to end; its exit code, or -1 after the timeout.
   int WaitForExit(int timeout_ms = 5000);
+  // The window takes a new size, as a reader's dragged terminal would.
+  void Resize(int columns, int rows);
   // A format variable of the pane, such as alternate_on or cursor_flag.
   std::string PaneFlag(const std::string& name);
   // The process id of quire itself (a child of the pane's shell), or 0
