@@ -44,15 +44,15 @@ TextPage page;
 bool FitsTerminal(int columns, int rows) { return columns >= SmallestColumns && rows >= SmallestRows; }
 
 // The screen as large as the terminal, the page as wide as the reading
-// width allows, centred; a page too small to read gets the 80 x 25 screen,
-// which the terminal then says it cannot show.
+// width allows, centred; a terminal too small for a page gets the smallest
+// screen, which the terminal then says it needs.
 void FitScreen() {
   int columns = 0;
   int rows = 0;
   ActiveBackend->TerminalSize(&columns, &rows);
   if (!FitsTerminal(columns, rows)) {
-    columns = ScreenColumns;
-    rows = ScreenRows;
+    columns = SmallestColumns;
+    rows = SmallestRows;
   }
   SetScreenSize(columns, rows);
   page.width = std::min(ScreenWidth(), std::max(1, ReadingWidth()));
