@@ -182,7 +182,20 @@ bool RunMenu(const Layout& layout) {
   }
 }
 
-int TitleRow() { return ScreenHeight() >= 16 ? 2 : 1; }
+// Below this many rows the title box stands on the first row and leaves
+// out its blank last lines, for the menu to have rows.
+constexpr int RoomyRows = 16;
+
+int TitleRow() { return ScreenHeight() >= RoomyRows ? 2 : 1; }
+
+void LeaveOutBlankTitleLines() {
+  if (ScreenHeight() >= RoomyRows) return;
+  int last = MessageLineCount;
+  while (last > 1 && MessageLines[last].view().find_first_not_of(' ') == std::string_view::npos) {
+    MessageLines[last].Clear();
+    --last;
+  }
+}
 
 }  // namespace
 
@@ -205,6 +218,7 @@ FittedEnd FittedMenu::Choose(const std::function<void()>& write_title, const Ent
     ClearFullScreen();
     EmptyMessageLines();
     write_title();
+    LeaveOutBlankTitleLines();
     CenterMessages = true;
     ShowCutMessage(TitleRow());
     const Shown shown = ShowOnce(write_entry, BoxTop + MessageCount + 1);
