@@ -262,7 +262,8 @@
     if (stateTimer || !settings.keep || !(settings.resume || settings.bookmarks)) return;
     stateTimer = setTimeout(() => {
       stateTimer = 0;
-      if (host.alive || host.finished) QuireKeep.keepState(host.module.FS, STATE_DIR).catch(() => {});
+      // Keeping may have been turned off meanwhile.
+      if (settings.keep && (host.alive || host.finished)) QuireKeep.keepState(host.module.FS, STATE_DIR).catch(() => {});
     }, 200);
   }
 

@@ -126,6 +126,24 @@ export async function siteTests(ctx) {
   await settle(page);
   check(screenText(await browserScreen(page)).join("\n") === screenText(placed).join("\n"),
         "an address naming the chapter opens it (where it was left)");
+  // A bookmark made on that page, the chapter left at its top: after a
+  // reload B lists the mark, and Enter on it goes back to its page.
+  const pressSettled = async (...keys) => {
+    for (const key of keys) {
+      await page.keyboard.press(key);
+      await settle(page);
+    }
+  };
+  await pressSettled("m", ..."harbour", "Enter", "Home", "Escape");
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  await page.reload();
+  await settle(page);
+  await pressSettled("Enter", "b");
+  const listed = screenText(await browserScreen(page));
+  check(listed.some((row) => row.includes("harbour")), `after a reload B lists the bookmark made before: ${listed.join("\n")}`);
+  await pressSettled("Enter");
+  check(screenText(await browserScreen(page)).join("\n") === screenText(placed).join("\n"),
+        "Enter on the kept bookmark shows the page it marked");
   // Keeping off forgets it all.
   await page.keyboard.press("Escape");
   await settle(page);
