@@ -1,6 +1,8 @@
 #include "viewer/search.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -187,6 +189,20 @@ int64_t FileLineOf(int slot) {
   return EarlierTextBeforeWindow() || LaterTextAfterWindow() ? BufferEndLine - WindowSlots + slot : slot;
 }
 
+// The UTF-8 of each Latin-1 byte.
+struct Latin1Utf8 {
+  char bytes[2];
+  size_t length;
+};
+constexpr auto Latin1Forms = [] {
+  std::array<Latin1Utf8, 256> forms{};
+  for (unsigned b = 0; b < 256; ++b) {
+    forms[b] = b < 0x80 ? Latin1Utf8{{static_cast<char>(b), 0}, 1}
+                        : Latin1Utf8{{static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))}, 2};
+  }
+  return forms;
+}();
+
 // The lines of a decoded chapter that hold the search text by Unicode case
 // folding, found through a reading position of their own: each line's
 // characters as far as its slot keeps them. Runs of lines with no match
@@ -239,12 +255,16 @@ class DecodedLines {
       scan_.Feed(piece);
       return;
     }
-    utf8_.clear();
-    unsigned char encoded[4];
+    // Each byte's UTF-8, two bytes written and one or both kept: no branch
+    // a byte.
+    utf8_.resize(2 * piece.size());
+    char* out = utf8_.data();
     for (const char c : piece) {
-      utf8_.append(reinterpret_cast<const char*>(encoded), EncodeUtf8(static_cast<unsigned char>(c), encoded));
+      const Latin1Utf8& form = Latin1Forms[static_cast<unsigned char>(c)];
+      std::memcpy(out, form.bytes, 2);
+      out += form.length;
     }
-    scan_.Feed(utf8_);
+    scan_.Feed(std::string_view(utf8_.data(), static_cast<size_t>(out - utf8_.data())));
   }
 
   CaselessFinder finder_;
