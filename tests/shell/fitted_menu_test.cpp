@@ -10,6 +10,7 @@
 #include "shell/startup.h"
 #include "test_support.h"
 #include "text/cp437.h"
+#include "toolkit/preferences.h"
 #include "toolkit/screen_stack.h"
 
 namespace quire::testing {
@@ -35,7 +36,8 @@ struct Shown {
   uint8_t AttrOf(int column, int row) const { return cells[static_cast<size_t>((row - 1) * columns + column - 1) * 2 + 1]; }
 };
 
-// Keeps the screen as it was presented at every wait for a key.
+// Keeps the screen as it was presented at every wait for a key (one for an
+// extended key: its scan code is read with no wait).
 class ScreenRecorder : public HeadlessBackend {
  public:
   void Present(const ScreenImage& image) override {
@@ -49,13 +51,16 @@ class ScreenRecorder : public HeadlessBackend {
   }
   KeyCode TakeKey() override {
     last_.reporting_resizes = reporting_resizes();
-    waits.push_back(last_);
-    return HeadlessBackend::TakeKey();
+    if (!scan_next_) waits.push_back(last_);
+    const KeyCode key = HeadlessBackend::TakeKey();
+    scan_next_ = key == 0 && !scan_next_;
+    return key;
   }
   std::vector<Shown> waits;
 
  private:
   Shown last_;
+  bool scan_next_ = false;
 };
 
 // The frame and shadow characters as a UTF-8 terminal shows them.
@@ -250,6 +255,198 @@ TEST_F(FittedMenuTest, At60x20ALongTitleAndEntryAreCutWithAnEllipsis) {
   EXPECT_EQ(s.AttrOf(60, 9), Attr(15, 0));   // the menu's shadow
   EXPECT_EQ(s.AttrOf(2, 20), Attr(15, 0));   // below it
   EXPECT_EQ(s.AttrOf(1, 20), Attr(15, 1));
+}
+
+TEST_F(FittedMenuTest, AChapterOpensOnTheFittedPageAndEscBringsTheMenuBack) {
+  CopySample();
+  Size(80, 24);
+  screen.Type(13);  // the first entry
+  screen.Type(27);
+  screen.Type(27);
+  ASSERT_EQ(RunToEnd(), 0);
+  ASSERT_EQ(screen.waits.size(), 3u);
+  const Shown& page = screen.waits[1];
+  ASSERT_EQ(page.columns, 80);
+  ASSERT_EQ(page.rows, 24);
+  const std::string first_line = "This is a small book made to show what the reader can do. Every entry of the";
+  EXPECT_EQ(page.Row(1), first_line + Blanks(80 - static_cast<int>(first_line.size())));
+  EXPECT_EQ(page.Row(2, 1, 74), "menu is a chapter: a plain text file in this directory, named in BOOK.CFG.");
+  // The page's status row is its last.
+  EXPECT_NE(page.Row(24).find("[Esc]"), std::string::npos) << page.Row(24);
+  EXPECT_EQ(page.AttrOf(1, 24), Attr(0, 7));
+  EXPECT_TRUE(page.reporting_resizes);
+  // The menu again, as it first was.
+  const Shown& first = screen.waits[0];
+  const Shown& back = screen.waits[2];
+  ASSERT_EQ(back.rows, 24);
+  for (int r = 1; r <= 24; ++r) {
+    EXPECT_EQ(back.Row(r), first.Row(r)) << "row " << r;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(back.AttrOf(c, r), first.AttrOf(c, r)) << c << ", " << r;
+  }
+}
+
+// The secure mode's box has lines wider than the 35 cells a box has on 40
+// columns: each wraps after its last blank that fits, and the box is
+// centred.
+TEST_F(FittedMenuTest, ABoxWrapsItsLinesToTheScreenAndStaysCentred) {
+  Size(40, 12);
+  Preferences.secure = true;
+  TestBook book;
+  book.entries = {"A game"};
+  book.files = {"GAME.EXE"};
+  book.sound = "no sound";
+  screen.Type(13);
+  screen.Type('k');
+  screen.Type(27);
+  ASSERT_EQ(Run(book), 0);
+  ASSERT_EQ(screen.waits.size(), 3u);
+  const Shown& box = screen.waits[1];
+  ExpectRows(box, {
+                      "",
+                      "",
+                      " " + Top(32),
+                      " ║ PROGRAMS ARE OFF IN SECURE MODE: ║",
+                      " ║ GAME.EXE                         ║",
+                      " ║ This reader was started with     ║",
+                      " ║ --secure or QUIRE_SECURE.        ║",
+                      " ║ Press any key to return to menu. ║",
+                      " " + Bottom(32),
+                  });
+  EXPECT_EQ(box.AttrOf(2, 3), Attr(14, 2));   // the frame
+  EXPECT_EQ(box.AttrOf(4, 4), Attr(15, 2));   // the text
+  EXPECT_EQ(box.AttrOf(38, 4), Attr(15, 0));  // the shadow
+  EXPECT_EQ(box.AttrOf(3, 10), Attr(15, 0));
+  EXPECT_EQ(box.AttrOf(2, 10), Attr(15, 1));
+  EXPECT_EQ(box.AttrOf(39, 4), Attr(15, 1));
+  EXPECT_EQ(screen.waits[2].Row(5, 10, 30), screen.waits[0].Row(5, 10, 30));  // the menu back
+}
+
+// 43 chapters and QUIT at 40 x 12: three chapters a page, MORE CHAPTERS
+// turning to the next, an entry on the second page opened and the menu
+// back on its page with the bar on it.
+TEST_F(FittedMenuTest, AMenuOf44EntriesIsPagedAt40x12) {
+  Size(40, 12);
+  TestBook book;
+  book.entries = Chapters(43);
+  book.sound = "no sound";
+  dir.Write("CH5.TXT", "The fifth chapter.\r\n");
+  for (int i = 0; i < 3; ++i) screen.TypeExtended(ScanDown);
+  screen.Type(13);  // MORE CHAPTERS
+  screen.TypeExtended(ScanDown);
+  screen.Type(13);  // Chapter 5
+  screen.Type(27);
+  screen.Type(27);
+  ASSERT_EQ(Run(book), 0);
+  ASSERT_EQ(screen.waits.size(), 8u);
+  ExpectRows(screen.waits[0], {
+                                  Blanks(12) + Top(11),
+                                  Blanks(12) + "║ A Test Book ║",
+                                  Blanks(12) + Bottom(11),
+                                  "",
+                                  Blanks(11) + Top(13),
+                                  Blanks(11) + "║ Chapter 1     ║",
+                                  Blanks(11) + "║ Chapter 2     ║",
+                                  Blanks(11) + "║ Chapter 3     ║",
+                                  Blanks(11) + "║ MORE CHAPTERS ║",
+                                  Blanks(11) + "║ QUIT          ║",
+                                  Blanks(11) + Bottom(13),
+                              });
+  EXPECT_EQ(screen.waits[0].AttrOf(13, 6), Attr(0, 7));
+  EXPECT_EQ(screen.waits[3].AttrOf(13, 9), Attr(0, 7));  // on MORE
+  EXPECT_EQ(screen.waits[3].AttrOf(13, 6), Attr(15, 2));
+  const Shown& second = screen.waits[4];
+  EXPECT_EQ(second.Row(6, 12, 28), "║ Chapter 4     ║");
+  EXPECT_EQ(second.Row(7, 12, 28), "║ Chapter 5     ║");
+  EXPECT_EQ(second.Row(8, 12, 28), "║ Chapter 6     ║");
+  EXPECT_EQ(second.Row(9, 12, 28), "║ MORE CHAPTERS ║");
+  EXPECT_EQ(second.AttrOf(13, 6), Attr(0, 7));
+  EXPECT_EQ(screen.waits[6].Row(1, 1, 18), "The fifth chapter.");
+  const Shown& back = screen.waits[7];
+  EXPECT_EQ(back.Row(7, 12, 28), "║ Chapter 5     ║");
+  EXPECT_EQ(back.AttrOf(13, 7), Attr(0, 7));
+  EXPECT_EQ(back.AttrOf(13, 6), Attr(15, 2));
+}
+
+// MORE after the last page turns to the first; QUIT on any page ends.
+TEST_F(FittedMenuTest, MoreAfterTheLastPageTurnsToTheFirstAndQuitEnds) {
+  Size(40, 12);
+  TestBook book;
+  book.entries = Chapters(15);  // 16 entries: five pages of three
+  book.sound = "no sound";
+  for (int page = 0; page < 5; ++page) {
+    // Up from the page's first entry: QUIT, then MORE.
+    screen.TypeExtended(ScanUp);
+    screen.TypeExtended(ScanUp);
+    screen.Type(13);
+  }
+  screen.TypeExtended(ScanUp);
+  screen.Type(13);
+  ASSERT_EQ(Run(book), 0);
+  ASSERT_EQ(screen.waits.size(), 17u);
+  for (int page = 0; page <= 5; ++page) {
+    const int first = (page % 5) * 3 + 1;
+    SCOPED_TRACE(page);
+    const Shown& s = screen.waits[static_cast<size_t>(page * 3)];
+    for (int i = 0; i < 3; ++i) {
+      const std::string entry = "Chapter " + std::to_string(first + i);
+      EXPECT_EQ(s.Row(6 + i, 14, 13 + static_cast<int>(entry.size())), entry);
+    }
+  }
+  EXPECT_EQ(screen.waits[16].AttrOf(13, 10), Attr(0, 7));  // the bar on QUIT
+  // QUIT ended it on a screen cleared white on black.
+  EXPECT_EQ(AttrAt(1, 1), Attr(15, 0));
+}
+
+// The terminal grown to 100 x 30 while the fitted menu waits: the menu is
+// the 80 x 25 screen again, cell for cell, and no longer hears resizes.
+TEST_F(FittedMenuTest, AResizeTo100x30GivesTheExact80x25Screen) {
+  CopySample();
+  Size(80, 25);
+  screen.Type(27);
+  ASSERT_EQ(RunToEnd(), 0);
+  const Shown whole = screen.waits.front();
+
+  screen = ScreenRecorder();
+  ActiveBackend = &screen;
+  ResetSharedState();
+  Size(80, 24);
+  screen.Resize(100, 30);
+  screen.Type(27);
+  ASSERT_EQ(RunToEnd(), 0);
+  ASSERT_EQ(screen.waits.size(), 2u);
+  EXPECT_EQ(screen.waits[0].rows, 24);
+  const Shown& after = screen.waits[1];
+  ASSERT_EQ(after.columns, 80);
+  ASSERT_EQ(after.rows, 25);
+  EXPECT_FALSE(after.reporting_resizes);
+  EXPECT_EQ(after.cells, whole.cells);
+  EXPECT_EQ(after.text, whole.text);
+}
+
+// Smaller again: the menu laid out afresh for 40 x 12; and grown while a
+// chapter is read, the menu after it is the 80 x 25 one.
+TEST_F(FittedMenuTest, AResizeLaysTheMenuOutAgainAndAfterAChapterToo) {
+  CopySample();
+  Size(80, 24);
+  screen.Resize(40, 12);
+  screen.Type(13);
+  screen.Resize(100, 30);
+  screen.Type(27);
+  screen.Type(27);
+  ASSERT_EQ(RunToEnd(), 0);
+  ASSERT_EQ(screen.waits.size(), 5u);
+  const Shown& small = screen.waits[1];
+  ASSERT_EQ(small.columns, 40);
+  ASSERT_EQ(small.rows, 12);
+  EXPECT_TRUE(small.reporting_resizes);
+  EXPECT_EQ(small.Row(8, 11, 28), "║ Welcome aboard ║");
+  EXPECT_EQ(small.Row(9, 11, 28), "║ MORE CHAPTERS  ║");
+  EXPECT_EQ(screen.waits[2].rows, 12);  // the chapter's page
+  EXPECT_EQ(screen.waits[2].Row(1, 1, 21), "This is a small book ");
+  const Shown& after = screen.waits[4];
+  EXPECT_EQ(after.columns, 80);
+  EXPECT_EQ(after.rows, 25);
+  EXPECT_EQ(after.Row(10, 16, 40), "║ Welcome aboard        │");
 }
 
 }  // namespace
