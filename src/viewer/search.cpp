@@ -217,6 +217,9 @@ class DecodedLines {
     raw_.SetEncoding(TextEncoding::Cp437);  // its bytes as they are
   }
 
+  // Whether the chapter could be read again for it.
+  bool is_open() const { return open_; }
+
   // The first file line from `from` on that holds the text; None when no
   // line does, Stopped when Esc was typed while watching for it.
   int64_t NextHit(int64_t from, bool watch_esc) {
@@ -284,6 +287,13 @@ class DecodedLines {
 ScanOutcome ScanDecodedChapter(std::string_view text, bool watch_esc, bool* passed) {
   *passed = false;
   DecodedLines lines(text);
+  // A chapter that cannot be read a second time is searched as its slots
+  // show it.
+  if (!lines.is_open()) {
+    std::string shown = DecodeText(text, TextEncoding::Utf8);
+    for (char& c : shown) c = UpperAscii(c);
+    return ScanChapterBytes(shown, watch_esc, passed);
+  }
   for (int64_t from = FileLineOf(BottomLine);;) {
     const int64_t hit = lines.NextHit(from, watch_esc);
     if (hit == DecodedLines::Stopped) return ScanOutcome::Stopped;

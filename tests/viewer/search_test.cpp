@@ -2,7 +2,12 @@
 // middle, near the end and across a slide, the end message, the case rule,
 // and the keys typed ahead.
 #include "viewer/search.h"
+
+#include <cstring>
+#include <memory>
+
 #include "console/keyboard.h"
+#include "text/chapter_source.h"
 #include "toolkit/state.h"
 #include "viewer_fixture.h"
 
@@ -437,6 +442,37 @@ TEST_F(SearchTest, ADecodedMatchPastTheKeptCharactersIsNoHit) {
   ExpectHitPrompt();
   // After it, line 7 is none: the end message closes with the x.
   EXPECT_EQ(BottomLine, LastLine + 1);
+}
+
+// Bytes held once, that cannot be read a second time.
+class OnceSource : public ChapterSource {
+ public:
+  explicit OnceSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  size_t ReadAt(uint64_t offset, char* into, size_t size) override {
+    if (offset >= bytes_.size()) return 0;
+    const size_t n = std::min<size_t>(size, bytes_.size() - static_cast<size_t>(offset));
+    std::memcpy(into, bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// A decoded chapter that cannot be read again for the search is searched
+// as its slots show it, rather than not at all.
+TEST_F(SearchTest, ADecodedChapterReadOnlyOnceIsSearchedAsShown) {
+  SoundOn = false;
+  decoded_as = TextEncoding::Latin1;
+  const std::string chapter = NumberedLines(5) + "caf\xE9 L\xE9on\r\n" + NumberedLines(5);
+  Chapter(chapter);
+  ChapterFile.Open(std::make_unique<OnceSource>(chapter), "once");
+  ChapterFile.SetEncoding(TextEncoding::Latin1);
+  script->Paste("CAF\xC3\xA9");
+  Press({C(13), C('x')});
+  Search();
+  EXPECT_EQ(AttrAt(1, 6), Attr(TextPaper, TextInk)) << "line 6 is the hit";
+  EXPECT_TRUE(backend.script_empty());
 }
 
 // With book search on, a decoded chapter's scan goes on through the book's
