@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,10 +23,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "book_gen.h"
 #include "pty_session.h"
+#include "text_page.h"
 #include "text_road.h"
 
 #ifndef QUIRE_DEFAULT_BINARY
@@ -65,6 +69,8 @@ struct Options {
   bool text_road = false;               // this chapter is such a file
   bool chapters = true;                 // the book's chapters too
   double settle_ms = 0;                 // idle after a text file's first page: its opening cue plays, deaf to keys
+  TextShape text_shape = TextShape::Lines;  // long lines: the fitted page's road
+  int resizes = 3;                          // round trips 80x25 -> 100x40 -> 80x25
   std::string file_name = ChapterName;  // the file read, in the chapter's folder
   std::string word = RareWord;          // the rare word as the text has it
   std::string typed = RareWord;         // and as the search types it
@@ -823,6 +829,426 @@ void PrintRows(const std::vector<Row>& rows, bool markdown) {
   }
 }
 
+struct Tally {
+  int missed = 0, unmeasured = 0, problems = 0;
+};
+
+// ---------------------------------------------------------------- the fitted page
+
+// `quire FILE` on a text of long lines: its rows wrap, so a page is told by
+// its text (text_page.h), and its place by the byte its first row starts at.
+// Far more than the bytes of a page's rows: every window looked in for one.
+constexpr uint64_t PageWindow = 32 * 1024;
+constexpr int WideColumns = 100;
+constexpr int WideRows = 40;
+
+struct FittedFigures {
+  std::vector<double> first_page_ms, end_ms, search_ms, pgdn_ms, first_pgdn_ms, pgdn_bytes, pgup_ms, up_ms,
+      resize_ms, exit_start_ms, exit_end_ms, exit_hit_ms, exit_middle_ms;
+  double peak_rss_kb = None;
+  std::vector<std::string> problems;
+  void Problem(const std::string& what) {
+    problems.push_back(what);
+    std::fprintf(stderr, "  ! %s\n", what.c_str());
+  }
+};
+
+struct FittedFile {
+  std::string path;
+  std::string_view bytes;  // the whole file, mapped
+  ShapedText info;
+  std::string word;   // the rare word as the text has it
+  std::string typed;  // and in capitals, as the search types it
+};
+
+class FittedRun {
+ public:
+  FittedRun(const Options& o, const FittedFile& file, FittedFigures& f, bool less)
+      : o_(o), file_(file), f_(f), less_(less), s_(Columns, Rows) {}
+
+  void Paging() {
+    if (!Open(true)) return;
+    for (int k = 0; k < o_.keys && top_ + PageWindow < file_.bytes.size(); ++k) {
+      const uint64_t before = s_.bytes_read();
+      const Clock::time_point sent = s_.Send(KeyPgDn());
+      Clock::time_point t;
+      // The page from the old page's row `step` on: a page in the middle of
+      // scrolling to it is not the page.
+      const uint64_t want = rows_[Step()];
+      if (!WaitPage(want, want + 1, &t)) {
+        Fail("PgDn " + std::to_string(k + 1) + ": " + s_.failure());
+        return;
+      }
+      s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+      (k == 0 ? f_.first_pgdn_ms : f_.pgdn_ms).push_back(MsBetween(sent, t));
+      if (o_.verbose) std::fprintf(stderr, "     %s PgDn %3d: %.3f ms, top byte %llu\n", Who().c_str(), k + 1,
+                                   MsBetween(sent, t), static_cast<unsigned long long>(top_));
+      f_.pgdn_bytes.push_back(static_cast<double>(s_.bytes_read() - before));
+    }
+    Leave(f_.exit_start_ms);
+  }
+
+  void EndAndBack() {
+    if (!Open(false)) return;
+    const uint64_t size = file_.bytes.size();
+    const Clock::time_point sent = s_.Send(KeyEnd(s_.screen()));
+    Clock::time_point t;
+    const uint64_t from = size > PageWindow ? size - PageWindow : 0;
+    uint64_t end = 0;
+    if (!s_.WaitFor(
+            [&](const VtScreen& v) {
+              const int64_t top = FindPage(v, TextRows(v), file_.bytes, from, size, &end);
+              if (top < 0 || !OnlyBlanksFrom(file_.bytes, end) || !Ready(v)) return false;
+              top_ = static_cast<uint64_t>(top);
+              return true;
+            },
+            o_.long_ms, &t)) {
+      Fail("End: " + s_.failure());
+      return;
+    }
+    f_.end_ms.push_back(MsBetween(sent, t));
+    s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    if (!Settled()) return;
+    if (!Back(o_.pgups, less_ ? 0 : o_.pgups)) return;
+    Leave(f_.exit_end_ms);
+  }
+
+  void Search() {
+    if (!Open(false)) return;
+    const uint64_t rare = file_.info.rare_offset;
+    Clock::time_point sent;
+    if (!less_ && !TypeSearch(file_.typed, &sent)) return;
+    if (less_) {
+      s_.Send("/" + file_.word);
+      s_.WaitQuiet(o_.quiet_ms, o_.short_ms, Clock::now());
+      sent = s_.Send("\r");
+    }
+    Clock::time_point t;
+    if (!s_.WaitFor(
+            [&](const VtScreen& v) {
+              if (less_) return AnyRowHolds(v, file_.word, TextRows(v));
+              if (!v.RowContains(v.rows(), HitPrompt)) return false;
+              uint64_t end = 0;
+              const int64_t top = FindPage(v, TextRows(v), file_.bytes, rare > PageWindow ? rare - PageWindow : 0,
+                                           rare + 1, &end);
+              if (top < 0 || end <= rare) return false;
+              top_ = static_cast<uint64_t>(top);
+              return true;
+            },
+            o_.long_ms, &t)) {
+      Fail("search hit: " + s_.failure());
+      return;
+    }
+    f_.search_ms.push_back(MsBetween(sent, t));
+    s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    if (less_) {
+      Leave(f_.exit_hit_ms);
+      return;
+    }
+    if (!EscapeHit() || !Back(o_.pgups, o_.pgups)) return;
+    Leave(f_.exit_hit_ms);
+  }
+
+  // At the middle of the text (the search for MiddleWord takes the page
+  // there): the terminal made 100 x 40 and 80 x 25 again, each until the
+  // page of the new size shows from about the same place.
+  void Resizes() {
+    if (!Open(false)) return;
+    Clock::time_point sent, t;
+    const uint64_t middle = file_.info.middle_offset;
+    if (!TypeSearch(std::string(MiddleWord), &sent)) return;
+    if (!s_.WaitFor(
+            [&](const VtScreen& v) {
+              if (!v.RowContains(v.rows(), HitPrompt)) return false;
+              uint64_t end = 0;
+              const int64_t top = FindPage(v, TextRows(v), file_.bytes, middle > PageWindow ? middle - PageWindow : 0,
+                                           middle + 1, &end);
+              if (top < 0 || end <= middle) return false;
+              top_ = static_cast<uint64_t>(top);
+              return true;
+            },
+            o_.long_ms, &t)) {
+      Fail("the middle: " + s_.failure());
+      return;
+    }
+    s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    if (!EscapeHit()) return;
+    for (int k = 0; k < o_.resizes; ++k) {
+      for (const auto& [columns, rows] : {std::pair{WideColumns, WideRows}, std::pair{Columns, Rows}}) {
+        const uint64_t was = top_;
+        const Clock::time_point resized = s_.Resize(columns, rows);
+        if (!WaitPage(was > PageWindow ? was - PageWindow : 0, was + PageWindow, &t)) {
+          Fail("re-wrap at " + std::to_string(columns) + "x" + std::to_string(rows) + ": " + s_.failure());
+          return;
+        }
+        f_.resize_ms.push_back(MsBetween(resized, t));
+        if (!Settled()) return;
+        // The place is kept: the new top is the row that holds the old one's start.
+        if (top_ > was || was - top_ > 4 * 80) {
+          f_.Problem("quire: the resize moved the page from byte " + std::to_string(was) + " to " +
+                     std::to_string(top_));
+        }
+        s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+      }
+    }
+    if (!Back(o_.pgups, o_.pgups)) return;
+    Leave(f_.exit_middle_ms);
+  }
+
+ private:
+  // Every row but the last, which holds the status (less: its prompt).
+  static int TextRows(const VtScreen& v) { return v.rows() - 1; }
+  // The reader's status row shows its key help again once a key's work is done.
+  bool Ready(const VtScreen& v) const { return less_ || v.RowContains(v.rows(), KeyHelp); }
+
+  static bool AnyRowHolds(const VtScreen& v, std::string_view text, int rows = 0) {
+    for (int r = 1; r <= (rows > 0 ? rows : v.rows()); ++r) {
+      if (RowText(v, r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  bool Open(bool measure) {
+    std::string error;
+    std::vector<std::string> argv = {std::filesystem::absolute(o_.quire).string(), file_.path};
+    if (less_) argv = {o_.less, "-R", file_.path};
+    if (!s_.Start(argv, BaseEnvironment(Home(o_)), "", &error)) return Fail("start: " + error);
+    top_ = 0;
+    Clock::time_point t;
+    if (!s_.WaitFor([&](const VtScreen& v) { return FindPage(v, TextRows(v), file_.bytes, 0, 1) == 0 && Ready(v); },
+                    o_.long_ms, &t)) {
+      return Fail("first page: " + s_.failure());
+    }
+    if (measure) f_.first_page_ms.push_back(MsBetween(s_.started(), t));
+    s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    return Settled();
+  }
+
+  // Until the page shows from a first row in [lo, hi), its row starts as
+  // `also` asks, with the reader ready; its row starts noted.
+  bool WaitPage(uint64_t lo, uint64_t hi, Clock::time_point* t,
+                const std::function<bool(const std::vector<uint64_t>&)>& also = nullptr) {
+    std::vector<uint64_t> starts;
+    return s_.WaitFor(
+        [&](const VtScreen& v) {
+          const int64_t top = FindPage(v, TextRows(v), file_.bytes, lo, hi, nullptr, &starts);
+          if (top < 0 || !Ready(v) || (also && !also(starts))) return false;
+          top_ = static_cast<uint64_t>(top);
+          rows_ = starts;
+          return true;
+        },
+        o_.long_ms, t);
+  }
+  // The rows a PgDn or PgUp moves: the reader keeps a row of the page before.
+  size_t Step() const { return less_ ? Rows - 1 : Rows - 2; }
+
+  // S, then `text` a character at a time, each once the box shows the text
+  // so far; *sent is the time of the Enter that starts the search.
+  bool TypeSearch(const std::string& text, Clock::time_point* sent) {
+    s_.Send("s");
+    Clock::time_point t;
+    if (!s_.WaitFor([](const VtScreen& v) { return v.AnyRowContains(SearchQuestion); }, o_.short_ms, &t)) {
+      return Fail("search box: " + s_.failure());
+    }
+    s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    for (size_t from = 0; from < text.size();) {
+      size_t to = from + 1;
+      while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+      s_.Send(text.substr(from, to - from));
+      from = to;
+      const std::string so_far = text.substr(0, to);
+      if (!s_.WaitFor([&](const VtScreen& v) { return AnyRowHolds(v, so_far); }, o_.short_ms, &t)) {
+        return Fail("typing the search text: " + s_.failure());
+      }
+      t = s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    }
+    *sent = s_.Send("\r");
+    return true;
+  }
+
+  // The page as it stands once the output is quiet, its rows noted.
+  bool Settled() {
+    Clock::time_point t;
+    const uint64_t near = top_;
+    if (!WaitPage(near > PageWindow ? near - PageWindow : 0, near + PageWindow, &t)) {
+      return Fail("the page after the output: " + s_.failure());
+    }
+    return true;
+  }
+
+  // Esc at a hit: the page stays there, the key help back.
+  bool EscapeHit() {
+    s_.Send("\x1b");
+    Clock::time_point t;
+    if (!s_.WaitFor([&](const VtScreen& v) { return v.RowContains(v.rows(), KeyHelp); }, o_.short_ms, &t)) {
+      return Fail("back from the hit: " + s_.failure());
+    }
+    s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    const uint64_t near = top_;
+    if (!WaitPage(near > PageWindow ? near - PageWindow : 0, near + PageWindow, &t)) {
+      return Fail("the page after the hit: " + s_.failure());
+    }
+    return true;
+  }
+
+  // PgUp `pgups` times, then Up `ups` times, each until the page from an
+  // earlier row shows and the reader is ready; stops at the text's start.
+  bool Back(int pgups, int ups) {
+    for (int k = 0; k < pgups + ups && top_ > 0; ++k) {
+      const bool pgup = k < pgups;
+      const uint64_t was = top_;
+      const Clock::time_point sent =
+          s_.Send(pgup ? KeyPgUp() : (s_.screen().application_cursor() ? "\x1bOA" : "\x1b[A"));
+      Clock::time_point t;
+      // The page whose row `step` (Up: row 2) starts where the old one did.
+      const size_t row = pgup ? Step() : 1;
+      if (!WaitPage(was > PageWindow ? was - PageWindow : 0, was, &t,
+                    [&](const std::vector<uint64_t>& starts) { return starts[row] == was || starts[0] == 0; })) {
+        return Fail(std::string(pgup ? "PgUp " : "Up ") + std::to_string(k + 1) + ": " + s_.failure());
+      }
+      (pgup ? f_.pgup_ms : f_.up_ms).push_back(MsBetween(sent, t));
+      s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
+    }
+    return true;
+  }
+
+  // Esc (less: q) and the time until the program has ended, the terminal
+  // given back; the peak memory just before.
+  void Leave(std::vector<double>& exit_ms) {
+    const long kb = s_.PeakRssKb();
+    if (kb > 0 && (!Has(f_.peak_rss_kb) || kb > f_.peak_rss_kb)) f_.peak_rss_kb = static_cast<double>(kb);
+    const Clock::time_point sent = Clock::now();
+    const int status = s_.Finish(less_ ? "q" : "\x1b", o_.long_ms);
+    exit_ms.push_back(MsBetween(sent, Clock::now()));
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) f_.Problem(Who() + ": did not exit 0");
+  }
+
+  std::string Who() const { return less_ ? "less" : "quire"; }
+  bool Fail(const std::string& what) {
+    f_.Problem(Who() + ": " + what);
+    if (o_.verbose) std::fprintf(stderr, "%s", s_.screen().Dump().c_str());
+    s_.Kill();
+    return false;
+  }
+
+  const Options& o_;
+  const FittedFile& file_;
+  FittedFigures& f_;
+  bool less_;
+  PtySession s_;
+  uint64_t top_ = 0;             // the byte the page's first row starts at
+  std::vector<uint64_t> rows_;  // and each of its rows, then the row after it
+};
+
+std::string Slowest(const std::vector<double>& v) {
+  return v.empty() ? "-" : Ms(*std::max_element(v.begin(), v.end())) + " / " + Ms(Median(v));
+}
+
+void PrintFitted(const FittedFigures& q, const FittedFigures& l, double cat_ms, double grep_ms, bool markdown) {
+  std::vector<Row> rows;
+  auto verdict = [](double v, double limit) { return Verdict(Has(v), Has(v) && v <= limit); };
+  const double first = Median(q.first_page_ms);
+  rows.push_back({"first page after start", Ms(first), Ms(Median(l.first_page_ms)), "-", "-", "<= 5 ms",
+                  verdict(first, 5)});
+  const double end = Median(q.end_ms);
+  rows.push_back({"End until the last page shows", Ms(end), Ms(Median(l.end_ms)), "cat " + Ms(cat_ms),
+                  Ratio(end, cat_ms), "<= 1.0x cat", verdict(end, cat_ms)});
+  const double search = Median(q.search_ms);
+  rows.push_back({"search (typed in capitals) until the hit shows", Ms(search), Ms(Median(l.search_ms)),
+                  "LC_ALL=C grep -c " + Ms(grep_ms), Ratio(search, grep_ms), "<= 1.0x grep -c",
+                  verdict(search, grep_ms)});
+  for (const auto& [name, qv, lv] : {std::tuple{"PgUp", &q.pgup_ms, &l.pgup_ms}, std::tuple{"Up", &q.up_ms, &l.up_ms}}) {
+    const double p99 = Percentile(*qv, 99);
+    char label[96];
+    std::snprintf(label, sizeof label, "%s p99 (%zu, at the end, the hit, the middle)", name, qv->size());
+    rows.push_back({label, Ms(p99), Ms(Percentile(*lv, 99)), "-", "-", "<= 2 ms", verdict(p99, 2)});
+    rows.push_back({std::string("  ") + name + ", slowest / median", Slowest(*qv), Slowest(*lv), "-", "-", "-", "-"});
+  }
+  const double resize = q.resize_ms.empty() ? None : *std::max_element(q.resize_ms.begin(), q.resize_ms.end());
+  char label[96];
+  std::snprintf(label, sizeof label, "resize re-wrap at the middle, slowest of %zu", q.resize_ms.size());
+  rows.push_back({label, Ms(resize), "-", "-", "-", "<= 16 ms", verdict(resize, 16)});
+  rows.push_back({"  median", Ms(Median(q.resize_ms)), "-", "-", "-", "-", "-"});
+  const double bytes = Mean(q.pgdn_bytes), less_bytes = Mean(l.pgdn_bytes);
+  rows.push_back({"bytes to the terminal per PgDn", Bytes(bytes), Bytes(less_bytes), "-", Ratio(bytes, less_bytes) + " of less",
+                  "<= less", Verdict(Has(bytes) && Has(less_bytes), bytes <= less_bytes)});
+  rows.push_back({"PgDn to page complete, median", Ms(Median(q.pgdn_ms)), Ms(Median(l.pgdn_ms)), "-", "-", "-", "-"});
+  rows.push_back({"  the first PgDn, median", Ms(Median(q.first_pgdn_ms)), Ms(Median(l.first_pgdn_ms)), "-", "-", "-", "-"});
+  rows.push_back({"peak RSS (VmHWM)", Mb(q.peak_rss_kb), Mb(l.peak_rss_kb), "-", "-", "<= 4 MB",
+                  verdict(q.peak_rss_kb, 4 * 1024)});
+  rows.push_back({"exit (Esc/q until ended): at the start", Ms(Median(q.exit_start_ms)), Ms(Median(l.exit_start_ms)),
+                  "-", "-", "-", "-"});
+  rows.push_back({"  at the end, at the hit, at the middle",
+                  Ms(Median(q.exit_end_ms)) + ", " + Ms(Median(q.exit_hit_ms)) + ", " + Ms(Median(q.exit_middle_ms)),
+                  Ms(Median(l.exit_end_ms)) + ", " + Ms(Median(l.exit_hit_ms)), "-", "-", "-", "-"});
+  PrintRows(rows, markdown);
+}
+
+// The fitted page on one text of a script and shape, beside less, cat and grep.
+void BenchFittedText(const Options& o, uint64_t size, Script script, Tally& tally) {
+  const std::string name = std::string(ScriptName(script)) + "-" + std::string(TextShapeName(o.text_shape));
+  FittedFile file;
+  file.path = o.dir + "/fitted/" + name + "-" + SizeLabel(size).erase(SizeLabel(size).find(' '), 1) + ".txt";
+  file.word = RareWordOf(script);
+  file.typed = RareWordInCapitals(script);
+  std::string error;
+  std::fprintf(stderr, "== %s %s text: preparing %s\n", SizeLabel(size).c_str(), name.c_str(), file.path.c_str());
+  if (!EnsureShapedText(file.path, script, o.text_shape, size, &file.info, &error)) {
+    std::fprintf(stderr, "pty_bench: %s\n", error.c_str());
+    ++tally.problems;
+    return;
+  }
+  const int fd = ::open(file.path.c_str(), O_RDONLY);
+  void* mapped = fd < 0 ? MAP_FAILED : ::mmap(nullptr, file.info.bytes, PROT_READ, MAP_SHARED, fd, 0);
+  if (fd >= 0) ::close(fd);
+  if (mapped == MAP_FAILED) {
+    std::fprintf(stderr, "pty_bench: cannot map %s\n", file.path.c_str());
+    ++tally.problems;
+    return;
+  }
+  file.bytes = std::string_view(static_cast<const char*>(mapped), file.info.bytes);
+  TimeCommand({"cat", file.path}, true, nullptr, o.long_ms);
+  std::vector<double> cat, grep;
+  FittedFigures q, l;
+  for (int i = 0; i < o.reps; ++i) {
+    std::string out;
+    const double ms = TimeCommand({"env", "LC_ALL=C", "grep", "-c", file.word, file.path}, false, &out, o.long_ms);
+    if (Has(ms)) grep.push_back(ms);
+    if (i == 0 && std::strtoull(out.c_str(), nullptr, 10) != 1) q.Problem("grep -c counts " + out + " lines, not 1");
+    const double cat_ms = TimeCommand({"cat", file.path}, true, nullptr, o.long_ms);
+    if (Has(cat_ms)) cat.push_back(cat_ms);
+  }
+  for (int run = 1; run <= o.runs; ++run) {
+    std::fprintf(stderr, "   quire run %d: paging, End and back, search and back, resizes at the middle\n", run);
+    FittedRun(o, file, q, false).Paging();
+    FittedRun(o, file, q, false).EndAndBack();
+    FittedRun(o, file, q, false).Search();
+    FittedRun(o, file, q, false).Resizes();
+  }
+  for (int run = 1; o.run_less && run <= o.less_runs; ++run) {
+    std::fprintf(stderr, "   less run %d: paging, End and back, search\n", run);
+    FittedRun(o, file, l, true).Paging();
+    FittedRun(o, file, l, true).EndAndBack();
+    FittedRun(o, file, l, true).Search();
+  }
+  std::printf("\n== %s %s text, quire FILE: %llu bytes, %llu lines, \"%s\" at byte %llu, searched as \"%s\"\n",
+              SizeLabel(size).c_str(), name.c_str(), static_cast<unsigned long long>(file.info.bytes),
+              static_cast<unsigned long long>(file.info.lines), file.word.c_str(),
+              static_cast<unsigned long long>(file.info.rare_offset), file.typed.c_str());
+  PrintFitted(q, l, Median(cat), Median(grep), o.markdown);
+  for (const FittedFigures* f : {&q, &l}) {
+    for (const std::string& p : f->problems) std::printf("  problem: %s\n", p.c_str());
+    tally.problems += static_cast<int>(f->problems.size());
+  }
+  std::fflush(stdout);
+  ::munmap(mapped, file.info.bytes);
+  if (!o.keep) {
+    std::error_code ec;
+    std::filesystem::remove(file.path, ec);
+    std::filesystem::remove(file.path + ".info", ec);
+  }
+}
+
 // ---------------------------------------------------------------- main
 
 [[noreturn]] void Usage(int code) {
@@ -832,7 +1258,7 @@ void PrintRows(const std::vector<Row>& rows, bool markdown) {
                "                 [--quiet-ms MS] [--timeout S]\n"
                "                 [--seed N] [--no-less] [--utf8] [--keep] [--markdown] [--verbose]\n"
                "                 [--many-lines [--empty-lines N]] [--text-files cyrillic,ascii] [--no-chapters]\n"
-               "                 [--settle MS]\n"
+               "                 [--settle MS] [--text-shape lines|paragraphs|one-line] [--resizes N]\n"
                "Generates a book per size under DIR (default /tmp/quire-bench), runs the reader\n"
                "and less on 80x25 pseudo-terminals and prints the figures with their targets.\n"
                "The generated books are deleted at the end unless --keep is given.\n"
@@ -840,7 +1266,10 @@ void PrintRows(const std::vector<Row>& rows, bool markdown) {
                "--utf8 writes UTF-8 chapters with accented letters and reads them with --encoding auto.\n"
                "--text-files opens text files of those scripts' paragraphs alone, as quire FILE, for each size;\n"
                "--no-chapters leaves out the books' chapters; --settle MS waits that long after a text\n"
-               "file's first page, for a reader that plays its opening cue there and drops keys meanwhile.\n");
+               "file's first page, for a reader that plays its opening cue there and drops keys meanwhile.\n"
+               "--text-shape paragraphs writes the text files as paragraphs of 200 to 1,500 characters on\n"
+               "one line each, one-line as a single line: their rows wrap, the search types the script's\n"
+               "rare word in capitals, and the terminal is resized at the middle --resizes times.\n");
   std::exit(code);
 }
 
@@ -885,6 +1314,9 @@ Options Parse(int argc, char** argv) {
     else if (a == "--utf8") o.utf8 = true;
     else if (a == "--text-files") texts = value();
     else if (a == "--no-chapters") o.chapters = false;
+    else if (a == "--text-shape") {
+      if (!ParseTextShape(value(), &o.text_shape)) Usage(2);
+    } else if (a == "--resizes") o.resizes = std::max(1, std::atoi(value().c_str()));
     else if (a == "--settle") o.settle_ms = std::max(0.0, std::atof(value().c_str()));
     else if (a == "--many-lines") o.many_lines = true;
     else if (a == "--empty-lines") o.empty_lines = std::strtoull(value().c_str(), nullptr, 10);
@@ -913,10 +1345,6 @@ Options Parse(int argc, char** argv) {
   }
   return o;
 }
-
-struct Tally {
-  int missed = 0, unmeasured = 0, problems = 0;
-};
 
 // Every session on one chapter, then its table. `top` holds the run's own
 // options (what to keep); `o` those for this chapter.
@@ -1020,7 +1448,13 @@ int Main(int argc, char** argv) {
     BenchChapter(o, dir, info, SizeLabel(size) + (o.utf8 ? " UTF-8" : "") + (reused ? " (reused)" : ""), o, tally);
   }
   for (const uint64_t size : o.sizes) {
-    for (const Script script : o.text_files) BenchTextFile(o, size, script, tally);
+    for (const Script script : o.text_files) {
+      if (o.text_shape == TextShape::Lines) {
+        BenchTextFile(o, size, script, tally);
+      } else {
+        BenchFittedText(o, size, script, tally);
+      }
+    }
   }
   if (o.many_lines) {
     const std::string dir = o.dir + "/many-lines";

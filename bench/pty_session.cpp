@@ -165,6 +165,13 @@ int PtySession::Finish(const std::string& quit, double timeout_ms) {
   return -1;
 }
 
+Clock::time_point PtySession::Resize(int columns, int rows) {
+  screen_.Resize(columns, rows);
+  const Clock::time_point now = Clock::now();
+  if (pty_) pty_->Resize(columns, rows);
+  return now;
+}
+
 void PtySession::Kill() {
   if (!running()) return;
   Untrack(pty_->pid());

@@ -58,6 +58,9 @@ class PtySession {
   int Finish(const std::string& quit, double timeout_ms);
   // Kills without asking.
   void Kill();
+  // The terminal resized, as a window is: the program gets SIGWINCH and the
+  // screen model keeps what still fits. Returns the time just before.
+  Clock::time_point Resize(int columns, int rows);
 
   bool running() const { return pty_ && pty_->running(); }
   pid_t pid() const { return running() ? pty_->pid() : -1; }

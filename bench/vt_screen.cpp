@@ -205,7 +205,9 @@ void VtScreen::Csi(char final, const std::string& params, char priv) {
     return;
   }
   if (priv != 0) return;  // ESC [ > ..., ESC [ = ...: queries and options
-  wrap_pending_ = false;
+  // A colour change leaves a wrap pending at the last column, as xterm's
+  // does: less ends a full row with one before the next row's first byte.
+  if (final != 'm') wrap_pending_ = false;
   const std::vector<int> p1 = Params(params, 2, 1);
   const int n = std::max(p1[0], 1);
   switch (final) {
