@@ -1,7 +1,8 @@
 // epub_road_bench: the reader started on a generated EPUB book in a
 // pseudo-terminal of 80 x 25, timed from its start to the chapter menu,
-// from Enter to the first page of a chapter of about 1 MB, and from End to
-// that chapter's last page, with the process's peak memory; side by side,
+// from Enter to the first page of a chapter of about 1 MB, from a search
+// for its last line to the hit, and from End to that chapter's last page,
+// with the process's memory; side by side,
 // the same chapter's lines as a UTF-8 text file opened alone.
 //
 //   epub_road_bench [--chapters 300] [--chapter-size 1M] [--others-size 200K]
@@ -89,7 +90,7 @@ std::vector<std::string> Environment(const std::string& tmp) {
 }
 
 struct Run {
-  double menu = 0, first_page = 0, end = 0;
+  double menu = 0, first_page = 0, search = 0, end = 0;
   long peak_kb = 0;
   long anon_kb = 0, file_kb = 0;  // resident at the last page: private, and pages of files (the program, libraries)
 };
@@ -97,7 +98,7 @@ struct Run {
 bool Shows(const qb::VtScreen& v, const std::string& text) { return v.AnyRowContains(text, 1, 24); }
 
 // One reading: the book's menu (skipped for the text file, which opens on
-// its page), Enter, End, Esc out.
+// its page), Enter, End, Home and a search, Esc out.
 bool Measure(const std::vector<std::string>& argv, const std::string& tmp, const Book& book, bool epub, Run* run) {
   qb::PtySession session(80, 25);
   std::string error;
@@ -132,6 +133,31 @@ bool Measure(const std::vector<std::string>& argv, const std::string& tmp, const
   }
   run->end = qb::MsBetween(from, at);
   session.WaitQuiet(50, 1000, at);
+  session.Send("\x1b[H");  // back to the start, where the search begins
+  if (!session.WaitFor(page, 5000, &at)) {
+    std::fprintf(stderr, "epub_road_bench: no first page after Home\n%s", session.screen().Dump().c_str());
+    return false;
+  }
+  // A search from the chapter's start for its last line, which only the
+  // last line holds: the hit shows it.
+  session.Send("s");
+  if (!session.WaitFor([](const qb::VtScreen& v) { return Shows(v, "What are you looking for?"); }, 5000, &at)) {
+    std::fprintf(stderr, "epub_road_bench: no search box\n%s", session.screen().Dump().c_str());
+    return false;
+  }
+  session.Send(book.last_line.substr(0, book.last_line.find(" on ")));
+  session.WaitQuiet(50, 1000, at);
+  from = session.Send("\r");
+  const auto hit = [&](const qb::VtScreen& v) {
+    return Shows(v, book.last_line) && v.AnyRowContains("to continue search") && !Shows(v, "looking for");
+  };
+  if (!session.WaitFor(hit, 10000, &at)) {
+    std::fprintf(stderr, "epub_road_bench: no hit\n%s", session.screen().Dump().c_str());
+    return false;
+  }
+  run->search = qb::MsBetween(from, at);
+  session.Send("x");  // the search ends at the hit
+  session.WaitQuiet(50, 1000, at);
   run->peak_kb = session.PeakRssKb();
   run->anon_kb = session.StatusKb("RssAnon:");
   run->file_kb = session.StatusKb("RssFile:");
@@ -140,17 +166,19 @@ bool Measure(const std::vector<std::string>& argv, const std::string& tmp, const
 }
 
 void Print(const char* what, const std::vector<Run>& runs) {
-  std::vector<double> menu, first, end, peak, anon, file;
+  std::vector<double> menu, first, search, end, peak, anon, file;
   for (const Run& r : runs) {
     menu.push_back(r.menu);
     first.push_back(r.first_page);
+    search.push_back(r.search);
     end.push_back(r.end);
     peak.push_back(static_cast<double>(r.peak_kb));
     anon.push_back(static_cast<double>(r.anon_kb));
     file.push_back(static_cast<double>(r.file_kb));
   }
-  std::printf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f MB | %.1f MB | %.1f MB |\n", what, Median(menu), Median(first),
-              Median(end), Median(peak) / 1024, Median(anon) / 1024, Median(file) / 1024);
+  std::printf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.1f MB | %.1f MB | %.1f MB |\n", what, Median(menu),
+              Median(first), Median(search), Median(end), Median(peak) / 1024, Median(anon) / 1024,
+              Median(file) / 1024);
 }
 
 }  // namespace
@@ -197,9 +225,9 @@ int main(int argc, char** argv) {
   std::printf("%s: %.1f MB, %zu chapters; chapter 1 of %zu bytes of XHTML\n\n", book.epub.c_str(),
               static_cast<double>(book.bytes) / (1 << 20), chapters, chapter_size);
   std::printf(
-      "| read as | start to the menu | Enter to the first page | End to the last page | peak memory | private at the "
-      "end | files' pages at the end |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+      "| read as | start to the menu | Enter to the first page | search to its last line | End to the last page | "
+      "peak memory | private at the end | files' pages at the end |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   std::vector<Run> epub_runs, text_runs;
   bool ok = true;
   // The first of each warms up the page cache.

@@ -1,5 +1,7 @@
 #include "shell/epub_chapter.h"
 
+#include <malloc.h>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -46,6 +48,9 @@ bool OpenEpubChapter(const epub::EpubBook& book, size_t spine_index, const std::
     }
     written = WriteChapter(text);
   }
+  // The parse's and the lines' memory, freed in many small pieces, given
+  // back to the system rather than kept for the rest of the run.
+  ::malloc_trim(0);
   OpenedIndent = std::move(written.continuation_indent);
   ChapterFile.Open(std::make_unique<MemorySource>(std::move(written.bytes)), book_path);
   return true;
