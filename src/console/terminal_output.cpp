@@ -283,21 +283,26 @@ void TerminalOutput::TakeFrame(const ScreenImage& image) {
 void TerminalOutput::NormaliseText(const uint32_t* text) {
   // A terminal that cannot show the characters shows every cell's glyph.
   if (text == nullptr || !caps_.utf8) {
-    std::fill(frame_text_.begin(), frame_text_.end(), 0);
+    if (frame_has_text_) std::fill(frame_text_.begin(), frame_text_.end(), 0);
+    frame_has_text_ = false;
     return;
   }
+  uint32_t any = 0;
   for (int row = 0; row < frame_rows_; ++row) {
     const size_t first = static_cast<size_t>(row) * static_cast<size_t>(frame_columns_);
     for (int column = 0; column < frame_columns_; ++column) {
-      frame_text_[first + static_cast<size_t>(column)] = NormalText(text + first, column, frame_columns_);
+      const uint32_t normal = NormalText(text + first, column, frame_columns_);
+      frame_text_[first + static_cast<size_t>(column)] = normal;
+      any |= normal;
     }
   }
+  frame_has_text_ = any != 0;
 }
 
 bool TerminalOutput::SameCell(int index) const {
   const auto i = static_cast<size_t>(index);
   return frame_[CharByte(index)] == shown_[CharByte(index)] && frame_[AttrByte(index)] == shown_[AttrByte(index)] &&
-         frame_text_[i] == shown_text_[i];
+         (!(frame_has_text_ || shown_has_text_) || frame_text_[i] == shown_text_[i]);
 }
 
 bool TerminalOutput::SameRows(int frame_row, int shown_row, int count) const {
@@ -305,7 +310,8 @@ bool TerminalOutput::SameRows(int frame_row, int shown_row, int count) const {
   const auto cells = static_cast<size_t>(count) * columns;
   const size_t from = static_cast<size_t>(frame_row) * columns, to = static_cast<size_t>(shown_row) * columns;
   return std::memcmp(&frame_[from * 2], &shown_[to * 2], cells * 2) == 0 &&
-         std::memcmp(&frame_text_[from], &shown_text_[to], cells * sizeof(uint32_t)) == 0;
+         (!(frame_has_text_ || shown_has_text_) ||
+          std::memcmp(&frame_text_[from], &shown_text_[to], cells * sizeof(uint32_t)) == 0);
 }
 
 std::string TerminalOutput::Render(const ScreenImage& image) {
@@ -324,7 +330,9 @@ std::string TerminalOutput::Render(const ScreenImage& image) {
   }
   for (int row = 0; row < frame_rows_; ++row) DrawRowChanges(out, row, full);
   shown_ = frame_;
-  shown_text_ = frame_text_;
+  // Planes of nothing but glyphs (every book screen) are equal already.
+  if (frame_has_text_ || shown_has_text_ || shown_text_.size() != frame_text_.size()) shown_text_ = frame_text_;
+  shown_has_text_ = frame_has_text_;
   shown_valid_ = true;
   notice_shown_ = false;
   ShowCursor(out, image.cursor_column, image.cursor_row, image.cursor_hidden);
@@ -332,6 +340,7 @@ std::string TerminalOutput::Render(const ScreenImage& image) {
 }
 
 void TerminalOutput::DrawRowChanges(std::string& out, int row, bool full) {
+  if (!full && SameRows(row, row, 1)) return;
   const int first = row * frame_columns_;
   for (int column = 0; column < frame_columns_; ++column) {
     if (!full && SameCell(first + column)) continue;
@@ -435,7 +444,7 @@ void TerminalOutput::ScrollIfShifted(std::string& out) {
   MoveTo(out, up ? origin_row_ + text_rows - 1 : origin_row_, origin_column_);
   out += up ? caps_.ind : caps_.ri;
   std::memmove(&shown_[to * 2], &shown_[from * 2], moved * 2);
-  std::memmove(&shown_text_[to], &shown_text_[from], moved * sizeof(uint32_t));
+  if (shown_has_text_) std::memmove(&shown_text_[to], &shown_text_[from], moved * sizeof(uint32_t));
   // After a line feed or reverse index the cursor stays in its cell.
   // The new line is drawn in full: mark it unlike anything it will hold.
   const int fresh = up ? text_rows - 1 : 0;

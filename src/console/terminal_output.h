@@ -99,6 +99,7 @@ class TerminalOutput {
   int frame_columns_ = ScreenColumns, frame_rows_ = ScreenRows;
   std::vector<uint8_t> shown_, frame_;
   std::vector<uint32_t> shown_text_, frame_text_;
+  bool shown_has_text_ = false, frame_has_text_ = false;  // some cell's text is not 0
   int frame_cursor_column_ = 0, frame_cursor_row_ = 0;
   bool frame_cursor_hidden_ = false;
   bool have_frame_ = false;
