@@ -49,23 +49,25 @@ std::string Centred(std::string line, int width) {
   return line;
 }
 
+// The lines wrapped to `width`, the box as wide as that: a field below a
+// question (InputBox) gets the whole width.
 void WrapMessageLines(int width) {
   std::vector<std::string> rows;
   for (int i = 1; i <= MessageCount; ++i) {
     const std::string_view line = MessageLines[i].view();
-    // A centred line's blanks are MeasureMessage's padding: centred again
-    // below, on the narrower width.
-    WrapLine(CenterMessages ? Trimmed(line, true) : line, width, &rows);
+    // Blanks around a line too wide for the box only placed it on the
+    // 80 x 25 screen; a centred line's are MeasureMessage's padding, put
+    // back below for the narrower width.
+    const bool fits = static_cast<int>(line.size()) <= width && !CenterMessages;
+    WrapLine(fits ? line : Trimmed(line, true), width, &rows);
   }
   rows.resize(std::min(rows.size(), static_cast<size_t>(MessageLineCount)));
-  size_t widest = 0;
-  for (const std::string& row : rows) widest = std::max(widest, row.size());
   EmptyMessageLines();
   for (size_t i = 0; i < rows.size(); ++i) {
-    MessageLines[i + 1].Assign(CenterMessages ? Centred(rows[i], static_cast<int>(widest)) : rows[i]);
+    MessageLines[i + 1].Assign(CenterMessages ? Centred(rows[i], width) : rows[i]);
   }
   MessageCount = static_cast<int16_t>(std::max<size_t>(rows.size(), 1));
-  MessageWidth = static_cast<int16_t>(widest);
+  MessageWidth = static_cast<int16_t>(width);
 }
 
 }  // namespace
@@ -79,6 +81,9 @@ void FitMessageToScreen(int* column, int* row) {
   if (MessageCount > most_lines) {
     for (int i = most_lines + 1; i <= MessageCount; ++i) MessageLines[i].Clear();
     MessageCount = static_cast<int16_t>(most_lines);
+    size_t widest = 0;
+    for (int i = 1; i <= MessageCount; ++i) widest = std::max(widest, MessageLines[i].length());
+    MessageWidth = static_cast<int16_t>(widest);
   }
   const bool placed = *column > 0 && *row > 0;
   const bool runs_off = *column + MessageWidth + 4 > ScreenWidth() || *row + MessageCount + 2 > ScreenHeight();

@@ -12,7 +12,8 @@ namespace quire {
 int MostBoxTextColumns();
 
 // For a box about to be shown at column, row on a screen other than the
-// 80 x 25 one, after MeasureMessage: lines wider than the screen allows
+// 80 x 25 one, after MeasureMessage: where a line is wider than the screen
+// allows, the box as wide as the screen allows and the lines too wide
 // wrapped at blanks (a word longer than a line cut across lines), lines
 // beyond its rows left off, and a box placed by itself (column or row 0 or
 // less) or one that would run off the screen centred on it. MessageCount

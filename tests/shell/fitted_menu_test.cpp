@@ -286,8 +286,8 @@ TEST_F(FittedMenuTest, AChapterOpensOnTheFittedPageAndEscBringsTheMenuBack) {
 }
 
 // The secure mode's box has lines wider than the 35 cells a box has on 40
-// columns: each wraps after its last blank that fits, and the box is
-// centred.
+// columns: each wraps after its last blank that fits, in a box of those 35
+// cells, centred.
 TEST_F(FittedMenuTest, ABoxWrapsItsLinesToTheScreenAndStaysCentred) {
   Size(40, 12);
   Preferences.secure = true;
@@ -304,20 +304,19 @@ TEST_F(FittedMenuTest, ABoxWrapsItsLinesToTheScreenAndStaysCentred) {
   ExpectRows(box, {
                       "",
                       "",
-                      " " + Top(32),
-                      " ║ PROGRAMS ARE OFF IN SECURE MODE: ║",
-                      " ║ GAME.EXE                         ║",
-                      " ║ This reader was started with     ║",
-                      " ║ --secure or QUIRE_SECURE.        ║",
-                      " ║ Press any key to return to menu. ║",
-                      " " + Bottom(32),
+                      Top(35),
+                      "║ PROGRAMS ARE OFF IN SECURE MODE:    ║",
+                      "║ GAME.EXE                            ║",
+                      "║ This reader was started with        ║",
+                      "║ --secure or QUIRE_SECURE.           ║",
+                      "║ Press any key to return to menu.    ║",
+                      Bottom(35),
                   });
-  EXPECT_EQ(box.AttrOf(2, 3), Attr(14, 2));   // the frame
-  EXPECT_EQ(box.AttrOf(4, 4), Attr(15, 2));   // the text
-  EXPECT_EQ(box.AttrOf(38, 4), Attr(15, 0));  // the shadow
-  EXPECT_EQ(box.AttrOf(3, 10), Attr(15, 0));
-  EXPECT_EQ(box.AttrOf(2, 10), Attr(15, 1));
-  EXPECT_EQ(box.AttrOf(39, 4), Attr(15, 1));
+  EXPECT_EQ(box.AttrOf(1, 3), Attr(14, 2));   // the frame
+  EXPECT_EQ(box.AttrOf(3, 4), Attr(15, 2));   // the text
+  EXPECT_EQ(box.AttrOf(40, 4), Attr(15, 0));  // the shadow
+  EXPECT_EQ(box.AttrOf(2, 10), Attr(15, 0));
+  EXPECT_EQ(box.AttrOf(1, 10), Attr(15, 1));
   EXPECT_EQ(screen.waits[2].Row(5, 10, 30), screen.waits[0].Row(5, 10, 30));  // the menu back
 }
 
