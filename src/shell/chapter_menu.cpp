@@ -107,8 +107,11 @@ namespace {
 void FittedChapterMenu() {
   FittedMenu menu(static_cast<size_t>(EntryCount), "MORE CHAPTERS", CenterEntries);
   menu.set_bar(static_cast<size_t>(std::max(1, static_cast<int>(MenuChoice)) - 1));
-  const FittedEnd end = menu.Choose([] { for (int i = 1; i <= 3; ++i) MessageLines[i] = Titles[i]; },
-                                    [](size_t entry, int line) { MessageLines[line] = MenuEntries[entry + 1]; });
+  const FittedEnd end = menu.Choose(
+      [] {
+        for (int i = 1; i <= 3; ++i) MessageLines[i] = Titles[i];
+      },
+      [](size_t entry, int line) { MessageLines[line] = MenuEntries[entry + 1]; });
   MenuChoice = static_cast<int16_t>(menu.bar() + 1);
   if (end == FittedEnd::Escaped) return;
   CurrentKey = NoKey;

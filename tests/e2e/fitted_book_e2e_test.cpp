@@ -34,12 +34,12 @@ TEST(FittedBookEndToEnd, At80x24TheMenuAndAChapterFitAndTheBookEnds) {
   ASSERT_GE(screen.size(), 24u);
   EXPECT_EQ(screen[1], std::string(23, ' ') + Frame('\xc9', '\xcd', '\xbb', 29));
   EXPECT_EQ(screen[2], std::string(23, ' ') + Line("\xba       The Harbour Light       \xba"));
-  EXPECT_EQ(screen[8], std::string(15, ' ') + Line("\xc9" + std::string(23, '\xcd') + "\xd1" +
-                                                    std::string(23, '\xcd') + "\xbb"));
+  EXPECT_EQ(screen[8],
+            std::string(15, ' ') + Line("\xc9" + std::string(23, '\xcd') + "\xd1" + std::string(23, '\xcd') + "\xbb"));
   EXPECT_EQ(screen[9], std::string(15, ' ') + Line("\xba Welcome aboard        \xb3 Signals               \xba"));
   EXPECT_EQ(screen[16], std::string(15, ' ') + Line("\xba The great storm       \xb3 QUIT                  \xba"));
-  EXPECT_EQ(screen[17], std::string(15, ' ') + Line("\xc8" + std::string(23, '\xcd') + "\xcf" +
-                                                     std::string(23, '\xcd') + "\xbc"));
+  EXPECT_EQ(screen[17],
+            std::string(15, ' ') + Line("\xc8" + std::string(23, '\xcd') + "\xcf" + std::string(23, '\xcd') + "\xbc"));
 
   tmux.SendKeys("Enter");
   ASSERT_TRUE(tmux.WaitFor("[Esc] to Quit."));

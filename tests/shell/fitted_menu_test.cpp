@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "book_fixture.h"
-#include "support/shared_state.h"
 #include "shell/startup.h"
+#include "support/shared_state.h"
 #include "test_support.h"
 #include "text/cp437.h"
 #include "toolkit/preferences.h"
@@ -33,7 +33,9 @@ struct Shown {
     }
     return s;
   }
-  uint8_t AttrOf(int column, int row) const { return cells[static_cast<size_t>((row - 1) * columns + column - 1) * 2 + 1]; }
+  uint8_t AttrOf(int column, int row) const {
+    return cells[static_cast<size_t>((row - 1) * columns + column - 1) * 2 + 1];
+  }
 };
 
 // Keeps the screen as it was presented at every wait for a key (one for an
@@ -206,7 +208,7 @@ TEST_F(FittedMenuTest, LayoutByTerminalSizeAndEntryCount) {
     EXPECT_EQ(s.Row(c.top + 1, c.left + 2, c.left + 10), "Chapter 1");
     EXPECT_EQ(s.AttrOf(c.left + 1, c.top + 1), Attr(0, 7));  // the bar on entry 1
     EXPECT_EQ(s.AttrOf(c.left + 2, c.top + 2), Attr(15, 2));
-    EXPECT_EQ(s.AttrOf(c.left, c.top), Attr(14, 2));        // the frame
+    EXPECT_EQ(s.AttrOf(c.left, c.top), Attr(14, 2));         // the frame
     EXPECT_EQ(s.AttrOf(right + 1, c.top + 1), Attr(15, 0));  // the shadow
     // The title box above, centred: a row lower where the screen has 16
     // rows, its blank lines left out where it has not.
@@ -251,9 +253,9 @@ TEST_F(FittedMenuTest, At60x20ALongTitleAndEntryAreCutWithAnEllipsis) {
   // The ellipsis is the cell's own character, in the box's colours.
   EXPECT_EQ(s.text[(3 - 1) * 60 + 56], 0x2026u);
   EXPECT_EQ(s.AttrOf(57, 3), Attr(15, 2));
-  EXPECT_EQ(s.AttrOf(2, 9), Attr(0, 7));     // the bar on the first entry
-  EXPECT_EQ(s.AttrOf(60, 9), Attr(15, 0));   // the menu's shadow
-  EXPECT_EQ(s.AttrOf(2, 20), Attr(15, 0));   // below it
+  EXPECT_EQ(s.AttrOf(2, 9), Attr(0, 7));    // the bar on the first entry
+  EXPECT_EQ(s.AttrOf(60, 9), Attr(15, 0));  // the menu's shadow
+  EXPECT_EQ(s.AttrOf(2, 20), Attr(15, 0));  // below it
   EXPECT_EQ(s.AttrOf(1, 20), Attr(15, 1));
 }
 

@@ -89,8 +89,7 @@ TEST_F(FittedBoxesTest, LinesWrapToTheScreenAndTheBoxStaysOnIt) {
       std::string want = c.shown[i];
       want.resize(static_cast<size_t>(MessageWidth), ' ');
       EXPECT_EQ(MessageLines[i + 1].view(), c.shown[i]);
-      EXPECT_EQ(ShownRow(c.top + 1 + static_cast<int>(i), c.left, c.left + MessageWidth + 3),
-                "║ " + want + " ║");
+      EXPECT_EQ(ShownRow(c.top + 1 + static_cast<int>(i), c.left, c.left + MessageWidth + 3), "║ " + want + " ║");
     }
     // The frame's right edge and the shadow on the screen.
     EXPECT_LE(BoxLeft + MessageWidth + 4, c.columns);
