@@ -1,6 +1,7 @@
 // The console on a real terminal: raw input decoded into key codes and
-// mouse reports, the 80 x 25 screen centred on the alternate screen, and
-// the terminal given back as it was found on every way out.
+// mouse reports, the screen (80 x 25, or fitted to the terminal) centred on
+// the alternate screen, and the terminal given back as it was found on
+// every way out.
 #pragma once
 
 #include <termios.h>
