@@ -173,19 +173,26 @@ RowPlace TextRows::LastPageTop(int page_rows) {
 }
 
 int64_t TextRows::LineNumberOf(uint64_t line) {
-  int64_t number = 1;
+  // Every CR and every LF ends a line, but for an LF right after a CR.
+  int64_t ends = 0;
   bool after_cr = false;
   for (uint64_t at = 0; at < line;) {
     const std::string_view piece = Bytes(at, static_cast<size_t>(std::min<uint64_t>(ReadAhead, line - at)));
     if (piece.empty()) break;
-    for (const char c : piece) {
-      // An LF right after a CR is part of the CR's line end.
-      if (c == '\r' || (c == '\n' && !after_cr)) ++number;
-      after_cr = c == '\r';
+    ends += std::count(piece.begin(), piece.end(), '\n');
+    if (after_cr && piece.front() == '\n') --ends;
+    for (const char* cr = piece.data();;) {
+      const auto left = static_cast<size_t>(piece.data() + piece.size() - cr);
+      cr = static_cast<const char*>(std::memchr(cr, '\r', left));
+      if (cr == nullptr) break;
+      ++ends;
+      ++cr;
+      if (cr < piece.data() + piece.size() && *cr == '\n') --ends;
     }
+    after_cr = piece.back() == '\r';
     at += piece.size();
   }
-  return number;
+  return ends + 1;
 }
 
 uint64_t TextRows::LineNumbered(int64_t number) {
