@@ -64,7 +64,9 @@ window.QuireTouch = (() => {
       const dx = t.clientX - start.x;
       const dy = t.clientY - start.y;
       start = null;
-      const zoomed = window.visualViewport && window.visualViewport.scale > 1.01;
+      // Pinched larger, or larger than the room (A+), the page pans.
+      const zoomed = (window.visualViewport && window.visualViewport.scale > 1.01) ||
+        area.scrollHeight > area.clientHeight + 1 || area.scrollWidth > area.clientWidth + 1;
       // No click for the terminal's mouse reports after the touch.
       if (e.cancelable) e.preventDefault();
       if (Math.abs(dy) >= SWIPE_PX || Math.abs(dx) >= SWIPE_PX) {

@@ -241,11 +241,24 @@ export async function siteTests(ctx) {
         return { overflow: stage.scrollWidth > stage.clientWidth, width: window.quire.term.element.querySelector(".xterm-screen").getBoundingClientRect().width };
       });
       check(larger.overflow && larger.width > fit.screen[0] * 1.4, `A+ twice makes the text larger than the room, to pan: ${JSON.stringify(larger)}`);
+      // Larger than the room, a swipe pans it and pages nothing (in the
+      // long chapter, where it would page).
+      await fitting.keyboard.press("ArrowDown");
+      await settle(fitting);
+      await fitting.keyboard.press("Enter");
+      await settle(fitting);
+      const box = await (await fitting.$("#stage")).boundingBox();
+      await fitting.touchscreen.touchStart(box.x + 200, box.y + 300);
+      for (let step = 1; step <= 6; step++) await fitting.touchscreen.touchMove(box.x + 200 - 16 * step, box.y + 300 - 20 * step);
+      await fitting.touchscreen.touchEnd();
+      await showsNative(fitting, ctx.sample, ["Down", "Enter"], "a swipe over the larger text pages nothing");
+      const panned = await fitting.evaluate(() => [document.getElementById("stage").scrollLeft, document.getElementById("stage").scrollTop]);
+      check(panned[0] > 0 || panned[1] > 0, `a swipe over the larger text pans it: ${JSON.stringify(panned)}`);
       await fitting.click("#text-smaller");
       await fitting.click("#text-smaller");
       const back = await fitting.evaluate(() => window.quire.term.element.querySelector(".xterm-screen").getBoundingClientRect().width);
       check(Math.abs(back - fit.screen[0]) < 2, `A- twice brings it back to the fitted size (${back} against ${fit.screen[0]})`);
-      await showsNative(fitting, ctx.sample, [], "the screen after A+ and A-");
+      await showsNative(fitting, ctx.sample, ["Down", "Enter"], "the screen after A+ and A-");
       // The phone's keyboard takes the lower part: the screen is fitted again.
       // (Short enough that the height, not the width, bounds it.)
       await fitting.setViewport({ ...PHONE, height: 330 });
