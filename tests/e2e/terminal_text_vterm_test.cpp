@@ -4,11 +4,15 @@
 // every character to stand where the screen has it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/terminal_backend.h"
 #include "console/terminal_caps.h"
 #include "console/terminal_output.h"
 #include "e2e/vterm_harness.h"
@@ -238,6 +242,76 @@ TEST_F(TerminalTextVterm, AFittedPageScrollsByALine) {
   page(1);
   Present();
   ExpectTerminalAgrees();
+}
+
+}  // namespace
+}  // namespace quire
+
+namespace quire {
+namespace {
+
+// A fitted view on the terminal backend: its screen the terminal's size,
+// its corners marked and its size written in the middle, laid out again
+// whenever a resize is announced; q ends it.
+int FittedProgram() {
+  std::string error;
+  auto terminal = TerminalBackend::Open(TerminalOptions::FromEnvironment(), &error);
+  if (!terminal) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  ActiveBackend = terminal.get();
+  terminal->ReportResizes(true);
+  int code = 0;
+  try {
+    ConsoleReset();
+    while (true) {
+      int columns = 0, rows = 0;
+      terminal->TerminalSize(&columns, &rows);
+      SetScreenSize(columns, rows);
+      Write(1, "中TL");
+      WriteText(columns - 2, rows, columns, "BR字", TextLayout{});
+      Write(rows / 2, std::to_string(columns) + " x " + std::to_string(rows) + " fitted", 2);
+      KeyCode key = TakeKey();
+      while (key != 'q' && !(key == 0 && TakeKey() == ScanResize)) key = TakeKey();
+      if (key == 'q') break;
+    }
+  } catch (const ProgramEnd& end) {
+    code = end.exit_code;
+  }
+  terminal->Restore();
+  return code;
+}
+
+class FittedChild : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* role = std::getenv("QUIRE_VTERM_CHILD");
+    if (role && std::string(role) == "fitted") std::_Exit(FittedProgram());
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kFittedChild = ::testing::AddGlobalTestEnvironment(new FittedChild);
+
+// The view hears of each resize and fills the terminal again: its corners
+// in the terminal's corners, never the notice of a screen too big.
+TEST(FittedVterm, AResizedTerminalIsFilledAgainByTheView) {
+  std::string why;
+  ASSERT_TRUE(VtermSession::Available(&why)) << why << ": run tools/install-deps.sh";
+  VtermSession s(60, 20, {"/proc/self/exe"},
+                 {"QUIRE_VTERM_CHILD=fitted", "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "LC_CTYPE="});
+  for (const auto& [columns, rows] : std::vector<std::pair<int, int>>{{60, 20}, {100, 30}, {40, 12}, {132, 43}}) {
+    const std::string size = std::to_string(columns) + " x " + std::to_string(rows) + " fitted";
+    if (columns != 60) s.Resize(columns, rows);
+    ASSERT_TRUE(s.WaitUntil([&] {
+      return s.RowText(rows / 2 - 1).find(size) != std::string::npos && s.Cell(columns - 3, rows - 1).ch == U'B';
+    })) << s.ScreenText();
+    EXPECT_EQ(s.Cell(0, 0).ch, U'中');
+    EXPECT_EQ(s.Cell(2, 0).ch, U'T');
+    EXPECT_EQ(s.Cell(columns - 2, rows - 1).ch, U'R');  // 字 would need the column past the edge
+    EXPECT_EQ(s.ScreenText().find("Quire needs"), std::string::npos);
+  }
+  s.Type("q");
+  EXPECT_EQ(s.WaitExit(), 0);
 }
 
 }  // namespace
