@@ -43,8 +43,16 @@ bool EscTyped() {
 // characters (each with the marks on it) in UTF-8.
 class PrintedLine {
  public:
+  explicit PrintedLine(bool whole) : whole_(whole) {}
+
   std::string_view Next(TextFile& file) {
-    if (file.encoding() == TextEncoding::Cp437) {
+    if (whole_) {
+      // The fitted page shows every character of a line: all of it goes.
+      ReadLineBytes(file, &bytes_, std::numeric_limits<size_t>::max());
+      out_ = file.encoding() == TextEncoding::Cp437
+                 ? bytes_
+                 : DecodedLineUtf8(bytes_, file.encoding(), std::numeric_limits<size_t>::max());
+    } else if (file.encoding() == TextEncoding::Cp437) {
       file.ReadLine(line_);
       out_.assign(line_.view());
     } else {
@@ -65,6 +73,7 @@ class PrintedLine {
     return at;
   }
 
+  bool whole_;
   BoundedString<ScratchCut> line_;
   std::string bytes_;
   std::string out_;
@@ -75,7 +84,7 @@ class PrintedLine {
 // chapter's end, or at the size the file had when printing began should it
 // grow meanwhile, or at the first failure. False, with the reason, when
 // the chapter could not be printed whole.
-bool SendChapter(std::string& problem) {
+bool SendChapter(bool whole_lines, std::string& problem) {
   TextFile copy;
   if (!copy.OpenCopyOf(ChapterFile)) {
     problem = "The chapter file cannot be read any more.";
@@ -86,7 +95,7 @@ bool SendChapter(std::string& problem) {
     problem = PrinterChannel.problem();
     return false;
   }
-  PrintedLine line;
+  PrintedLine line(whole_lines);
   bool written = true;
   bool damaged = false;
   try {
@@ -130,7 +139,7 @@ void TellNotPrinted(const std::string& problem) {
 
 }  // namespace
 
-void PrintChapter() {
+void PrintChapter(bool whole_lines) {
   OpenSound();
   MessageLines[1].Assign("You have selected the Print option ([P]).");
   MessageLines[2].Assign("Do you want a paper copy?");
@@ -141,7 +150,7 @@ void PrintChapter() {
   if (CurrentKey == 'Y') {
     HideCursor();
     std::string problem;
-    if (!SendChapter(problem)) {
+    if (!SendChapter(whole_lines, problem)) {
       TellNotPrinted(problem);
       CurrentKey = 'Y';
     }

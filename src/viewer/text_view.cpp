@@ -149,7 +149,7 @@ void SetIndents(const std::vector<uint16_t>& by_line) {
 }
 
 void PrintText() {
-  PrintChapter();
+  PrintChapter(true);
   CurrentKey = NoKey;
 }
 

@@ -113,6 +113,21 @@ TEST_F(PrintTest, DecodedChapterPrintsItsCharactersInUtf8) {
   }
 }
 
+// The fitted page shows every character of a line, and so prints all of
+// them: a paragraph of one line goes to paper whole.
+TEST_F(PrintTest, TheFittedPagePrintsWholeLines) {
+  const std::string paragraph = Repeated("\xD0\x96\xD0\xB8 ", 200);  // 600 characters
+  for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Cp437}) {
+    std::filesystem::remove(out_path);
+    PrinterChannel.Open(out_path.c_str());
+    Chapter(paragraph + "\r\nend\r\n");
+    ChapterFile.SetEncoding(encoding);
+    Press({C('y')});
+    PrintChapter(true);
+    EXPECT_EQ(Printed(), paragraph + "\r\nend\r\n");
+  }
+}
+
 // A book's code page 437 chapter prints byte for byte, whatever the bytes
 // would mean in UTF-8.
 TEST_F(PrintTest, ACodePage437ChapterPrintsItsBytes) {
