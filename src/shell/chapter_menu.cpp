@@ -71,9 +71,38 @@ void PagedMenu::ShowItem(size_t item) {
   choice_ = static_cast<int16_t>(item - page_.first + 1);
 }
 
+std::optional<std::optional<size_t>> PagedMenu::ChooseFitted(
+    const std::function<void()>& write_title, const std::function<void(size_t item, int line)>& write_item) {
+  BarPaper = StartScheme().bar_paper;
+  BarInk = StartScheme().bar_ink;
+  // The items and QUIT after them.
+  FittedMenu menu(total_ + 1, more_label_, false);
+  const auto on_page = static_cast<size_t>(std::max<int>(choice_, 1));
+  menu.set_bar(on_page <= page_.shown ? page_.first + on_page - 1 : total_);
+  const FittedEnd end = menu.Choose(write_title, [&](size_t item, int line) {
+    if (item < total_) {
+      write_item(item, line);
+    } else {
+      MessageLines[line].Assign("QUIT");
+    }
+  });
+  if (menu.bar() < total_) ShowItem(menu.bar());
+  if (end == FittedEnd::Resized) return std::nullopt;
+  if (end == FittedEnd::Escaped) return std::optional<size_t>();
+  if (menu.bar() == total_) {
+    CloseSound();
+    ShutDown();
+  }
+  return std::optional<size_t>(menu.bar());
+}
+
 std::optional<size_t> PagedMenu::Choose(const std::function<void()>& write_title,
                                         const std::function<void(size_t item, int line)>& write_item) {
   for (;;) {
+    if (FitMenuScreen()) {
+      if (const std::optional<std::optional<size_t>> chosen = ChooseFitted(write_title, write_item)) return *chosen;
+      continue;
+    }
     BarPaper = StartScheme().bar_paper;
     BarInk = StartScheme().bar_ink;
     write_title();

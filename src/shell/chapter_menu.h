@@ -48,12 +48,17 @@ class PagedMenu {
   // the page's entries (item `item` put in MessageLines[line] by
   // `write_item`) until an item is chosen: its index; nothing after Esc.
   // MORE turns the page and a blank cell shows the menu again; QUIT ends
-  // the program.
+  // the program. On a terminal smaller than 80 x 25 the menu fits it
+  // (toolkit/fitted_menus.h), laid out again when it is resized.
   std::optional<size_t> Choose(const std::function<void()>& write_title,
                                const std::function<void(size_t item, int line)>& write_item);
   const MenuPage& page() const { return page_; }
 
  private:
+  // Choose on a screen fitted to a terminal smaller than 80 x 25: what
+  // Choose returns, or nothing after a change of the terminal's size.
+  std::optional<std::optional<size_t>> ChooseFitted(const std::function<void()>& write_title,
+                                                    const std::function<void(size_t item, int line)>& write_item);
   size_t total_;
   const char* more_label_;
   MenuPage page_;

@@ -7,9 +7,11 @@
 
 #include "book_fixture.h"
 #include "shell/startup.h"
+#include "shell/text_book.h"
 #include "support/shared_state.h"
 #include "test_support.h"
 #include "text/cp437.h"
+#include "text_book_fixture.h"
 #include "toolkit/preferences.h"
 #include "toolkit/screen_stack.h"
 
@@ -448,6 +450,52 @@ TEST_F(FittedMenuTest, AResizeLaysTheMenuOutAgainAndAfterAChapterToo) {
   EXPECT_EQ(after.columns, 80);
   EXPECT_EQ(after.rows, 25);
   EXPECT_EQ(after.Row(10, 16, 40), "║ Welcome aboard        │");
+}
+
+// A text read as a book has its menu of chapters fitted too: 60 x 20 holds
+// pages of nine entries (the front matter and eight chapters first), then
+// MORE and QUIT; an entry on the next page opens, and Esc comes back to it.
+TEST_F(FittedMenuTest, AChapterMenuOfATextIsFittedAndPaged) {
+  Size(60, 20);
+  TaleShape shape;
+  shape.chapters = 50;
+  dir.Write("tale.txt", Tale(shape));
+  screen.TypeExtended(ScanUp);  // to QUIT
+  screen.TypeExtended(ScanUp);  // to MORE CHAPTERS
+  screen.Type(13);
+  screen.Type(13);  // the first entry of the second page
+  screen.Type(27);
+  screen.Type(27);
+  try {
+    RunText(dir.path() + "/tale.txt");
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 0);
+  }
+  ASSERT_EQ(screen.waits.size(), 6u);
+  std::vector<std::string> rows = {
+      "",
+      Blanks(21) + Top(12),
+      Blanks(21) + "║   The Tale   ║",
+      Blanks(21) + "║ by A. Writer ║",
+      Blanks(21) + Bottom(12),
+      "",
+      Blanks(16) + Top(22),
+      Blanks(16) + "║ A TALE OF SOME LENGTH  ║",
+  };
+  const char* chapters[] = {"I. The Titl", "II. The Tit", "III. The Ti", "IV. The Tit",
+                            "V. The Titl", "VI. The Tit", "VII. The Ti", "VIII. The T"};
+  for (const char* chapter : chapters) rows.push_back(Blanks(16) + "║ CHAPTER " + chapter + "... ║");
+  rows.push_back(Blanks(16) + "║ MORE CHAPTERS          ║");
+  rows.push_back(Blanks(16) + "║ QUIT                   ║");
+  rows.push_back(Blanks(16) + Bottom(22));
+  ExpectRows(screen.waits[0], rows);
+  EXPECT_EQ(screen.waits[2].AttrOf(18, 17), Attr(0, 7));  // the bar on MORE
+  const Shown& second = screen.waits[3];
+  EXPECT_EQ(second.Row(8, 17, 42), "║ CHAPTER IX. The Tit... ║");
+  EXPECT_EQ(second.AttrOf(18, 8), Attr(0, 7));
+  EXPECT_EQ(screen.waits[4].Row(1, 1, 10), "CHAPTER IX");
+  EXPECT_EQ(screen.waits[5].Row(8, 17, 42), "║ CHAPTER IX. The Tit... ║");
+  EXPECT_EQ(screen.waits[5].AttrOf(18, 8), Attr(0, 7));
 }
 
 }  // namespace
