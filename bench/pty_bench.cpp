@@ -60,6 +60,7 @@ struct Options {
   double quiet_ms = 15;     // output quiet this long ends a key's bytes
   double short_ms = 10000;  // timeout of a wait that should be quick
   double long_ms = 900000;  // timeout of End, search and start on big files
+  double less_ms = 0;       // the same for less on the fitted page's texts, when given
   bool run_less = true;
   bool many_lines = false;  // also the chapter of more than 2^31 lines
   bool utf8 = false;        // UTF-8 chapters, read with --encoding auto
@@ -864,7 +865,8 @@ struct FittedFile {
 class FittedRun {
  public:
   FittedRun(const Options& o, const FittedFile& file, FittedFigures& f, bool less)
-      : o_(o), file_(file), f_(f), less_(less), s_(Columns, Rows) {}
+      : o_(o), file_(file), f_(f), less_(less), s_(Columns, Rows),
+        long_ms_(less && o.less_ms > 0 ? o.less_ms : o.long_ms) {}
 
   void Paging() {
     if (!Open(true)) return;
@@ -902,7 +904,7 @@ class FittedRun {
               top_ = static_cast<uint64_t>(top);
               return true;
             },
-            o_.long_ms, &t)) {
+            long_ms_, &t)) {
       Fail("End: " + s_.failure());
       return;
     }
@@ -935,7 +937,7 @@ class FittedRun {
               top_ = static_cast<uint64_t>(top);
               return true;
             },
-            o_.long_ms, &t)) {
+            long_ms_, &t)) {
       Fail("search hit: " + s_.failure());
       return;
     }
@@ -967,7 +969,7 @@ class FittedRun {
               top_ = static_cast<uint64_t>(top);
               return true;
             },
-            o_.long_ms, &t)) {
+            long_ms_, &t)) {
       Fail("the middle: " + s_.failure());
       return;
     }
@@ -1016,7 +1018,7 @@ class FittedRun {
     top_ = 0;
     Clock::time_point t;
     if (!s_.WaitFor([&](const VtScreen& v) { return FindPage(v, TextRows(v), file_.bytes, 0, 1) == 0 && Ready(v); },
-                    o_.long_ms, &t)) {
+                    long_ms_, &t)) {
       return Fail("first page: " + s_.failure());
     }
     if (measure) f_.first_page_ms.push_back(MsBetween(s_.started(), t));
@@ -1037,7 +1039,7 @@ class FittedRun {
           rows_ = starts;
           return true;
         },
-        o_.long_ms, t);
+        long_ms_, t);
   }
   // The rows a PgDn or PgUp moves: the reader keeps a row of the page before.
   size_t Step() const { return less_ ? Rows - 1 : Rows - 2; }
@@ -1112,13 +1114,14 @@ class FittedRun {
     return true;
   }
 
-  // Esc (less: q) and the time until the program has ended, the terminal
-  // given back; the peak memory just before.
+  // Q and the time until the program has ended, the terminal given back;
+  // the peak memory just before. (Esc would add the reader's wait of 25 ms
+  // that tells a lone Esc from the start of a key's sequence.)
   void Leave(std::vector<double>& exit_ms) {
     const long kb = s_.PeakRssKb();
     if (kb > 0 && (!Has(f_.peak_rss_kb) || kb > f_.peak_rss_kb)) f_.peak_rss_kb = static_cast<double>(kb);
     const Clock::time_point sent = Clock::now();
-    const int status = s_.Finish(less_ ? "q" : "\x1b", o_.long_ms);
+    const int status = s_.Finish("q", long_ms_);
     exit_ms.push_back(MsBetween(sent, Clock::now()));
     if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) f_.Problem(Who() + ": did not exit 0");
   }
@@ -1136,6 +1139,7 @@ class FittedRun {
   FittedFigures& f_;
   bool less_;
   PtySession s_;
+  double long_ms_;               // the timeout of a long wait
   uint64_t top_ = 0;             // the byte the page's first row starts at
   std::vector<uint64_t> rows_;  // and each of its rows, then the row after it
 };
@@ -1144,7 +1148,8 @@ std::string Slowest(const std::vector<double>& v) {
   return v.empty() ? "-" : Ms(*std::max_element(v.begin(), v.end())) + " / " + Ms(Median(v));
 }
 
-void PrintFitted(const FittedFigures& q, const FittedFigures& l, double cat_ms, double grep_ms, bool markdown) {
+std::vector<Row> PrintFitted(const FittedFigures& q, const FittedFigures& l, double cat_ms, double grep_ms,
+                             bool markdown) {
   std::vector<Row> rows;
   auto verdict = [](double v, double limit) { return Verdict(Has(v), Has(v) && v <= limit); };
   const double first = Median(q.first_page_ms);
@@ -1176,12 +1181,13 @@ void PrintFitted(const FittedFigures& q, const FittedFigures& l, double cat_ms, 
   rows.push_back({"  the first PgDn, median", Ms(Median(q.first_pgdn_ms)), Ms(Median(l.first_pgdn_ms)), "-", "-", "-", "-"});
   rows.push_back({"peak RSS (VmHWM)", Mb(q.peak_rss_kb), Mb(l.peak_rss_kb), "-", "-", "<= 4 MB",
                   verdict(q.peak_rss_kb, 4 * 1024)});
-  rows.push_back({"exit (Esc/q until ended): at the start", Ms(Median(q.exit_start_ms)), Ms(Median(l.exit_start_ms)),
+  rows.push_back({"exit (q until ended): at the start", Ms(Median(q.exit_start_ms)), Ms(Median(l.exit_start_ms)),
                   "-", "-", "-", "-"});
   rows.push_back({"  at the end, at the hit, at the middle",
                   Ms(Median(q.exit_end_ms)) + ", " + Ms(Median(q.exit_hit_ms)) + ", " + Ms(Median(q.exit_middle_ms)),
                   Ms(Median(l.exit_end_ms)) + ", " + Ms(Median(l.exit_hit_ms)), "-", "-", "-", "-"});
   PrintRows(rows, markdown);
+  return rows;
 }
 
 // The fitted page on one text of a script and shape, beside less, cat and grep.
@@ -1235,7 +1241,10 @@ void BenchFittedText(const Options& o, uint64_t size, Script script, Tally& tall
               SizeLabel(size).c_str(), name.c_str(), static_cast<unsigned long long>(file.info.bytes),
               static_cast<unsigned long long>(file.info.lines), file.word.c_str(),
               static_cast<unsigned long long>(file.info.rare_offset), file.typed.c_str());
-  PrintFitted(q, l, Median(cat), Median(grep), o.markdown);
+  for (const Row& r : PrintFitted(q, l, Median(cat), Median(grep), o.markdown)) {
+    tally.missed += r.verdict == "MISSED";
+    tally.unmeasured += r.verdict == "n/a";
+  }
   for (const FittedFigures* f : {&q, &l}) {
     for (const std::string& p : f->problems) std::printf("  problem: %s\n", p.c_str());
     tally.problems += static_cast<int>(f->problems.size());
@@ -1259,6 +1268,7 @@ void BenchFittedText(const Options& o, uint64_t size, Script script, Tally& tall
                "                 [--seed N] [--no-less] [--utf8] [--keep] [--markdown] [--verbose]\n"
                "                 [--many-lines [--empty-lines N]] [--text-files cyrillic,ascii] [--no-chapters]\n"
                "                 [--settle MS] [--text-shape lines|paragraphs|one-line] [--resizes N]\n"
+               "                 [--less-timeout S]\n"
                "Generates a book per size under DIR (default /tmp/quire-bench), runs the reader\n"
                "and less on 80x25 pseudo-terminals and prints the figures with their targets.\n"
                "The generated books are deleted at the end unless --keep is given.\n"
@@ -1309,6 +1319,7 @@ Options Parse(int argc, char** argv) {
     else if (a == "--less-runs") o.less_runs = std::max(1, std::atoi(value().c_str()));
     else if (a == "--quiet-ms") o.quiet_ms = std::max(1.0, std::atof(value().c_str()));
     else if (a == "--timeout") o.long_ms = std::max(1.0, std::atof(value().c_str())) * 1000;
+    else if (a == "--less-timeout") o.less_ms = std::max(1.0, std::atof(value().c_str())) * 1000;
     else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--no-less") o.run_less = false;
     else if (a == "--utf8") o.utf8 = true;
