@@ -176,5 +176,34 @@ TEST(TerminalTextTmux, TmuxGivesEachCharacterTheProgramsWidthAndShowsItInPlace) 
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// The fitted view of the libvterm tests (QUIRE_VTERM_CHILD=fitted) in a
+// tmux window that is resized: each size arrives as a key, and the view
+// fills the window again.
+TEST(TerminalTextTmux, AResizedWindowIsFilledAgainByTheView) {
+  const testing::TempDir dir;
+  testing::TmuxSession tmux(dir.path(), {"QUIRE_VTERM_CHILD=fitted", "LANG=C.UTF-8", "LC_ALL="}, 60, 20, "",
+                            SelfPath());
+  for (const auto& [columns, rows] : std::vector<std::pair<int, int>>{{60, 20}, {100, 30}, {40, 12}}) {
+    const std::string size = std::to_string(columns) + " x " + std::to_string(rows) + " fitted";
+    if (columns != 60) tmux.Resize(columns, rows);
+    ASSERT_TRUE(tmux.WaitFor(size)) << ::testing::PrintToString(tmux.Screen());
+    // BR in the last row's third and second last columns (字 left off: no
+    // room; tmux leaves off the blanks at a row's end).
+    const std::string corner = std::string(static_cast<size_t>(columns - 3), ' ') + "BR";
+    const auto last_row = [&] {
+      const std::vector<std::string> screen = tmux.Screen();
+      return screen.empty() ? std::string() : screen.back();
+    };
+    for (int waited = 0; waited < 2000 && last_row() != corner; waited += 20) usleep(20000);
+    const std::vector<std::string> screen = tmux.Screen();
+    ASSERT_EQ(static_cast<int>(screen.size()), rows);
+    EXPECT_EQ(screen[0].rfind("中TL", 0), 0u) << screen[0];
+    EXPECT_EQ(screen.back(), corner);
+    EXPECT_EQ(screen[static_cast<size_t>(rows / 2 - 1)].find(size), 1u);
+  }
+  tmux.SendKeys("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace quire
