@@ -188,25 +188,43 @@ void ScanCommand(KeyCode scan) {
   }
 }
 
-// The second key of Ctrl+K and Ctrl+Q, as the scan code it stands for.
+// Letters whose codes are the movement keys' scan codes move as those keys
+// do, as they always have in the viewer: H a line back, I a page back, G
+// home, O the end (P prints and Q quits first, but after Ctrl+K or Ctrl+Q
+// they are a line and a page on).
+bool MovementCode(KeyCode key) {
+  return key == ScanUp || key == ScanDown || key == ScanPgUp || key == ScanPgDn || key == ScanHome || key == ScanEnd;
+}
+
+// The second key of Ctrl+K and Ctrl+Q: Esc for Ctrl+K X, Home, End and the
+// search for Ctrl+Q R, C and F, else the key as it came.
 KeyCode PrefixedKey(KeyCode prefix) {
   FlushInput();
   const KeyCode key = UpperAscii(TakeKey());
-  if (prefix == KeyCtrlK) return key == KeyCtrlX || key == 'X' ? KeyEsc : NoKey;
+  if (prefix == KeyCtrlK) return key == KeyCtrlX || key == 'X' ? KeyEsc : key;
   if (key == KeyCtrlR || key == 'R') return ScanHome;
   if (key == KeyCtrlC || key == 'C') return ScanEnd;
   if (key == KeyCtrlF || key == 'F') return 'S';
-  return NoKey;
+  return key;
+}
+
+// What a prefixed key does: it moves, searches, shows the help or scrolls.
+bool PrefixedCommand(KeyCode prefix) {
+  const KeyCode meant = PrefixedKey(prefix);
+  if (meant == KeyEsc) return false;
+  if (meant == 'S') SearchText();
+  if (meant == 'J') HelpOnPage();
+  if (MovementCode(meant)) ScanCommand(meant);
+  if (IsSpeedDigit(meant)) {
+    CurrentKey = meant;
+    AutoScrollText();
+  }
+  return true;
 }
 
 // One key's command; false when the key leaves the view.
 bool Command(KeyCode key) {
-  if (key == KeyCtrlK || key == KeyCtrlQ) {
-    const KeyCode meant = PrefixedKey(key);
-    if (meant == KeyEsc) return false;
-    if (meant >= ScanHome && meant <= ScanEnd) ScanCommand(meant);
-    key = meant;
-  }
+  if (key == KeyCtrlK || key == KeyCtrlQ) return PrefixedCommand(key);
   switch (key) {
     case KeyEsc:
       return false;
@@ -246,6 +264,7 @@ bool Command(KeyCode key) {
         CurrentKey = key;
         AutoScrollText();
       }
+      if (MovementCode(key)) ScanCommand(key);
       break;
   }
   return true;

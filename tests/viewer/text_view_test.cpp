@@ -155,6 +155,34 @@ TEST_F(TextViewTest, MovesAgreeWithTheModelOfRows) {
   }
 }
 
+// The viewer's other keys for the same moves: control keys, the two-key
+// commands and the letters whose codes are the movement keys' scan codes.
+TEST_F(TextViewTest, TheViewersOtherMoveKeysMoveAlike) {
+  const std::string text = Paragraphs(60);
+  Open(text);
+  const std::vector<std::string> model = ModelRows(text, 80);
+  const size_t last_top = model.size() - 24;
+  struct Step {
+    std::vector<KeyCode> keys;
+    size_t top;
+  };
+  const std::vector<Step> steps = {
+      {{KeyCtrlX}, 1},      {{KeyCtrlK, 'Q'}, 24},       {{'H'}, 23},
+      {{KeyCtrlE}, 22},     {{'O'}, last_top},           {{'I'}, last_top - 23},
+      {{'G'}, 0},           {{KeyCtrlQ, 'C'}, last_top}, {{KeyCtrlR}, last_top - 23},
+      {{KeyCtrlQ, 'R'}, 0}, {{KeyCtrlQ, 'P'}, 1},
+  };
+  for (const Step& s : steps) {
+    for (const KeyCode k : s.keys) backend.Type(k);
+  }
+  View();
+  ASSERT_EQ(Screens().size(), steps.size());
+  for (size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    ExpectRows(Screens()[k], model, steps[k].top);
+  }
+}
+
 TEST_F(TextViewTest, ThePageFillsTheTerminalAndCentresTheReadingWidth) {
   backend.set_terminal_size(100, 50);
   const std::string text = Paragraphs(80);
