@@ -18,6 +18,7 @@
 #include "text/chapter_source.h"
 #include "text/text_file.h"
 #include "toolkit/boxes.h"
+#include "toolkit/fitted_menus.h"
 #include "toolkit/input.h"
 #include "toolkit/preferences.h"
 #include "toolkit/screen_stack.h"
@@ -121,7 +122,7 @@ void OpenChapter() {
   view.open_entry = OpenForBookSearch;
   // Asked to wrap, a book's chapter is read on the page that fits the
   // terminal, its long lines wrapped instead of cut.
-  view.fits_terminal = Preferences.wrap || ScreenWidth() < ScreenColumns || ScreenHeight() < ScreenRows;
+  view.fits_terminal = Preferences.wrap || TerminalWantsFittedScreen();
   if (!ViewOpenChapter(view, KeepEntryPlace)) {
     OpenSound();
     ShowCannotRead();

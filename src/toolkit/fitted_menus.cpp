@@ -199,12 +199,19 @@ void LeaveOutBlankTitleLines() {
 
 }  // namespace
 
-bool FitMenuScreen() {
+bool TerminalWantsFittedScreen() {
   int columns = 0;
   int rows = 0;
   TerminalSize(&columns, &rows);
   const bool smaller = columns < ScreenColumns || rows < ScreenRows;
-  if (smaller && columns >= SmallestFittedColumns && rows >= SmallestFittedRows && ActiveBackend != nullptr) {
+  return smaller && columns >= SmallestFittedColumns && rows >= SmallestFittedRows;
+}
+
+bool FitMenuScreen() {
+  if (TerminalWantsFittedScreen()) {
+    int columns = 0;
+    int rows = 0;
+    TerminalSize(&columns, &rows);
     if (columns != ScreenWidth() || rows != ScreenHeight()) SetScreenSize(columns, rows);
     return true;
   }

@@ -16,6 +16,10 @@ namespace quire {
 constexpr int SmallestFittedColumns = 40;
 constexpr int SmallestFittedRows = 12;
 
+// Whether the terminal is smaller than 80 x 25 but not than 40 x 12: a
+// book's screens are then fitted to it.
+bool TerminalWantsFittedScreen();
+
 // The screen for a menu about to be shown: the terminal's size when it is
 // smaller than 80 x 25 but not than 40 x 12 (true), else the 80 x 25 screen,
 // left as it is when it is that already (false).

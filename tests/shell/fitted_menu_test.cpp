@@ -452,6 +452,30 @@ TEST_F(FittedMenuTest, AResizeLaysTheMenuOutAgainAndAfterAChapterToo) {
   EXPECT_EQ(after.Row(10, 16, 40), "║ Welcome aboard        │");
 }
 
+// Shrunk while the 80 x 25 menu waits, which hears no resizes: the chapter
+// chosen opens on the page that fits the terminal, and the menu after it
+// is fitted.
+TEST_F(FittedMenuTest, ShrunkWhileThe80x25MenuWaitsTheNextScreensFit) {
+  CopySample();
+  Size(80, 25);
+  screen.Resize(60, 20);
+  screen.Type(13);
+  screen.Type(27);
+  screen.Type(27);
+  ASSERT_EQ(RunToEnd(), 0);
+  ASSERT_EQ(screen.waits.size(), 3u);
+  EXPECT_EQ(screen.waits[0].rows, 25);
+  EXPECT_FALSE(screen.waits[0].reporting_resizes);
+  const Shown& page = screen.waits[1];
+  EXPECT_EQ(page.columns, 60);
+  EXPECT_EQ(page.rows, 20);
+  EXPECT_EQ(page.Row(1, 1, 20), "This is a small book");
+  const Shown& menu = screen.waits[2];
+  EXPECT_EQ(menu.columns, 60);
+  EXPECT_EQ(menu.rows, 20);
+  EXPECT_EQ(menu.Row(3, 14, 46), "║       The Harbour Light       ║");
+}
+
 // A text read as a book has its menu of chapters fitted too: 60 x 20 holds
 // pages of nine entries (the front matter and eight chapters first), then
 // MORE and QUIT; an entry on the next page opens, and Esc comes back to it.
