@@ -45,7 +45,7 @@ class HeadlessBackend : public Backend {
   void Type(KeyCode code);
   void Type(const std::string& text);
   void TypeExtended(KeyCode scan);
-  // A finished paste of these key codes, arriving when the program waits:
+  // A finished paste of this text (UTF-8), arriving when the program waits:
   // announced as 0, ScanPaste while pastes are accepted, dropped otherwise.
   void Paste(const std::string& text);
   // A mouse movement in driver units, optionally with a new button state
