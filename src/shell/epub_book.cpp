@@ -158,6 +158,24 @@ std::string Joined(const std::vector<std::string>& names) {
   return out;
 }
 
+// The title box's lines, as the screen shows them: the title (else
+// `file_name`), the creators, then the publisher and the date while room
+// is left; each cut to fit.
+std::vector<std::string> TitleLines(const epub::Metadata& metadata, const std::string& file_name) {
+  std::vector<std::string> lines{Shown(metadata.title.empty() ? file_name : metadata.title, TitleLineCells)};
+  if (!metadata.creators.empty()) lines.push_back(Shown("by " + Joined(metadata.creators), TitleLineCells));
+  for (const std::string* more : {&metadata.publisher, &metadata.date}) {
+    if (!more->empty() && lines.size() < 3) lines.push_back(Shown(*more, TitleLineCells));
+  }
+  return lines;
+}
+
+// The label the menu shows for an entry, indented two spaces a level and
+// cut to `width` cells with an ellipsis.
+std::string LabelOf(const epub::ContentsEntry& entry, size_t width) {
+  return Shown(std::string(2 * static_cast<size_t>(entry.depth), ' ') + entry.label, width);
+}
+
 }  // namespace
 
 std::unique_ptr<EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive, std::string* error) {
@@ -167,24 +185,11 @@ std::unique_ptr<EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive, std:
   return EpubBook::Open(std::move(files), *error);
 }
 
-std::vector<std::string> EpubTitleLines(const epub::Metadata& metadata, const std::string& file_name) {
-  std::vector<std::string> lines{Shown(metadata.title.empty() ? file_name : metadata.title, TitleLineCells)};
-  if (!metadata.creators.empty()) lines.push_back(Shown("by " + Joined(metadata.creators), TitleLineCells));
-  for (const std::string* more : {&metadata.publisher, &metadata.date}) {
-    if (!more->empty() && lines.size() < 3) lines.push_back(Shown(*more, TitleLineCells));
-  }
-  return lines;
-}
-
 std::string EpubShelfTitle(const std::string& path) {
   const std::string name = path.substr(path.rfind('/') + 1);
   std::string error;
   std::unique_ptr<EpubBook> book = OpenEpubArchive(ZipBook::Open(path, &error), &error);
-  return EpubTitleLines(book ? book->package().metadata : epub::Metadata{}, name).front();
-}
-
-std::string EpubMenuLabel(const epub::ContentsEntry& entry, size_t width) {
-  return Shown(std::string(2 * static_cast<size_t>(entry.depth), ' ') + entry.label, width);
+  return TitleLines(book ? book->package().metadata : epub::Metadata{}, name).front();
 }
 
 void ReadEpub(const EpubBook& book, const std::string& path) {
@@ -203,7 +208,7 @@ void ReadEpub(const EpubBook& book, const std::string& path) {
     return;
   }
   const std::vector<epub::ContentsEntry>& entries = book.package().contents;
-  const std::vector<std::string> title = EpubTitleLines(book.package().metadata, open.name);
+  const std::vector<std::string> title = TitleLines(book.package().metadata, open.name);
   PagedMenu menu(entries.size(), "MORE CHAPTERS");
   const int resumed = ResumeAtStart(static_cast<int>(entries.size()),
                                     [&](int entry) { return ChapterKey(open, static_cast<size_t>(entry) - 1); });
@@ -213,7 +218,7 @@ void ReadEpub(const EpubBook& book, const std::string& path) {
     for (size_t i = 0; i < title.size(); ++i) MessageLines[i + 1].Assign(title[i]);
   };
   const auto write_item = [&](size_t item, int line) {
-    MessageLines[line].Assign(EpubMenuLabel(entries[item], EntryCells(menu.page().entries())));
+    MessageLines[line].Assign(LabelOf(entries[item], EntryCells(menu.page().entries())));
   };
   for (;;) {
     const std::optional<size_t> chosen = menu.Choose(write_title, write_item);

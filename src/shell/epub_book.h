@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "book/zip_book.h"
 #include "epub/epub.h"
@@ -17,18 +16,9 @@ namespace quire {
 // one-line reason, when its container or package cannot be read.
 std::unique_ptr<epub::EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive, std::string* error);
 
-// The title box's lines, as the screen shows them: the title (else
-// `file_name`), the creators, then the publisher and the date while room
-// is left; each cut to fit.
-std::vector<std::string> EpubTitleLines(const epub::Metadata& metadata, const std::string& file_name);
-
 // What a shelf lists an EPUB book by: its title as the screen shows it,
 // else its file's name.
 std::string EpubShelfTitle(const std::string& path);
-
-// The label the menu shows for an entry, indented two spaces a level and
-// cut to `width` cells with an ellipsis.
-std::string EpubMenuLabel(const epub::ContentsEntry& entry, size_t width);
 
 // The book at `path` until Esc in its menu (or its refusal box), the
 // reading state keyed by BookKey; QUIT ends the program.
