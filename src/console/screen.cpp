@@ -55,7 +55,7 @@ void BlankRow(int row) {
 }
 
 void ScrollRegionUp() {
-  const auto width = static_cast<size_t>(region.right - region.left + 1);
+  const auto width = static_cast<size_t>(region.right) - static_cast<size_t>(region.left) + 1;
   for (int row = region.top; row < region.bottom; ++row) {
     std::memmove(CellAt(region.left, row), CellAt(region.left, row + 1), width * 2);
     std::memmove(&CellText[CellIndex(region.left, row)], &CellText[CellIndex(region.left, row + 1)],
