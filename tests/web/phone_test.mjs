@@ -211,6 +211,17 @@ export async function phoneTests(ctx) {
   await tapButton(more, '#more-keys button[data-key="t"]');
   await tapButton(more, '#keys button[data-key="pgdn"]');
   await showsAfter(more, ["Enter", "F3", "F10", "t", "PgDn"], "T from the row, then PgDn");
+  // A digit starts the autoscroll: the page moves on by itself.
+  await more.keyboard.press("Escape");
+  await settle(more);
+  await tapText(more, "The log of the light");
+  await settle(more);
+  const topRow = () => more.evaluate(() => window.quire.term.buffer.active.getLine(0).translateToString());
+  const before = await topRow();
+  await tapButton(more, '#more-keys button[data-key="9"]');
+  const scrolled = await more.waitForFunction((was) => window.quire.term.buffer.active.getLine(0).translateToString() !== was,
+                                              { timeout: 5000 }, before).then(() => true, () => false);
+  check(scrolled, "9 from the row starts the autoscroll");
   await more.close();
 
   // ---- The browser keeps its keys; the reader keeps F1, F3 to F10, Esc
