@@ -197,6 +197,25 @@ void LeaveOutBlankTitleLines() {
   }
 }
 
+// The title box's lines as `write_title` puts them, on this screen.
+void WriteTitle(const std::function<void()>& write_title) {
+  EmptyMessageLines();
+  write_title();
+  LeaveOutBlankTitleLines();
+  CenterMessages = true;
+  MeasureMessage();
+}
+
+int TitleLines(const std::function<void()>& write_title) {
+  WriteTitle(write_title);
+  return MessageCount;
+}
+
+void ShowTitle(const std::function<void()>& write_title, int row) {
+  WriteTitle(write_title);
+  ShowCutMessage(row);
+}
+
 }  // namespace
 
 bool TerminalWantsFittedScreen() {
@@ -223,12 +242,7 @@ FittedEnd FittedMenu::Choose(const std::function<void()>& write_title, const Ent
   const ResizesReported reported;
   for (;;) {
     ClearFullScreen();
-    EmptyMessageLines();
-    write_title();
-    LeaveOutBlankTitleLines();
-    CenterMessages = true;
-    ShowCutMessage(TitleRow());
-    const Shown shown = ShowOnce(write_entry, BoxTop + MessageCount + 1);
+    const Shown shown = ShowOnce(write_title, write_entry);
     PopScreen();  // the title box
     if (shown == Shown::Resized || TerminalChanged()) return FittedEnd::Resized;
     if (shown == Shown::Escaped) return FittedEnd::Escaped;
@@ -236,15 +250,26 @@ FittedEnd FittedMenu::Choose(const std::function<void()>& write_title, const Ent
   }
 }
 
-FittedMenu::Shown FittedMenu::ShowOnce(const EntryWriter& write_entry, int title_bottom) {
-  EmptyMessageLines();
+// The title box, then the entries in columns below it where they fit (the
+// title box a row higher where that makes them fit), else a page of them.
+FittedMenu::Shown FittedMenu::ShowOnce(const std::function<void()>& write_title, const EntryWriter& write_entry) {
+  const int title_lines = TitleLines(write_title);
   const int entries = static_cast<int>(entries_);
+  int title_row = TitleRow();
   Layout layout;
-  if (entries > MostUnpagedEntries) return ShowPage(write_entry, title_bottom);
-  for (int i = 1; i <= entries; ++i) write_entry(static_cast<size_t>(i - 1), i);
-  CenterMessages = centred_;
-  MeasureMessage();
-  if (!FitColumns(entries, MessageWidth, title_bottom, &layout)) return ShowPage(write_entry, title_bottom);
+  bool fits = false;
+  if (entries <= MostUnpagedEntries) {
+    WriteEntries(write_entry);
+    fits = FitColumns(entries, MessageWidth, title_row + title_lines + 1, &layout);
+    if (!fits && title_row > 1) {
+      title_row = 1;
+      fits = FitColumns(entries, MessageWidth, title_row + title_lines + 1, &layout);
+    }
+  }
+  ShowTitle(write_title, title_row);
+  const int title_bottom = title_row + title_lines + 1;
+  if (!fits) return ShowPage(write_entry, title_bottom);
+  WriteEntries(write_entry);
   MenuChoice = static_cast<int16_t>(bar_ + 1);
   DrawMenu(layout);
   const bool same_size = RunMenu(layout);
@@ -253,6 +278,13 @@ FittedMenu::Shown FittedMenu::ShowOnce(const EntryWriter& write_entry, int title
   bar_ = static_cast<size_t>(MenuChoice - 1);
   if (CurrentKey == KeyEsc) return Shown::Escaped;
   return CurrentKey == KeyEnter && MenuChoice <= entries ? Shown::Chosen : Shown::Again;
+}
+
+void FittedMenu::WriteEntries(const EntryWriter& write_entry) const {
+  EmptyMessageLines();
+  for (size_t i = 0; i < entries_; ++i) write_entry(i, static_cast<int>(i) + 1);
+  CenterMessages = centred_;
+  MeasureMessage();
 }
 
 // A page of the entries before QUIT, then MORE and QUIT, in one column of

@@ -54,7 +54,9 @@ class FittedMenu {
 
  private:
   enum class Shown { Chosen, Escaped, Resized, Again };
-  Shown ShowOnce(const EntryWriter& write_entry, int title_bottom);
+  Shown ShowOnce(const std::function<void()>& write_title, const EntryWriter& write_entry);
+  // The entries in MessageLines, measured (and centred when `centred_`).
+  void WriteEntries(const EntryWriter& write_entry) const;
   Shown ShowPage(const EntryWriter& write_entry, int title_bottom);
   size_t entries_;
   const char* more_label_;

@@ -169,21 +169,25 @@ TEST_F(FittedMenuTest, LayoutByTerminalSizeAndEntryCount) {
   struct Case {
     int columns, rows, entries;  // entries: QUIT included
     int menu_columns, menu_rows, width, left, top;
+    int title_top;
   } cases[] = {
       // The 80 x 25 menu's place where the screen has room for it.
-      {60, 20, 5, 1, 5, 9, 24, 9},
-      {80, 24, 16, 2, 8, 10, 27, 9},
-      {80, 24, 40, 3, 14, 10, 20, 8},
+      {60, 20, 5, 1, 5, 9, 24, 9, 2},
+      {80, 24, 16, 2, 8, 10, 27, 9, 2},
+      {80, 24, 40, 3, 14, 10, 20, 8, 2},
       // Else just below the title box's shadow.
-      {60, 20, 20, 2, 10, 10, 17, 8},
-      // More columns where fewer are too tall for the screen.
-      {40, 12, 6, 2, 3, 9, 8, 5},
-      {40, 12, 9, 2, 5, 9, 8, 5},
-      {50, 12, 14, 3, 5, 10, 5, 5},
-      // A page in one column where no columns fit: 12 of the 44 chapters,
+      {60, 20, 20, 2, 10, 10, 17, 8, 2},
+      // The title box a row higher where that makes them fit.
+      {80, 24, 45, 3, 15, 10, 20, 7, 1},
+      // More columns where fewer are too tall for the screen; below 16
+      // rows the title box leaves out its blank lines.
+      {40, 12, 6, 2, 3, 9, 8, 5, 1},
+      {40, 12, 9, 2, 5, 9, 8, 5, 1},
+      {50, 12, 14, 3, 5, 10, 5, 5, 1},
+      // A page in one column where no columns fit: 9 of the 44 chapters,
       // MORE and QUIT; at 40 x 12, 3 of the 13.
-      {80, 24, 45, 1, 14, 13, 32, 8},
-      {40, 12, 14, 1, 5, 13, 12, 5},
+      {60, 20, 45, 1, 11, 13, 22, 7, 1},
+      {40, 12, 14, 1, 5, 13, 12, 5, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows) + ", " + std::to_string(c.entries));
@@ -212,9 +216,8 @@ TEST_F(FittedMenuTest, LayoutByTerminalSizeAndEntryCount) {
     EXPECT_EQ(s.AttrOf(c.left + 2, c.top + 2), Attr(15, 2));
     EXPECT_EQ(s.AttrOf(c.left, c.top), Attr(14, 2));         // the frame
     EXPECT_EQ(s.AttrOf(right + 1, c.top + 1), Attr(15, 0));  // the shadow
-    // The title box above, centred: a row lower where the screen has 16
-    // rows, its blank lines left out where it has not.
-    const int title_top = c.rows >= 16 ? 2 : 1;
+    // The title box above, centred; its blank lines left out below 16 rows.
+    const int title_top = c.title_top;
     const int title_left = c.columns / 2 - 2 - 5;
     EXPECT_EQ(s.Row(title_top, title_left, title_left), "╔");
     EXPECT_EQ(s.Row(title_top + 1, title_left, title_left + 14), "║ A Test Book ║");
