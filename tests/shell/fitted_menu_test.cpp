@@ -411,9 +411,12 @@ TEST_F(FittedMenuTest, AResizeTo100x30GivesTheExact80x25Screen) {
   screen.Type(27);
   ASSERT_EQ(RunToEnd(), 0);
   const Shown whole = screen.waits.front();
+  const std::vector<RecordingSpeaker::Tone> tones = speaker.tones;
+  ASSERT_FALSE(tones.empty());  // the sample book sounds its sweeps
 
   screen = ScreenRecorder();
   ActiveBackend = &screen;
+  speaker = RecordingSpeaker();
   ResetSharedState();
   Size(80, 24);
   screen.Resize(100, 30);
@@ -427,6 +430,9 @@ TEST_F(FittedMenuTest, AResizeTo100x30GivesTheExact80x25Screen) {
   EXPECT_FALSE(after.reporting_resizes);
   EXPECT_EQ(after.cells, whole.cells);
   EXPECT_EQ(after.text, whole.text);
+  // The same sounds: the resize is no key, and clicks nothing.
+  ASSERT_EQ(speaker.tones.size(), tones.size());
+  for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(speaker.tones[i].hz, tones[i].hz) << i;
 }
 
 // Smaller again: the menu laid out afresh for 40 x 12; and grown while a
