@@ -234,7 +234,8 @@
     host.module = module;
     let path = SAMPLE_DIR;
     if (book) {
-      const dir = `/books/${safeName(book.name)}`;
+      // Each book under its own name: the reading state knows it by its path.
+      const dir = `/books/user/${safeName(book.name)}`;
       writeBook(module.FS, dir, book.files);
       path = book.text ? `${dir}/${book.files[0].path}` : dir;
     }
