@@ -9,6 +9,7 @@
 #include "console/backend.h"
 #include "console/keyboard.h"
 #include "text/cp437.h"
+#include "text/text_encoding.h"
 #include "text/utf8_decode.h"
 
 namespace quire {
@@ -108,7 +109,11 @@ Shown ShownAs(const TextUnit& unit, std::string_view bytes) {
     return {'?', 0xFFFD};
   }
   const int glyph = UnicodeToCp437(unit.base);
-  const uint8_t byte = glyph > 0 ? static_cast<uint8_t>(glyph) : '?';
+  // Without a glyph of its own, the first of the plain letters it reads as
+  // (a curly quote as a straight one), else '?'.
+  const ShownCells plain = ShownFor(unit.base);
+  const auto nearest = plain.count > 0 && unit.width == 1 ? static_cast<uint8_t>(plain.bytes[0]) : uint8_t{'?'};
+  const uint8_t byte = glyph > 0 ? static_cast<uint8_t>(glyph) : nearest;
   unsigned char one[4];
   const bool single = EncodeUtf8(unit.base, one) == bytes.size();
   if (single && glyph > 0 && Cp437ToUnicode(byte) == unit.base) return {byte, 0};

@@ -30,7 +30,8 @@ extern uint8_t CellMemory[MaxCells * 2];
 // book screens), else a code point, a cluster (a character with the marks
 // on it, CellCluster), or WideTail for the right half of a wide character
 // in the cell before. Its character byte then holds the nearest code page
-// 437 glyph, which a terminal that cannot show the character shows.
+// 437 glyph (a plain letter the character reads as, else '?'), which a
+// terminal that cannot show the character shows.
 extern uint32_t CellText[MaxCells];
 constexpr uint32_t WideTail = 0x80000000u;
 constexpr uint32_t ClusterBase = 0x80000001u;

@@ -3,14 +3,12 @@
 #include <malloc.h>
 
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include "console/screen.h"
 #include "shell/dispatch.h"
 #include "text/chapter_source.h"
 #include "text/text_file.h"
-#include "toolkit/preferences.h"
 
 namespace quire {
 
@@ -60,19 +58,14 @@ const std::vector<uint16_t>& OpenedContinuationIndent() { return OpenedIndent; }
 
 bool ViewEpubChapter(const ChapterView& view, const std::function<void(int64_t top_line)>& keep_place) {
   // The lines are UTF-8 whatever the book's files were written in (the
-  // library decoded them), and the page wraps them to the terminal. An
-  // encoding the reader chose is for the files they read, not for these
-  // lines: while they are viewed (a search that goes on through the
-  // chapters included) the choice is UTF-8, and it comes back however the
-  // view ends.
+  // library decoded them): an encoding the reader chose is for the files
+  // they read, not for these lines. The page wraps them to the terminal,
+  // each line's continuation rows at its indent.
   ChapterView utf8 = view;
   utf8.encoding = EncodingChoice::Utf8;
+  utf8.encoding_fixed = true;
   utf8.fits_terminal = true;
-  struct ChoiceKept {
-    std::optional<EncodingChoice> chosen = Preferences.encoding;
-    ~ChoiceKept() { Preferences.encoding = chosen; }
-  } kept;
-  Preferences.encoding = EncodingChoice::Utf8;
+  utf8.continuation_indent = &OpenedIndent;
   return ViewOpenChapter(utf8, keep_place);
 }
 

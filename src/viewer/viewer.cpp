@@ -155,13 +155,18 @@ void ViewerLoop() {
   CloseChapter();
 }
 
+// The reader's choice of encoding, unless the view's text has its own.
+EncodingChoice ChoiceFor(const ChapterView& view) {
+  return view.encoding_fixed ? view.encoding : Preferences.encoding.value_or(view.encoding);
+}
+
 // UTF-8 puts any character in its cells, and so is read on the fitted
 // page, as a view that asks for it is; Latin-1 keeps the line window's
 // glyphs.
 bool OnFittedPage(const ChapterView& view) {
   ChapterSource* source = ChapterFile.source();
   if (ActiveBackend == nullptr || source == nullptr) return false;
-  const TextEncoding encoding = ChosenEncoding(Preferences.encoding.value_or(view.encoding), *source);
+  const TextEncoding encoding = ChosenEncoding(ChoiceFor(view), *source);
   return encoding == TextEncoding::Utf8 || (view.fits_terminal && encoding == TextEncoding::Cp437);
 }
 
@@ -177,7 +182,7 @@ void EndWalk() {
 
 void ReadChapterInItsEncoding() {
   if (ChapterSource* source = ChapterFile.source()) {
-    ChapterFile.SetEncoding(ChosenEncoding(Preferences.encoding.value_or(current_view.encoding), *source));
+    ChapterFile.SetEncoding(ChosenEncoding(ChoiceFor(current_view), *source));
   }
 }
 

@@ -28,6 +28,9 @@ struct ChapterView {
   // How the chapter is read when the reader chose no encoding: a book's
   // chapters are code page 437; a single text file is read as Auto.
   EncodingChoice encoding = EncodingChoice::Cp437;
+  // The text's encoding is known, whatever the reader chose for files (an
+  // e-book's chapter the reader itself turned into UTF-8).
+  bool encoding_fixed = false;
   // The page fits the terminal and wraps its lines, any character in its
   // cells: a text file's or an e-book's chapter, never a book's.
   bool fits_terminal = false;

@@ -146,7 +146,8 @@ TEST_F(EpubBookTest, AChaptersLinesShowWrappedOnThePage) {
   EpubShape shape;
   shape.second_body =
       "<h1>Caf\xC3\xA9</h1><p>The second chapter's one paragraph, long enough that the page must wrap it onto a "
-      "second row.</p><blockquote><p>Quoted.</p></blockquote>";
+      "second row.</p><blockquote><p>Quoted.</p></blockquote><ul><li>An item of a list, long enough that its "
+      "second row goes under its first word.</li></ul>";
   WriteEpub(path, shape);
   // The lines are the library's UTF-8 whatever encoding the reader chose
   // for files, and the choice is theirs again after.
@@ -165,7 +166,8 @@ TEST_F(EpubBookTest, AChaptersLinesShowWrappedOnThePage) {
     ASSERT_LT(at, Frames().size());
     ExpectRows(Frames()[at], 1,
                {"Café", "", "The second chapter's one paragraph, long enough that the page must wrap it onto ",
-                "a second row.", "", "    Quoted.", ""});
+                "a second row.", "", "    Quoted.", "",
+                "  \x07 An item of a list, long enough that its second row goes under its first", "    word."});
     EXPECT_EQ(Preferences.encoding, chosen);
   }
 }

@@ -23,10 +23,10 @@ TEST_F(DecodedViewTest, FirstPageAsTheChoiceAsks) {
     std::string characters = {};  // in UTF-8, where the cells hold their own
   } cases[] = {
       {"a book's UTF-8 chapter, as today", std::nullopt, EncodingChoice::Cp437, utf8, utf8},
-      {"a book's UTF-8 chapter, auto", EncodingChoice::Auto, EncodingChoice::Cp437, utf8, "\xDA\xC4\xBF caf\x82 ? ?",
+      {"a book's UTF-8 chapter, auto", EncodingChoice::Auto, EncodingChoice::Cp437, utf8, "\xDA\xC4\xBF caf\x82 o E",
        utf8},
       {"a book's code page 437 chapter, auto", EncodingChoice::Auto, EncodingChoice::Cp437, cp437, cp437},
-      {"a text file, auto by default", std::nullopt, EncodingChoice::Auto, utf8, "\xDA\xC4\xBF caf\x82 ? ?", utf8},
+      {"a text file, auto by default", std::nullopt, EncodingChoice::Auto, utf8, "\xDA\xC4\xBF caf\x82 o E", utf8},
       {"a text file read as code page 437", EncodingChoice::Cp437, EncodingChoice::Auto, utf8, utf8},
       {"Latin-1 when asked", EncodingChoice::Latin1, EncodingChoice::Cp437, latin1, "caf\x82 \x81 (C)"},
       {"Latin-1 is never guessed", EncodingChoice::Auto, EncodingChoice::Cp437, latin1, latin1},

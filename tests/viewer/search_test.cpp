@@ -313,7 +313,7 @@ TEST_F(ViewerTest, DecodedWordFoundAndShownAsDecoded) {
   EXPECT_EQ(RowText(10), Padded("Line 49"));
   // The cells hold the characters, each beside its nearest glyph: the wide
   // one takes two.
-  const std::string hit = "?eba, na\x8Bve caf\x82 ? ";
+  const std::string hit = "Leba, na\x8Bve caf\x82 ? ";
   EXPECT_EQ(RowText(11), Padded(hit));
   EXPECT_EQ(ShownRow(11).substr(0, 23),
             "\xC5\x81"
