@@ -9,7 +9,10 @@
 namespace quire {
 
 // Returns with CurrentKey 27 after Esc, otherwise after a chapter was shown
-// or run or a blank cell was chosen; ends the program on QUIT.
+// or run or a blank cell was chosen; ends the program on QUIT. On a
+// terminal smaller than 80 x 25 (from 40 x 12) the screen is fitted to it
+// (toolkit/fitted_menus.h), and a resize returns too, for the next showing
+// to fit the new size.
 void ChapterMenu();
 
 // A cleared screen with MessageLines (as the caller wrote them) centred in
