@@ -10,6 +10,7 @@
 
 #include "support/shared_state.h"
 #include "text/cp437.h"
+#include "text/wrap.h"
 #include "toolkit/screen_stack.h"
 
 namespace quire::testing {
@@ -36,6 +37,29 @@ std::string RowText(int row, int from, int to) {
   std::string s;
   for (int c = from; c <= to; ++c) s.push_back(static_cast<char>(CharAt(c, row)));
   return s;
+}
+
+std::vector<std::string> WrappedRows(const std::string& text, int width) {
+  std::vector<std::string> rows;
+  const WrapRules rules{width, TextLayout{}};
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    for (size_t at = 0;;) {
+      const Row row = NextRow(line, at, rules);
+      rows.emplace_back(line.substr(row.begin, row.shown_end - row.begin));
+      if (row.end >= line.size()) break;
+      at = row.end;
+    }
+    start = end + 1;
+  }
+  return rows;
+}
+
+std::string Trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
 }
 
 std::vector<std::string> ScreenText() {

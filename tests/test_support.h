@@ -28,6 +28,11 @@ uint8_t CharAt(int column, int row);
 // holds one, else its byte's glyph (a wide character once); `to` -1 for the
 // screen's last column.
 std::string ShownRow(int row, int from = 1, int to = -1);
+// A text's rows as the wrap rules make them at `width` columns, line by line
+// (lines ended by LF), each as drawn: what a fitted page must show, row
+// for row. And a row without the blanks after its text.
+std::vector<std::string> WrappedRows(const std::string& text, int width);
+std::string Trimmed(std::string row);
 // The whole screen as 25 lines of 80 characters (bytes as they are).
 std::vector<std::string> ScreenText();
 // Attributes of a row as two hex digits a cell, separated by blanks where

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "test_support.h"
-#include "text/wrap.h"
 #include "tmux_session.h"
 
 namespace quire::testing {
@@ -30,29 +29,6 @@ std::string Paragraphs(int count) {
     text += "\n";
   }
   return text;
-}
-
-// The text's rows at `width`, as the page must show them.
-std::vector<std::string> ModelRows(const std::string& text, int width) {
-  std::vector<std::string> rows;
-  const WrapRules rules{width, TextLayout{}};
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = text.find('\n', start);
-    const std::string_view line(text.data() + start, end - start);
-    for (size_t at = 0;;) {
-      const Row row = NextRow(line, at, rules);
-      rows.emplace_back(line.substr(row.begin, row.shown_end - row.begin));
-      if (row.end >= line.size()) break;
-      at = row.end;
-    }
-    start = end + 1;
-  }
-  return rows;
-}
-
-std::string Trimmed(std::string row) {
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
 }
 
 // The screen's text rows from `first` of the model on, each after `margin`
@@ -88,7 +64,7 @@ TEST_F(FittedPageEndToEnd, EachSizeShowsTheRowsOfItsWidth) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
     TmuxSession tmux(dir.path(), {"QUIRE_SOUND=off", "LANG=C.UTF-8"}, c.columns, c.rows, "story.txt");
     ASSERT_TRUE(tmux.WaitFor(c.status)) << ::testing::PrintToString(tmux.Screen());
-    const std::vector<std::string> model = ModelRows(text, c.width);
+    const std::vector<std::string> model = WrappedRows(text, c.width);
     const auto text_rows = static_cast<size_t>(c.rows - 1);
     ExpectPage(tmux.Screen(), model, 0, text_rows, c.margin);
     Settle();
@@ -108,7 +84,7 @@ TEST_F(FittedPageEndToEnd, AResizeWrapsAgainWithTheSameLineAtTheTop) {
   TmuxSession tmux(dir.path(), {"QUIRE_SOUND=off", "LANG=C.UTF-8"}, 80, 25, "story.txt");
   ASSERT_TRUE(tmux.WaitFor("[Esc] to Quit."));
   // Down until paragraph 5 starts the page.
-  const std::vector<std::string> wide = ModelRows(text, 80);
+  const std::vector<std::string> wide = WrappedRows(text, 80);
   size_t p5 = 0;
   while (wide[p5].rfind("P5 ", 0) != 0) ++p5;
   for (size_t k = 0; k < p5; ++k) {
@@ -119,7 +95,7 @@ TEST_F(FittedPageEndToEnd, AResizeWrapsAgainWithTheSameLineAtTheTop) {
   ExpectPage(tmux.Screen(), wide, p5, 24);
   tmux.Resize(50, 20);
   Settle();
-  const std::vector<std::string> narrow = ModelRows(text, 50);
+  const std::vector<std::string> narrow = WrappedRows(text, 50);
   size_t q5 = 0;
   while (narrow[q5].rfind("P5 ", 0) != 0) ++q5;
   ExpectPage(tmux.Screen(), narrow, q5, 19);

@@ -9,40 +9,12 @@
 #include "console/screen.h"
 #include "test_support.h"
 #include "text/text_file.h"
-#include "text/wrap.h"
 #include "toolkit/preferences.h"
 #include "toolkit/state.h"
 #include "viewer/viewer.h"
 
 namespace quire::testing {
 namespace {
-
-// The text's rows as the wrap rules make them, line by line: what the page
-// must show, row for row, whatever way the reader came there.
-std::vector<std::string> ModelRows(const std::string& text, int width) {
-  std::vector<std::string> rows;
-  const WrapRules rules{width, TextLayout{}};
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + start, end - start);
-    for (size_t at = 0;;) {
-      const Row row = NextRow(line, at, rules);
-      rows.emplace_back(line.substr(row.begin, row.shown_end - row.begin));
-      if (row.end >= line.size()) break;
-      at = row.end;
-    }
-    start = end + 1;
-  }
-  return rows;
-}
-
-// Rows of the screen as shown, each without the blanks after its text.
-std::string Trimmed(std::string row) {
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
 
 class TextViewTest : public ConsoleTest {
  protected:
@@ -117,7 +89,7 @@ TEST_F(TextViewTest, ARussianTextShowsItsOwnLettersWrappedToTheWidth) {
   PressExtended(ScanHome);
   View();
   ASSERT_FALSE(Screens().empty());
-  const std::vector<std::string> model = ModelRows(text, 80);
+  const std::vector<std::string> model = WrappedRows(text, 80);
   ASSERT_GT(model.size(), 24u);
   ExpectRows(Screens()[0], model, 0);
   EXPECT_NE(Screens()[0][0].find(Russian), std::string::npos);
@@ -126,7 +98,7 @@ TEST_F(TextViewTest, ARussianTextShowsItsOwnLettersWrappedToTheWidth) {
 TEST_F(TextViewTest, MovesAgreeWithTheModelOfRows) {
   const std::string text = Paragraphs(60);
   Open(text);
-  const std::vector<std::string> model = ModelRows(text, 80);
+  const std::vector<std::string> model = WrappedRows(text, 80);
   const size_t last_top = model.size() - 24;
   struct Step {
     KeyCode scan;
@@ -160,7 +132,7 @@ TEST_F(TextViewTest, MovesAgreeWithTheModelOfRows) {
 TEST_F(TextViewTest, TheViewersOtherMoveKeysMoveAlike) {
   const std::string text = Paragraphs(60);
   Open(text);
-  const std::vector<std::string> model = ModelRows(text, 80);
+  const std::vector<std::string> model = WrappedRows(text, 80);
   const size_t last_top = model.size() - 24;
   struct Step {
     std::vector<KeyCode> keys;
@@ -193,7 +165,7 @@ TEST_F(TextViewTest, ThePageFillsTheTerminalAndCentresTheReadingWidth) {
   EXPECT_EQ(ScreenWidth(), 80);  // back to the book's screen after the view
   const std::vector<std::string>& screen = Screens()[0];
   ASSERT_EQ(screen.size(), 50u);
-  ExpectRows(screen, ModelRows(text, 80), 1, 11);
+  ExpectRows(screen, WrappedRows(text, 80), 1, 11);
   EXPECT_NE(screen[49].find("Press [P] for print"), std::string::npos);
 }
 
@@ -206,7 +178,7 @@ TEST_F(TextViewTest, FortyByTwelveWrapsToFortyColumns) {
   ASSERT_EQ(Screens().size(), 1u);
   const std::vector<std::string>& screen = Screens()[0];
   ASSERT_EQ(screen.size(), 12u);
-  ExpectRows(screen, ModelRows(text, 40), 10);
+  ExpectRows(screen, WrappedRows(text, 40), 10);
   EXPECT_EQ(Trimmed(screen[11]), " [F1] Help  [S] Search  [Esc] Quit");
 }
 
@@ -214,7 +186,7 @@ TEST_F(TextViewTest, AResizeReWrapsAndKeepsTheLineAtTheTop) {
   const std::string text = Paragraphs(30);
   Open(text);
   // Down to the top of the fourth line's first row, then narrower.
-  const std::vector<std::string> wide = ModelRows(text, 80);
+  const std::vector<std::string> wide = WrappedRows(text, 80);
   size_t rows_before_line_3 = 0;
   for (size_t r = 0; r < wide.size(); ++r) {
     if (wide[r].rfind("3 ", 0) == 0) {
@@ -226,7 +198,7 @@ TEST_F(TextViewTest, AResizeReWrapsAndKeepsTheLineAtTheTop) {
   backend.Resize(50, 20);
   View();
   ASSERT_EQ(Screens().size(), rows_before_line_3 + 1);
-  const std::vector<std::string> narrow = ModelRows(text, 50);
+  const std::vector<std::string> narrow = WrappedRows(text, 50);
   size_t line_3 = 0;
   while (narrow[line_3].rfind("3 ", 0) != 0) ++line_3;
   ExpectRows(Screens().back(), narrow, line_3);
@@ -318,7 +290,7 @@ TEST_F(TextViewTest, ALongTextIsPagedAndSearchedAsItsModelSays) {
   Open(text);
   std::string plain = text;  // the model's lines end at LF alone
   for (size_t at = plain.find('\r'); at != std::string::npos; at = plain.find('\r', at)) plain.erase(at, 1);
-  const std::vector<std::string> model = ModelRows(plain, 80);
+  const std::vector<std::string> model = WrappedRows(plain, 80);
   size_t second_hit = 0;
   for (size_t r = 0, seen = 0; r < model.size(); ++r) {
     if (model[r].find(war) != std::string::npos && ++seen == 2) {
