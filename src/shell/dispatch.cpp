@@ -162,6 +162,8 @@ void ViewTextFile(const std::string& path) {
 void ShowCannotRead() { ShowCannotReadFile(ChapterFiles[ChapterIndex].str()); }
 
 void ShowCannotReadFile(const std::string& name) {
+  // A chapter found damaged on the fitted page left the menu's screen.
+  FitMenuScreen();
   ClearFullScreen();
   MessageLines[1].Assign("CANNOT READ FILE: " + name);
   MessageLines[2].Assign("Perhaps it is missing or misplaced.");

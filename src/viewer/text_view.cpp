@@ -13,6 +13,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "text/text_file.h"
+#include "toolkit/fitted_menus.h"
 #include "toolkit/input.h"
 #include "toolkit/preferences.h"
 #include "toolkit/sound.h"
@@ -33,15 +34,11 @@ namespace quire {
 
 namespace {
 
-// The smallest screen a page is laid out on; below it the terminal shows
-// that it is too small.
-constexpr int SmallestColumns = 40;
-constexpr int SmallestRows = 12;
 constexpr std::string_view ShortKeyHelp = " [F1] Help  [S] Search  [Esc] Quit";
 
 TextPage page;
 
-bool FitsTerminal(int columns, int rows) { return columns >= SmallestColumns && rows >= SmallestRows; }
+bool FitsTerminal(int columns, int rows) { return columns >= SmallestFittedColumns && rows >= SmallestFittedRows; }
 
 // The screen as large as the terminal, the page as wide as the reading
 // width allows, centred; a terminal too small for a page gets the smallest
@@ -51,8 +48,8 @@ void FitScreen() {
   int rows = 0;
   ActiveBackend->TerminalSize(&columns, &rows);
   if (!FitsTerminal(columns, rows)) {
-    columns = SmallestColumns;
-    rows = SmallestRows;
+    columns = SmallestFittedColumns;
+    rows = SmallestFittedRows;
   }
   SetScreenSize(columns, rows);
   page.width = std::min(ScreenWidth(), std::max(1, ReadingWidth()));
