@@ -67,14 +67,14 @@ struct Options {
   // The text-file road: `quire FILE` on a text file of these scripts'
   // paragraphs instead of a book's chapter.
   std::vector<Script> text_files;
-  bool text_road = false;               // this chapter is such a file
-  bool chapters = true;                 // the book's chapters too
-  double settle_ms = 0;                 // idle after a text file's first page: its opening cue plays, deaf to keys
+  bool text_road = false;                   // this chapter is such a file
+  bool chapters = true;                     // the book's chapters too
+  double settle_ms = 0;                     // idle after a text file's first page: its opening cue plays, deaf to keys
   TextShape text_shape = TextShape::Lines;  // long lines: the fitted page's road
   int resizes = 3;                          // round trips 80x25 -> 100x40 -> 80x25
-  std::string file_name = ChapterName;  // the file read, in the chapter's folder
-  std::string word = RareWord;          // the rare word as the text has it
-  std::string typed = RareWord;         // and as the search types it
+  std::string file_name = ChapterName;      // the file read, in the chapter's folder
+  std::string word = RareWord;              // the rare word as the text has it
+  std::string typed = RareWord;             // and as the search types it
   uint64_t empty_lines = 2200000000ull;
   bool keep = false;  // keep the generated books
   bool markdown = false;
@@ -844,8 +844,8 @@ constexpr int WideColumns = 100;
 constexpr int WideRows = 40;
 
 struct FittedFigures {
-  std::vector<double> first_page_ms, end_ms, search_ms, pgdn_ms, first_pgdn_ms, pgdn_bytes, pgup_ms, up_ms,
-      resize_ms, exit_start_ms, exit_end_ms, exit_hit_ms, exit_middle_ms;
+  std::vector<double> first_page_ms, end_ms, search_ms, pgdn_ms, first_pgdn_ms, pgdn_bytes, pgup_ms, up_ms, resize_ms,
+      exit_start_ms, exit_end_ms, exit_hit_ms, exit_middle_ms;
   double peak_rss_kb = None;
   std::vector<std::string> problems;
   void Problem(const std::string& what) {
@@ -865,7 +865,11 @@ struct FittedFile {
 class FittedRun {
  public:
   FittedRun(const Options& o, const FittedFile& file, FittedFigures& f, bool less)
-      : o_(o), file_(file), f_(f), less_(less), s_(Columns, Rows),
+      : o_(o),
+        file_(file),
+        f_(f),
+        less_(less),
+        s_(Columns, Rows),
         long_ms_(less && o.less_ms > 0 ? o.less_ms : o.long_ms) {}
 
   void Paging() {
@@ -883,8 +887,9 @@ class FittedRun {
       }
       s_.WaitQuiet(o_.quiet_ms, o_.short_ms, t);
       (k == 0 ? f_.first_pgdn_ms : f_.pgdn_ms).push_back(MsBetween(sent, t));
-      if (o_.verbose) std::fprintf(stderr, "     %s PgDn %3d: %.3f ms, top byte %llu\n", Who().c_str(), k + 1,
-                                   MsBetween(sent, t), static_cast<unsigned long long>(top_));
+      if (o_.verbose)
+        std::fprintf(stderr, "     %s PgDn %3d: %.3f ms, top byte %llu\n", Who().c_str(), k + 1, MsBetween(sent, t),
+                     static_cast<unsigned long long>(top_));
       f_.pgdn_bytes.push_back(static_cast<double>(s_.bytes_read() - before));
     }
     Leave(f_.exit_start_ms);
@@ -931,8 +936,8 @@ class FittedRun {
               if (less_) return AnyRowHolds(v, file_.word, TextRows(v));
               if (!v.RowContains(v.rows(), HitPrompt)) return false;
               uint64_t end = 0;
-              const int64_t top = FindPage(v, TextRows(v), file_.bytes, rare > PageWindow ? rare - PageWindow : 0,
-                                           rare + 1, &end);
+              const int64_t top =
+                  FindPage(v, TextRows(v), file_.bytes, rare > PageWindow ? rare - PageWindow : 0, rare + 1, &end);
               if (top < 0 || end <= rare) return false;
               top_ = static_cast<uint64_t>(top);
               return true;
@@ -1139,8 +1144,8 @@ class FittedRun {
   FittedFigures& f_;
   bool less_;
   PtySession s_;
-  double long_ms_;               // the timeout of a long wait
-  uint64_t top_ = 0;             // the byte the page's first row starts at
+  double long_ms_;              // the timeout of a long wait
+  uint64_t top_ = 0;            // the byte the page's first row starts at
   std::vector<uint64_t> rows_;  // and each of its rows, then the row after it
 };
 
@@ -1153,8 +1158,8 @@ std::vector<Row> PrintFitted(const FittedFigures& q, const FittedFigures& l, dou
   std::vector<Row> rows;
   auto verdict = [](double v, double limit) { return Verdict(Has(v), Has(v) && v <= limit); };
   const double first = Median(q.first_page_ms);
-  rows.push_back({"first page after start", Ms(first), Ms(Median(l.first_page_ms)), "-", "-", "<= 5 ms",
-                  verdict(first, 5)});
+  rows.push_back(
+      {"first page after start", Ms(first), Ms(Median(l.first_page_ms)), "-", "-", "<= 5 ms", verdict(first, 5)});
   const double end = Median(q.end_ms);
   rows.push_back({"End until the last page shows", Ms(end), Ms(Median(l.end_ms)), "cat " + Ms(cat_ms),
                   Ratio(end, cat_ms), "<= 1.0x cat", verdict(end, cat_ms)});
@@ -1162,7 +1167,8 @@ std::vector<Row> PrintFitted(const FittedFigures& q, const FittedFigures& l, dou
   rows.push_back({"search (typed in capitals) until the hit shows", Ms(search), Ms(Median(l.search_ms)),
                   "LC_ALL=C grep -c " + Ms(grep_ms), Ratio(search, grep_ms), "<= 1.0x grep -c",
                   verdict(search, grep_ms)});
-  for (const auto& [name, qv, lv] : {std::tuple{"PgUp", &q.pgup_ms, &l.pgup_ms}, std::tuple{"Up", &q.up_ms, &l.up_ms}}) {
+  for (const auto& [name, qv, lv] :
+       {std::tuple{"PgUp", &q.pgup_ms, &l.pgup_ms}, std::tuple{"Up", &q.up_ms, &l.up_ms}}) {
     const double p99 = Percentile(*qv, 99);
     char label[96];
     std::snprintf(label, sizeof label, "%s p99 (%zu, at the end, the hit, the middle)", name, qv->size());
@@ -1175,14 +1181,16 @@ std::vector<Row> PrintFitted(const FittedFigures& q, const FittedFigures& l, dou
   rows.push_back({label, Ms(resize), "-", "-", "-", "<= 16 ms", verdict(resize, 16)});
   rows.push_back({"  median", Ms(Median(q.resize_ms)), "-", "-", "-", "-", "-"});
   const double bytes = Mean(q.pgdn_bytes), less_bytes = Mean(l.pgdn_bytes);
-  rows.push_back({"bytes to the terminal per PgDn", Bytes(bytes), Bytes(less_bytes), "-", Ratio(bytes, less_bytes) + " of less",
-                  "<= less", Verdict(Has(bytes) && Has(less_bytes), bytes <= less_bytes)});
+  rows.push_back({"bytes to the terminal per PgDn", Bytes(bytes), Bytes(less_bytes), "-",
+                  Ratio(bytes, less_bytes) + " of less", "<= less",
+                  Verdict(Has(bytes) && Has(less_bytes), bytes <= less_bytes)});
   rows.push_back({"PgDn to page complete, median", Ms(Median(q.pgdn_ms)), Ms(Median(l.pgdn_ms)), "-", "-", "-", "-"});
-  rows.push_back({"  the first PgDn, median", Ms(Median(q.first_pgdn_ms)), Ms(Median(l.first_pgdn_ms)), "-", "-", "-", "-"});
+  rows.push_back(
+      {"  the first PgDn, median", Ms(Median(q.first_pgdn_ms)), Ms(Median(l.first_pgdn_ms)), "-", "-", "-", "-"});
   rows.push_back({"peak RSS (VmHWM)", Mb(q.peak_rss_kb), Mb(l.peak_rss_kb), "-", "-", "<= 4 MB",
                   verdict(q.peak_rss_kb, 4 * 1024)});
-  rows.push_back({"exit (q until ended): at the start", Ms(Median(q.exit_start_ms)), Ms(Median(l.exit_start_ms)),
-                  "-", "-", "-", "-"});
+  rows.push_back({"exit (q until ended): at the start", Ms(Median(q.exit_start_ms)), Ms(Median(l.exit_start_ms)), "-",
+                  "-", "-", "-"});
   rows.push_back({"  at the end, at the hit, at the middle",
                   Ms(Median(q.exit_end_ms)) + ", " + Ms(Median(q.exit_hit_ms)) + ", " + Ms(Median(q.exit_middle_ms)),
                   Ms(Median(l.exit_end_ms)) + ", " + Ms(Median(l.exit_hit_ms)), "-", "-", "-", "-"});

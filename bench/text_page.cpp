@@ -1,11 +1,11 @@
 #include "text_page.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <vector>
-#include <algorithm>
 
 namespace quire::bench {
 
@@ -102,8 +102,7 @@ bool EnsureShapedText(const std::string& path, Script script, TextShape shape, u
     std::string name, shape_name;
     uint64_t kept_size = 0;
     ShapedText made;
-    if (kept >> name >> shape_name >> kept_size >> made.bytes >> made.lines >> made.rare_offset >>
-            made.middle_offset &&
+    if (kept >> name >> shape_name >> kept_size >> made.bytes >> made.lines >> made.rare_offset >> made.middle_offset &&
         name == ScriptName(script) && shape_name == TextShapeName(shape) && kept_size == size &&
         std::filesystem::file_size(path, ec) == made.bytes) {
       *info = made;
@@ -179,7 +178,8 @@ int64_t FindPage(const VtScreen& screen, int rows, std::string_view file, uint64
   if (lo >= hi) return -1;
   // Only the window is searched: a row's text may stand anywhere else too.
   const std::string_view window = file.substr(lo, hi - lo + texts[0].size() - 1);
-  for (size_t found = window.find(texts[0]); found != std::string_view::npos; found = window.find(texts[0], found + 1)) {
+  for (size_t found = window.find(texts[0]); found != std::string_view::npos;
+       found = window.find(texts[0], found + 1)) {
     const uint64_t at = lo + found;
     uint64_t p = at;
     bool page = true;
