@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 
+#include "epub/declared_encoding.h"
 #include "epub/html_entities.h"
 #include "text/utf8_decode.h"
 
@@ -29,11 +30,6 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 void AppendLower(std::string& out, std::string_view s) {
   for (char c : s) out.push_back(Lower(c));
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // Nothing outside the bytes is loaded, whatever a file asks for.
@@ -214,47 +210,6 @@ void OnHtmlEnd(void* context, const xmlChar* name) {
   r.sink.End(r.name);
 }
 
-bool HasByteOrderMark(std::string_view b) {
-  return b.starts_with("\xEF\xBB\xBF") || b.starts_with("\xFE\xFF") || b.starts_with("\xFF\xFE");
-}
-
-// The word that follows `key=` in `s` (quotes and spaces skipped), or "".
-std::string_view ValueAfter(std::string_view s, std::string_view key) {
-  for (size_t at = 0; at + key.size() <= s.size(); ++at) {
-    if (!EqualsNoCase(s.substr(at, key.size()), key)) continue;
-    size_t i = at + key.size();
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
-    if (i >= s.size() || s[i] != '=') continue;
-    ++i;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '"' || s[i] == '\'')) ++i;
-    const size_t begin = i;
-    while (i < s.size() &&
-           (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_' || s[i] == '.' || s[i] == ':'))
-      ++i;
-    return s.substr(begin, i - begin);
-  }
-  return "";
-}
-
-// The encoding the XML declaration names, or "".
-std::string_view DeclaredInXml(std::string_view b) {
-  if (!b.starts_with("<?xml")) return "";
-  const size_t end = b.find("?>");
-  return ValueAfter(b.substr(0, end), "encoding");
-}
-
-// The encoding a meta element near the start names, or "".
-std::string_view DeclaredInMeta(std::string_view b) {
-  const std::string_view head = b.substr(0, 4096);
-  for (size_t at = 0; (at = head.find('<', at)) != std::string_view::npos; ++at) {
-    if (!EqualsNoCase(head.substr(at, 5), "<meta")) continue;
-    const size_t close = head.find('>', at);
-    const std::string_view found = ValueAfter(head.substr(at, close - at), "charset");
-    if (!found.empty()) return found;
-  }
-  return "";
-}
-
 // Reads with the encoding named, where the parser would not find it itself.
 void UseEncoding(xmlParserCtxtPtr context, std::string_view name) {
   if (name.empty() || EqualsNoCase(name, "utf-8")) return;
@@ -325,110 +280,6 @@ Parsed ParseHtml(std::string_view bytes, MarkupSink& sink) {
   if (context->myDoc) xmlFreeDoc(context->myDoc);
   htmlFreeParserCtxt(context);
   return Parsed::Damaged;  // only ever asked to read what the XML parser could not
-}
-
-size_t MarkupRecording::Keep(std::string_view s) {
-  const size_t at = strings_.size();
-  strings_.append(s);
-  return at;
-}
-
-void MarkupRecording::Start(std::string_view name, std::span<const Attribute> attributes) {
-  events_.push_back({Kind::Start, static_cast<uint32_t>(attributes.size()), Keep(name), name.size()});
-  for (const Attribute& a : attributes) {
-    const size_t name_at = Keep(a.name);
-    attributes_.push_back({name_at, a.name.size(), Keep(a.value), a.value.size()});
-  }
-}
-
-void MarkupRecording::Text(std::string_view text) {
-  text_size_ += text.size();
-  // Text the parser hands over in pieces is kept as one.
-  if (!events_.empty() && events_.back().kind == Kind::Text &&
-      events_.back().offset + events_.back().size == strings_.size()) {
-    strings_.append(text);
-    events_.back().size += text.size();
-    return;
-  }
-  events_.push_back({Kind::Text, 0, Keep(text), text.size()});
-}
-
-void MarkupRecording::End(std::string_view name) { events_.push_back({Kind::End, 0, Keep(name), name.size()}); }
-
-void MarkupRecording::Reserve(size_t bytes) {
-  strings_.reserve(bytes);
-  events_.reserve(bytes / 16);
-  attributes_.reserve(bytes / 64);
-}
-
-void MarkupRecording::Replay(MarkupSink& sink) const {
-  const std::string_view all(strings_);
-  std::vector<Attribute> attributes;
-  size_t next_attribute = 0;
-  for (const Event& e : events_) {
-    const std::string_view s = all.substr(e.offset, e.size);
-    switch (e.kind) {
-      case Kind::Start:
-        attributes.clear();
-        for (uint32_t i = 0; i < e.attributes; ++i, ++next_attribute) {
-          const Stored& a = attributes_[next_attribute];
-          attributes.push_back({all.substr(a.name_offset, a.name_size), all.substr(a.value_offset, a.value_size)});
-        }
-        sink.Start(s, attributes);
-        break;
-      case Kind::Text:
-        sink.Text(s);
-        break;
-      case Kind::End:
-        sink.End(s);
-        break;
-    }
-  }
-}
-
-Parsed RecordMarkup(std::string_view bytes, MarkupRecording& recording) {
-  recording.Reserve(bytes.size());
-  if (ParseXml(bytes, recording) == Parsed::Whole) return Parsed::Whole;
-  // The HTML parser recovers as a browser would, but for the rare file that
-  // it reads much less of than the XML parser did.
-  MarkupRecording html;
-  ParseHtml(bytes, html);
-  if (2 * html.text_size() >= recording.text_size()) recording = std::move(html);
-  return Parsed::Damaged;
-}
-
-std::string_view AttributeValue(std::span<const Attribute> attributes, std::string_view name) {
-  for (const Attribute& a : attributes) {
-    if (a.name == name) return a.value;
-  }
-  return "";
-}
-
-bool HasWord(std::string_view list, std::string_view word) {
-  size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && IsXmlSpace(list[i])) ++i;
-    size_t end = i;
-    while (end < list.size() && !IsXmlSpace(list[end])) ++end;
-    if (end > i && list.substr(i, end - i) == word) return true;
-    i = end;
-  }
-  return false;
-}
-
-std::string Squeezed(std::string_view text) {
-  std::string out;
-  bool space = false;
-  for (char c : text) {
-    if (IsXmlSpace(c)) {
-      space = !out.empty();
-      continue;
-    }
-    if (space) out.push_back(' ');
-    space = false;
-    out.push_back(c);
-  }
-  return out;
 }
 
 }  // namespace quire::epub

@@ -1,0 +1,165 @@
+// The markup events in the web build, from the browser's own parser
+// (DOMParser) where libxml2 is not built: the bytes decoded as the file
+// declares (TextDecoder), the text parsed into a document that is never
+// attached to the page (so nothing it names is ever loaded), and the
+// document walked in order into one flat buffer that markup_buffer.cpp
+// plays into the sink with the same naming rules as the native reader.
+#include <emscripten/em_js.h>
+
+#include <string>
+
+#include "epub/markup.h"
+#include "epub/markup_buffer.h"
+
+namespace quire::epub {
+namespace {
+
+// What the last call below made, held in the page until C++ takes it.
+// Returns its size in bytes, or -1 when the bytes do not decode.
+EM_JS(int, quire_markup_decode, (const char* bytes, int size, const char* label, int fatal), {
+  let decoder;
+  try {
+    decoder = new TextDecoder(UTF8ToString(label), { fatal: fatal !== 0 });
+  } catch (unknown) {
+    decoder = new TextDecoder("utf-8", { fatal: fatal !== 0 });
+  }
+  let text;
+  try {
+    text = decoder.decode(HEAPU8.subarray(bytes, bytes + size));
+  } catch (malformed) {
+    return -1;
+  }
+  Module.quireMarkupResult = new TextEncoder().encode(text);
+  return Module.quireMarkupResult.length;
+});
+
+// Parses the text (UTF-8) as XHTML (xml != 0) or HTML into the event
+// buffer; an XHTML document the parser finds malformed is parsed again as
+// HTML for what that recovers. Returns the buffer's size, and sets
+// Module.quireMarkupWhole.
+EM_JS(int, quire_markup_parse, (const char* text, int size, int xml), {
+  const source = new TextDecoder().decode(HEAPU8.subarray(text, text + size));
+  const parser = new DOMParser();
+  let doc = parser.parseFromString(source, xml ? "application/xhtml+xml" : "text/html");
+  Module.quireMarkupWhole = xml !== 0;
+  if (xml && doc.getElementsByTagName("parsererror").length > 0) {
+    Module.quireMarkupWhole = false;
+    doc = parser.parseFromString(source, "text/html");
+  }
+  const encoder = new TextEncoder();
+  let out = new Uint8Array(1024 + 3 * source.length);
+  let at = 0;
+  const room = (n) => {
+    if (at + n <= out.length) return;
+    const bigger = new Uint8Array(Math.max(2 * out.length, at + n));
+    bigger.set(out.subarray(0, at));
+    out = bigger;
+  };
+  const count = (n, where) => {
+    out[where] = n & 255;
+    out[where + 1] = (n >>> 8) & 255;
+    out[where + 2] = (n >>> 16) & 255;
+    out[where + 3] = (n >>> 24) & 255;
+  };
+  const string = (s) => {
+    room(4 + 3 * s.length);
+    const written = encoder.encodeInto(s, out.subarray(at + 4)).written;
+    count(written, at);
+    at += 4 + written;
+  };
+  const kind = (k) => {
+    room(1);
+    out[at++] = k;
+  };
+  const start = (element) => {
+    kind(1);
+    string(element.localName);
+    room(4);
+    count(element.attributes.length, at);
+    at += 4;
+    for (const a of element.attributes) {
+      string(a.namespaceURI || "");
+      string(a.localName);
+      string(a.value);
+    }
+  };
+  const end = (element) => {
+    kind(3);
+    string(element.localName);
+  };
+  let node = doc.firstChild;
+  while (node) {
+    if (node.nodeType === Node.ELEMENT_NODE) {
+      start(node);
+      if (node.firstChild) {
+        node = node.firstChild;
+        continue;
+      }
+      end(node);
+    } else if (node.nodeType === Node.TEXT_NODE || node.nodeType === Node.CDATA_SECTION_NODE) {
+      kind(2);
+      string(node.data);
+    }
+    while (node && !node.nextSibling) {
+      node = node.parentNode;
+      if (node === doc) node = null;
+      else end(node);
+    }
+    if (node) node = node.nextSibling;
+  }
+  Module.quireMarkupResult = out.subarray(0, at);
+  return at;
+});
+
+// Copies what the last call made into `out`, and lets it go. Returns
+// whether the document was parsed whole.
+EM_JS(int, quire_markup_take, (char* out), {
+  HEAPU8.set(Module.quireMarkupResult, out);
+  Module.quireMarkupResult = null;
+  return Module.quireMarkupWhole ? 1 : 0;
+});
+
+// The result the browser holds, `size` bytes of it.
+std::string Taken(int size, bool* whole) {
+  std::string out(static_cast<size_t>(size), '\0');
+  const int said = quire_markup_take(out.data());
+  if (whole) *whole = said != 0;
+  return out;
+}
+
+// `bytes` as UTF-8, decoded as the file declares; false when `strict` and
+// they are not all valid in that encoding.
+bool Decoded(std::string_view bytes, bool strict, std::string& text) {
+  const std::string label = BrowserEncoding(bytes);
+  const int size = quire_markup_decode(bytes.data(), static_cast<int>(bytes.size()), label.c_str(), strict ? 1 : 0);
+  if (size < 0) return false;
+  text = Taken(size, nullptr);
+  return true;
+}
+
+Parsed Parse(const std::string& text, bool xml, MarkupSink& sink) {
+  const int size = quire_markup_parse(text.data(), static_cast<int>(text.size()), xml ? 1 : 0);
+  bool whole = false;
+  const std::string events = Taken(size, &whole);
+  if (!ReplayMarkupBuffer(events, sink)) whole = false;
+  return whole ? Parsed::Whole : Parsed::Damaged;
+}
+
+}  // namespace
+
+// A file that is not valid in its encoding is malformed XML, as for
+// libxml2; the HTML reading decodes it with U+FFFD for each bad byte.
+Parsed ParseXml(std::string_view bytes, MarkupSink& sink) {
+  std::string text;
+  if (!Decoded(bytes, true, text)) return Parsed::Damaged;
+  return Parse(WithHtmlEntities(text), true, sink);
+}
+
+Parsed ParseHtml(std::string_view bytes, MarkupSink& sink) {
+  std::string text;
+  Decoded(bytes, false, text);
+  Parse(text, false, sink);
+  return Parsed::Damaged;  // only ever asked to read what the XML parser could not
+}
+
+}  // namespace quire::epub

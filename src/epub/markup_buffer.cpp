@@ -1,0 +1,234 @@
+#include "epub/markup_buffer.h"
+
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "epub/declared_encoding.h"
+#include "epub/html_entities.h"
+#include "text/utf8_decode.h"
+
+namespace quire::epub {
+namespace {
+
+constexpr std::string_view OpsNamespace = "http://www.idpf.org/2007/ops";
+constexpr std::string_view XmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view XmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+void AppendLower(std::string& out, std::string_view s) {
+  for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+}
+
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_' || c == ':';
+}
+
+// The names the document type declaration's internal subset declares as
+// general entities; *end is where the declaration ends (0 when there is
+// none).
+std::set<std::string, std::less<>> DeclaredEntities(std::string_view xml, size_t* end) {
+  std::set<std::string, std::less<>> names;
+  *end = 0;
+  const size_t doctype = xml.find("<!DOCTYPE");
+  if (doctype == std::string_view::npos) return names;
+  const size_t open = xml.find_first_of("[>", doctype);
+  if (open == std::string_view::npos) return names;
+  if (xml[open] == '>') {
+    *end = open + 1;
+    return names;
+  }
+  const size_t close = xml.find("]", open);
+  if (close == std::string_view::npos) return names;
+  *end = close;
+  const std::string_view subset = xml.substr(open, close - open);
+  for (size_t at = 0; (at = subset.find("<!ENTITY", at)) != std::string_view::npos;) {
+    at += 8;
+    while (at < subset.size() && IsXmlSpace(subset[at])) ++at;
+    if (at < subset.size() && subset[at] == '%') continue;  // a parameter entity
+    const size_t begin = at;
+    while (at < subset.size() && IsNameCharacter(subset[at])) ++at;
+    names.emplace(subset.substr(begin, at - begin));
+  }
+  return names;
+}
+
+bool PredefinedInXml(std::string_view name) {
+  return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
+}
+
+// `text` (UTF-8) as character references.
+void AppendReferences(std::string& out, std::string_view text) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t length = 0;
+    const char32_t c = DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data() + i), text.size() - i, &length);
+    i += length > 0 ? length : 1;
+    if (IsNotUtf8(c)) continue;
+    std::string hex;
+    for (char32_t v = c; v > 0 || hex.empty(); v >>= 4) hex.insert(hex.begin(), Digits[v & 15]);
+    out += "&#x" + hex + ";";
+  }
+}
+
+// Where the markup construct at `at` ("<!--", "<![CDATA[", "<?") ends, or
+// npos when `at` starts none of them.
+size_t SkippedUntil(std::string_view xml, size_t at) {
+  for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
+                                    {"<![CDATA[", "]]>"},
+                                    {"<?", "?>"}}) {
+    if (xml.substr(at, open.size()) != open) continue;
+    const size_t found = xml.find(close, at + open.size());
+    return found == std::string_view::npos ? xml.size() : found + close.size();
+  }
+  return std::string_view::npos;
+}
+
+// Reads the buffer's pieces, each false once it runs out.
+class Reader {
+ public:
+  explicit Reader(std::string_view buffer) : buffer_(buffer) {}
+  bool done() const { return at_ == buffer_.size(); }
+  bool Byte(uint8_t* value) {
+    if (at_ >= buffer_.size()) return false;
+    *value = static_cast<uint8_t>(buffer_[at_++]);
+    return true;
+  }
+  bool Count(uint32_t* value) {
+    if (buffer_.size() - at_ < 4) return false;
+    *value = 0;
+    for (int i = 3; i >= 0; --i) *value = (*value << 8) | static_cast<uint8_t>(buffer_[at_ + static_cast<size_t>(i)]);
+    at_ += 4;
+    return true;
+  }
+  bool String(std::string_view* value) {
+    uint32_t size = 0;
+    if (!Count(&size) || buffer_.size() - at_ < size) return false;
+    *value = buffer_.substr(at_, size);
+    at_ += size;
+    return true;
+  }
+
+ private:
+  std::string_view buffer_;
+  size_t at_ = 0;
+};
+
+struct RawAttribute {
+  std::string_view space, name, value;
+};
+
+// An attribute's name as markup.h names it; false for a namespace
+// declaration, which is no attribute.
+bool AttributeName(const RawAttribute& a, std::string& out) {
+  if (a.space == XmlnsNamespace) return false;
+  if (a.space == OpsNamespace) out += "epub:";
+  if (a.space == XmlNamespace) out += "xml:";
+  AppendLower(out, a.name);
+  return true;
+}
+
+bool ReplayStart(Reader& reader, MarkupSink& sink, std::vector<RawAttribute>& raw, std::string& names,
+                 std::vector<Attribute>& attributes) {
+  std::string_view local;
+  uint32_t count = 0;
+  if (!reader.String(&local) || !reader.Count(&count)) return false;
+  raw.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    RawAttribute a;
+    if (!reader.String(&a.space) || !reader.String(&a.name) || !reader.String(&a.value)) return false;
+    raw.push_back(a);
+  }
+  // The lower-case names all in one buffer first, then views into it.
+  names.clear();
+  AppendLower(names, local);
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (const RawAttribute& a : raw) {
+    const size_t begin = names.size();
+    spans.emplace_back(begin, AttributeName(a, names) ? names.size() - begin : std::string::npos);
+  }
+  attributes.clear();
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (spans[i].second == std::string::npos) continue;
+    attributes.push_back({std::string_view(names).substr(spans[i].first, spans[i].second), raw[i].value});
+  }
+  sink.Start(std::string_view(names).substr(0, local.size()), attributes);
+  return true;
+}
+
+}  // namespace
+
+std::string BrowserEncoding(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return "utf-8";
+  if (bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\0<\0?", 4))) return "utf-16be";
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with(std::string_view("<\0?\0", 4))) return "utf-16le";
+  std::string_view declared = DeclaredInXml(bytes);
+  if (declared.empty()) declared = DeclaredInMeta(bytes);
+  std::string label;
+  AppendLower(label, declared.empty() ? "utf-8" : declared);
+  return label;
+}
+
+std::string WithHtmlEntities(std::string_view xml) {
+  size_t doctype_end = 0;
+  const std::set<std::string, std::less<>> declared = DeclaredEntities(xml, &doctype_end);
+  std::string out;
+  out.reserve(xml.size() + xml.size() / 16);
+  size_t copied = 0;
+  size_t at = doctype_end;
+  while ((at = xml.find_first_of("<&", at)) != std::string_view::npos) {
+    if (xml[at] == '<') {
+      const size_t skipped = SkippedUntil(xml, at);
+      at = skipped == std::string_view::npos ? at + 1 : skipped;
+      continue;
+    }
+    size_t end = at + 1;
+    while (end < xml.size() && IsNameCharacter(xml[end])) ++end;
+    const std::string_view name = xml.substr(at + 1, end - at - 1);
+    const std::optional<std::string_view> text =
+        end < xml.size() && xml[end] == ';' && !PredefinedInXml(name) && !declared.count(name) ? HtmlEntity(name)
+                                                                                               : std::nullopt;
+    if (text) {
+      out.append(xml.substr(copied, at - copied));
+      AppendReferences(out, *text);
+      copied = end + 1;
+    }
+    at = end;
+  }
+  out.append(xml.substr(copied));
+  return out;
+}
+
+bool ReplayMarkupBuffer(std::string_view buffer, MarkupSink& sink) {
+  Reader reader(buffer);
+  std::vector<RawAttribute> raw;
+  std::string names;
+  std::vector<Attribute> attributes;
+  while (!reader.done()) {
+    uint8_t kind = 0;
+    std::string_view s;
+    reader.Byte(&kind);
+    switch (static_cast<BufferEvent>(kind)) {
+      case BufferEvent::Start:
+        if (!ReplayStart(reader, sink, raw, names, attributes)) return false;
+        break;
+      case BufferEvent::Text:
+        if (!reader.String(&s)) return false;
+        sink.Text(s);
+        break;
+      case BufferEvent::End:
+        if (!reader.String(&s)) return false;
+        names.clear();
+        AppendLower(names, s);
+        sink.End(names);
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace quire::epub

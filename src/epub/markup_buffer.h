@@ -1,0 +1,46 @@
+// The web build's markup comes from the browser's own parser
+// (markup_browser.cpp): the bytes are decoded and the HTML entities an XML
+// parser does not know are made character references here, the browser
+// parses the text, and its document comes back in one flat buffer of
+// events that is played into a MarkupSink here, with the naming rules of
+// markup.h. All of it is plain C++, so that it is tested natively.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "epub/markup.h"
+
+namespace quire::epub {
+
+// The encoding to decode `bytes` with, as a label the browser's decoder
+// knows: a byte order mark, else the XML declaration's encoding (UTF-16
+// without a mark is told by how "<?" is written), else a meta charset,
+// else "utf-8".
+std::string BrowserEncoding(std::string_view bytes);
+
+// XML text (UTF-8) with every reference to an HTML named entity that XML
+// does not predefine and the document does not declare written as
+// character references, so that an XML parser without a DTD reads it as
+// libxml2 does with HTML's entities known. Comments, CDATA sections,
+// processing instructions and the document type declaration are kept as
+// they are.
+std::string WithHtmlEntities(std::string_view xml);
+
+// The buffer: events one after another, each a kind byte, then strings as
+// a 32-bit little-endian byte count and that many bytes of UTF-8.
+//   Start: kind 1, the element's local name, an attribute count (32-bit),
+//          then for each attribute its namespace URI ("" for none), local
+//          name and value.
+//   Text:  kind 2, the text (character data and CDATA sections alike).
+//   End:   kind 3, the element's local name.
+enum class BufferEvent : uint8_t { Start = 1, Text = 2, End = 3 };
+
+// Plays the buffer's events into `sink`: names in lower case, attributes
+// of the EPUB namespace as "epub:NAME" and of the XML namespace as
+// "xml:NAME", namespace declarations left out. False when the buffer is cut
+// short or holds an unknown kind; the events before that are played.
+bool ReplayMarkupBuffer(std::string_view buffer, MarkupSink& sink);
+
+}  // namespace quire::epub
