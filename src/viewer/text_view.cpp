@@ -59,6 +59,25 @@ void FitScreen() {
   if (page.rows) page.rows->SetRules(WrapRules{page.width, page.layout});
 }
 
+// After a resize the page is laid out anew, the row that held the top's
+// first byte at the top; a resize a box or a prompt took as a key of its
+// own is found here, between commands.
+void Refit() {
+  FitScreen();
+  page.top = page.rows->PlaceOf(page.top.row);
+}
+
+void RefitIfResized() {
+  int columns = 0;
+  int rows = 0;
+  ActiveBackend->TerminalSize(&columns, &rows);
+  if (!FitsTerminal(columns, rows)) {
+    columns = SmallestFittedColumns;
+    rows = SmallestFittedRows;
+  }
+  if (std::min(columns, MaxScreenColumns) != ScreenWidth() || std::min(rows, MaxScreenRows) != ScreenHeight()) Refit();
+}
+
 void DrawStatus() {
   const int bottom = ScreenHeight();
   SetRegion(1, bottom, ScreenWidth(), bottom);
@@ -99,6 +118,11 @@ void AutoScrollText() {
       if (KeyWaiting()) {
         CurrentKey = UpperAscii(TakeKey());
         if (CurrentKey == 0) CurrentKey = UpperAscii(TakeKey());
+        // A resize goes on scrolling on the page laid out anew.
+        if (CurrentKey == ScanResize) {
+          Refit();
+          CurrentKey = NoKey;
+        }
       }
     }
   }
@@ -176,8 +200,7 @@ void ScanCommand(KeyCode scan) {
       HelpOnPage();
       break;
     case ScanResize:
-      FitScreen();
-      page.top = page.rows->PlaceOf(page.top.row);
+      Refit();
       break;
     default:
       ColourKey(scan);
@@ -284,6 +307,7 @@ void TextLoop() {
     CurrentKey = UpperAscii(TakeKey());
     ClickSound();
     if (!Command(CurrentKey)) break;
+    RefitIfResized();
     WrapColours();
     DrawTextPage();
     DrawStatus();

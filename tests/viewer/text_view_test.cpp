@@ -204,6 +204,21 @@ TEST_F(TextViewTest, AResizeReWrapsAndKeepsTheLineAtTheTop) {
   ExpectRows(Screens().back(), narrow, line_3);
 }
 
+// A resize while a box waits is not lost: the page after it fits the new
+// size.
+TEST_F(TextViewTest, AResizeWhileABoxWaitsFitsThePageAfter) {
+  const std::string text = Paragraphs(30);
+  Open(text);
+  Press({'S'});
+  backend.Resize(50, 20);
+  Press({KeyEsc});  // the search box, left empty
+  View();
+  ASSERT_EQ(Screens().size(), 1u);
+  EXPECT_EQ(Screens()[0].size(), 20u);
+  ExpectRows(Screens()[0], WrappedRows(text, 50), 0);
+  EXPECT_EQ(Trimmed(Screens()[0][19]), " [F1] Help  [S] Search  [Esc] Quit");
+}
+
 TEST_F(TextViewTest, WideCharactersTabsAndMarksTakeTheirColumns) {
   // 39 ASCII columns, then a wide character that cannot take column 40.
   backend.set_terminal_size(40, 12);
