@@ -37,7 +37,8 @@ rm -rf "$site.new"
 mkdir -p "$site.new"
 cp "$out/wasm/quire.js" "$out/wasm/quire.wasm" "$out/wasm/quire.data" "$site.new/"
 cp "$source_dir"/web/*.html "$source_dir"/web/*.js "$source_dir"/web/*.css "$site.new/"
-cp "$source_dir/web/node_modules/@xterm/xterm/lib/xterm.js" "$source_dir/web/node_modules/@xterm/xterm/css/xterm.css" "$site.new/"
+cp "$source_dir/web/node_modules/@xterm/xterm/lib/xterm.js" "$source_dir/web/node_modules/@xterm/xterm/css/xterm.css" \
+  "$source_dir/web/node_modules/@xterm/addon-unicode-graphemes/lib/addon-unicode-graphemes.js" "$site.new/"
 cp "$source_dir/web/manifest.webmanifest" "$site.new/"
 node "$source_dir/web/make_icons.mjs" "$site.new/icons"
 # The service worker's cache is named by what the site holds, so that a

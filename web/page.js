@@ -74,15 +74,21 @@
       fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
       fontSize: 16, lineHeight: 1, letterSpacing: 0, cursorStyle: "underline", cursorBlink: true,
       drawBoldTextInBrightColors: false, minimumContrastRatio: 1, allowTransparency: false,
-      customGlyphs: true, macOptionIsMeta: true,
+      customGlyphs: true, macOptionIsMeta: true, allowProposedApi: true,
     });
+    // Characters as wide as the program takes them (Unicode 15's widths,
+    // a character and its marks one cell, a flag one unit): the addon
+    // makes those the terminal's widths as it is loaded.
+    term.loadAddon(new UnicodeGraphemesAddon.UnicodeGraphemesAddon());
     term.open(document.getElementById("terminal"));
+    measureCell();
     term.attachCustomKeyEventHandler((e) => !QuireKeyRow.isBrowserKey(e));
     term.onData(typed);
     term.onBell(bell);
     term.onWriteParsed(screenChanged);
     fitTerminal();
-    new ResizeObserver(() => fitTerminal()).observe(stage);
+    new ResizeObserver(roomChanged).observe(stage);
+    if (window.visualViewport) window.visualViewport.addEventListener("resize", roomChanged);
     for (const [bytes, done] of earlyWrites) term.write(bytes, done);
     earlyWrites = [];
     term.focus();
@@ -93,16 +99,57 @@
     statusLine.classList.toggle("problem", problem);
   }
 
-  // ---- The terminal exactly 80 x 25, as large as the window allows. ----
+  // ---- The terminal: the book's 80 x 25, or the grid of a screen fitted
+  // to the room, each as large as the window allows. ----
 
-  // The reader's text size (A- and A+) scales the fitted screen; larger
-  // than the window, the book's area scrolls.
+  // A cell's width over its height in the terminal's font, measured once
+  // at one size so that the grid asked for does not move with the
+  // rounding of each font size's cells. Until the terminal is there, the
+  // usual monospace shape.
+  let cellAspect = 0.6;
+  function measureCell() {
+    const box = term.element.querySelector(".xterm-screen").getBoundingClientRect();
+    if (box.width && box.height) cellAspect = (box.width / term.cols) / (box.height / term.rows);
+  }
+
+  // A book's screens are its 80 x 25, zoomed by the text size; a text
+  // file's are fitted to the grid, which the text size sets.
+  const bookGrid = () => !(current && current.host.fitted);
+
+  // The program's screen has this size now: the terminal takes it and the
+  // font is fitted to it again.
+  function showGrid(columns, rows) {
+    if (!term) return;
+    if (term.cols !== columns || term.rows !== rows) term.resize(columns, rows);
+    fitTerminal();
+  }
+
+  // The room changed (a rotation, the on-screen keyboard, a window
+  // resize, the text size): the font is fitted again, and a program whose
+  // screen fits the grid is told when the grid it would get has changed.
+  let gridAsked = "";  // the grid the program was last given, as "CxR"
+  function roomChanged() {
+    fitTerminal();
+    const grid = gridSize().join("x");
+    if (!gridAsked || grid === gridAsked || !current) return;
+    gridAsked = grid;
+    current.host.resized = true;
+    if (current.host.wake) current.host.wake();
+  }
+
+  // The reader's text size (A- and A+) scales the book's 80 x 25 screen;
+  // larger than the window, the book's area scrolls. A fitted screen's grid
+  // has fewer, larger cells instead, and always fills the room.
   function fitTerminal() {
     if (!term) return;
     const screen = term.element.querySelector(".xterm-screen");
     if (!screen) return;
     const box = stage.getBoundingClientRect();
-    const room = { width: box.width * settings.textScale, height: box.height * settings.textScale };
+    const book = bookGrid();
+    const scale = book ? settings.textScale : 1;
+    document.documentElement.classList.toggle("fitted", !book);
+    stage.classList.toggle("zoomed", book && settings.textScale > 1);
+    const room = { width: box.width * scale, height: box.height * scale };
     if (screen.getBoundingClientRect().width === 0) return;
     // The largest size, in quarter pixels, whose cells (rounded to the
     // device's pixels by the terminal) still fit.
@@ -129,12 +176,26 @@
     const encoder = new TextEncoder();
     const host = {
       alive: true, module: null, queue: [], later: [], wake: null, waiting: false,
-      writes: 0, writesPending: 0, inputWaits: 0, finished: false,
+      writes: 0, writesPending: 0, inputWaits: 0, finished: false, fitted: false, resized: false,
       write(bytes) {
         if (!host.alive) return;
         host.writes++;
         host.writesPending++;
         termWrite(bytes, () => host.writesPending--);
+      },
+      // The program's screen changed its size: the terminal follows once
+      // what was written before is drawn.
+      resize(columns, rows) {
+        if (host.alive) termWrite("", () => { if (host.alive) showGrid(columns, rows); });
+      },
+      fitsGrid() {
+        host.fitted = true;
+        fitTerminal();
+      },
+      takeResize() {
+        const resized = host.resized;
+        host.resized = false;
+        return resized;
       },
       read(view) {
         let n = 0;
@@ -229,9 +290,14 @@
       },
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
-      quireGridSize: gridSize,
+      quireGridSize: () => {
+        const grid = gridSize();
+        gridAsked = grid.join("x");
+        return grid;
+      },
     });
     host.module = module;
+    gridAsked = "";
     let path = SAMPLE_DIR;
     if (book) {
       // Each book under its own name: the reading state knows it by its path.
@@ -244,6 +310,7 @@
     QuireAddress.bookOpened(book ? book.name : "sample");
     if (term) {
       term.reset();
+      showGrid(COLUMNS, ROWS);  // the program starts on the book's 80 x 25
       term.focus();
     } else {
       earlyWrites = [];
@@ -268,12 +335,12 @@
     }, 200);
   }
 
-  // The grid a fitted screen would have in the book's area now.
+  // The grid a fitted screen would have in the book's area now, at the
+  // reader's text size.
   function gridSize() {
     const room = stage.getBoundingClientRect();
-    const cell = term ? term.element.querySelector(".xterm-screen").getBoundingClientRect() : null;
-    const aspect = cell && cell.height ? (cell.width / term.cols) / (cell.height / term.rows) : 0.6;
-    return QuireGrid.wanted(room.width, room.height, aspect);
+    const scale = settings.textScale;
+    return QuireGrid.wanted(room.width / scale, room.height / scale, cellAspect);
   }
 
   function writeBook(FS, dir, files) {
@@ -527,12 +594,11 @@
     document.getElementById(id).addEventListener("click", () => {
       settings.textScale = Math.min(4, Math.max(1, Math.round(settings.textScale * factor * 100) / 100));
       QuireKeep.saveSettings(settings);
-      stage.classList.toggle("zoomed", settings.textScale > 1);
-      fitTerminal();
+      roomChanged();
       backToBook();
     });
   }
-  stage.classList.toggle("zoomed", settings.textScale > 1);
+  stage.classList.toggle("zoomed", settings.textScale > 1);  // the book's 80 x 25 until a fitted screen comes
 
   // Files handed to the page by the system, once it is installed.
   if ("launchQueue" in window) {
@@ -590,7 +656,10 @@
     await startBook(null);
   }
 
-  window.quire = { get term() { return term; }, current: () => current, send, cellAt, gridSize, settings };
+  window.quire = {
+    get term() { return term; }, get cellAspect() { return cellAspect; }, current: () => current, send, cellAt, gridSize,
+    settings,
+  };
   // The terminal is built once the first program has started (its first
   // screen is a blank one for the opening sweep), or when a book is being
   // fetched first.

@@ -11,7 +11,7 @@ const BOOKS = "quire-books";
 const FILES = [
   "./", "index.html", "compile.js", "page.js", "zip.js", "screen_model.js", "touch.js", "key_row.js",
   "reading_text.js", "keep.js", "address.js", "grid_size.js", "quire.js", "quire.wasm", "quire.data",
-  "quire.css", "xterm.js", "xterm.css", "manifest.webmanifest", "icons/icon-192.png", "icons/icon-512.png",
+  "quire.css", "xterm.js", "addon-unicode-graphemes.js", "xterm.css", "manifest.webmanifest", "icons/icon-192.png", "icons/icon-512.png",
 ];
 
 self.addEventListener("install", (event) => {

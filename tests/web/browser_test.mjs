@@ -8,8 +8,9 @@
 // the native program too: a print job offered as a download, books opened
 // by ?book=URL, the ZIP and folder pickers and drag and drop, a program
 // entry's failure box, the mouse, a touch screen's taps, swipes and row
-// of keys, and pastes; then a phone (phone_test.mjs) and the site around the
-// reading (site_test.mjs).
+// of keys, and pastes; then a phone (phone_test.mjs), the site around the
+// reading (site_test.mjs), and a text in several scripts on the grid fitted
+// to the page (scripts_test.mjs).
 // Screenshots of the menu, a page, the help screen and a search hit go to
 // OUT/screenshots.
 //
@@ -22,6 +23,7 @@ import {
   screenDifferences, screenText, serve, settle, writeTree,
 } from "./harness.mjs";
 import { phoneTests } from "./phone_test.mjs";
+import { scriptsTests } from "./scripts_test.mjs";
 import { siteTests } from "./site_test.mjs";
 
 const args = parseArgs(process.argv.slice(2), ["source", "out", "screens"]);
@@ -370,6 +372,10 @@ try {
   // ---- The site: text files, keeping, installing and offline, the
   // fitted grid, precompressed files. ----
   await siteTests({ browser, server, check, sameScreen, screens: args.screens, sample, nativeBook, zipPath, site, out, shots });
+
+  // ---- A text in every script on the fitted grid, on a phone and a
+  // desktop, turned and resized. ----
+  await scriptsTests({ browser, server, check, sameScreen, screens: args.screens, shots });
 } catch (error) {
   check(false, `the browser run failed: ${error.stack || error}`);
 }

@@ -133,7 +133,7 @@ export async function openPage(browser, url, { onError, onViolation = null,
   await page.evaluateOnNewDocument(() => {
     const watch = () => {
       const buffer = window.quire && window.quire.term && window.quire.term.buffer.active;
-      for (let y = 0; buffer && y < 25; y++) {
+      for (let y = 0; buffer && y < window.quire.term.rows; y++) {
         if (buffer.getLine(y).translateToString().includes("QUIT")) {
           window.quireMenuShownMs = performance.now();
           return;
@@ -169,20 +169,25 @@ export async function settle(page) {
   }, { polling: 5, timeout: 15000 });
 }
 
-// The browser terminal's cells: glyph, ink, paper (as RGB) and blink.
+// The browser terminal's cells, every row and column it has: what each
+// shows (chars: its characters, "" for the right half of a wide one; ch:
+// the first one's code point, -1 for that half), ink, paper (as RGB) and
+// blink.
 export async function browserScreen(page) {
   return page.evaluate(() => {
-    const buffer = window.quire.term.buffer.active;
+    const term = window.quire.term;
+    const buffer = term.buffer.active;
     const cell = buffer.getNullCell();
     const rows = [];
-    for (let y = 0; y < 25; y++) {
+    for (let y = 0; y < term.rows; y++) {
       const line = buffer.getLine(buffer.viewportY + y);
       const row = [];
-      for (let x = 0; x < 80; x++) {
+      for (let x = 0; x < term.cols; x++) {
         line.getCell(x, cell);
-        const chars = cell.getChars();
+        const chars = cell.getWidth() === 0 ? "" : cell.getChars() || " ";
         row.push({
-          ch: chars ? chars.codePointAt(0) : 0x20,
+          chars,
+          ch: chars ? chars.codePointAt(0) : -1,
           fg: cell.isFgRGB() ? cell.getFgColor() : cell.isFgDefault() ? "default" : `palette ${cell.getFgColor()}`,
           bg: cell.isBgRGB() ? cell.getBgColor() : cell.isBgDefault() ? "default" : `palette ${cell.getBgColor()}`,
           blink: cell.isBlink() !== 0,
@@ -194,8 +199,10 @@ export async function browserScreen(page) {
   });
 }
 
+// The rows as text, a wide character once, a letter with its marks.
 export function screenText(screen) {
-  return screen.map((row) => row.map((c) => String.fromCodePoint(c.ch || 0x20)).join(""));
+  const shown = (c) => (c.chars === undefined ? String.fromCodePoint(c.ch || 0x20) : c.chars.replace("\0", " "));
+  return screen.map((row) => row.map(shown).join(""));
 }
 
 // Puppeteer's names for the script's keys.
@@ -209,17 +216,22 @@ const VGA = [
   0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
 ];
 
-// Runs the screen dump tool: the screen before each key, and the last one.
-export function nativeScreens(tool, bookDir, keys, env = {}) {
-  const run = spawnSync(tool, [bookDir, ...keys], { encoding: "utf8", env: { ...process.env, ...env } });
+// Runs the screen dump tool: the screen before each key, and the last one,
+// each a row of cells a row ({chars, ch, attr}, as browserScreen's). size:
+// [columns, rows] of a terminal that shows every character, as the page's
+// grid is for a text file; keys may hold "Resize:CxR".
+export function nativeScreens(tool, bookDir, keys, env = {}, size = null) {
+  const sizeArgs = size ? ["--size", `${size[0]}x${size[1]}`] : [];
+  const run = spawnSync(tool, [...sizeArgs, bookDir, ...keys], { encoding: "utf8", env: { ...process.env, ...env } });
   if (run.status !== 0) fatal(`${tool} failed: ${run.stderr}`);
   const screens = [];
   for (const line of run.stdout.split("\n")) {
     if (line.startsWith("screen ")) screens.push([]);
     else if (line.startsWith("exit ") || line === "") continue;
     else screens[screens.length - 1].push(line.split(" ").map((cell) => {
-      const [ch, attr] = cell.split(":");
-      return { ch: parseInt(ch, 16), attr: parseInt(attr, 16) };
+      const [shown, attr] = cell.split(":");
+      const chars = shown === "-" ? "" : String.fromCodePoint(...shown.split("+").map((h) => parseInt(h, 16)));
+      return { chars, ch: chars ? chars.codePointAt(0) : -1, attr: parseInt(attr, 16) };
     }));
   }
   return screens;
@@ -230,13 +242,20 @@ function hex(n) {
 }
 
 // The cells of the browser's screen that differ from the native screen's,
-// the first few described on stderr under `label`; returns how many.
+// the first few described on stderr under `label`; returns how many. A
+// screen of another size differs in every cell.
 export function screenDifferences(expected, actual, label) {
+  const size = (screen) => `${screen[0] ? screen[0].length : 0} x ${screen.length}`;
+  if (size(expected) !== size(actual) || actual.some((row) => row.length !== expected[0].length)) {
+    console.error(`  ${label}: the screen is ${size(actual)}, the native program's ${size(expected)}`);
+    return expected.length * (expected[0] ? expected[0].length : 0) || 1;
+  }
   let differences = 0;
-  for (let y = 0; y < 25; y++) {
-    for (let x = 0; x < 80; x++) {
+  for (let y = 0; y < expected.length; y++) {
+    for (let x = 0; x < expected[y].length; x++) {
       const want = expected[y][x];
       const got = actual[y][x];
+      const wantChars = want.chars === "\0" ? " " : want.chars;
       const wantCh = want.ch === 0 ? 0x20 : want.ch;
       const wantFg = VGA[want.attr & 15];
       const wantBg = VGA[(want.attr >> 4) & 7];
@@ -244,10 +263,10 @@ export function screenDifferences(expected, actual, label) {
       // A blank shows only its paper: its ink and blink are not seen (and
       // an erased cell has the terminal's default ink).
       const blank = wantCh === 0x20 || wantCh === 0xa0;
-      if (got.ch !== wantCh || got.bg !== wantBg || (!blank && (got.fg !== wantFg || got.blink !== wantBlink))) {
+      if (got.chars !== wantChars || got.bg !== wantBg || (!blank && (got.fg !== wantFg || got.blink !== wantBlink))) {
         if (differences++ < 5) {
-          console.error(`  ${label}: row ${y + 1} column ${x + 1}: want ${String.fromCodePoint(wantCh)} ` +
-                        `${hex(wantFg)} on ${hex(wantBg)}${wantBlink ? " blink" : ""}, got ${String.fromCodePoint(got.ch)} ` +
+          console.error(`  ${label}: row ${y + 1} column ${x + 1}: want ${JSON.stringify(wantChars)} ` +
+                        `${hex(wantFg)} on ${hex(wantBg)}${wantBlink ? " blink" : ""}, got ${JSON.stringify(got.chars)} ` +
                         `${hex(got.fg)} on ${hex(got.bg)}${got.blink ? " blink" : ""}`);
         }
       }

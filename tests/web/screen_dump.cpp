@@ -3,14 +3,19 @@
 // typed only when the program waits for one, and the screen the reader saw
 // before each key is written out.
 //
-//   quire_screen_dump BOOK KEY...   (BOOK: a book's directory or a text file;
-//                                   keys: one character, or Enter, Esc,
-//                                   Up, Down, Left, Right, PgUp, PgDn,
-//                                   Home, End, F1 to F10)
+//   quire_screen_dump [--size CxR] BOOK KEY...
+//     BOOK: a book's directory or a text file; keys: one character, or
+//     Enter, Esc, Up, Down, Left, Right, PgUp, PgDn, Home, End, F1 to
+//     F10, or Resize:CxR (the terminal takes that size when the program
+//     next waits, as the page's grid changes on a rotation).
+//     --size: the terminal is C x R cells and shows every character, as
+//     the page's grid is for a text file; otherwise it is the book's
+//     80 x 25, showing code page 437's glyphs.
 //
-// Output, one line a screen: "screen N", then 25 lines of 80 cells, each
-// cell its glyph's code point and its attribute as "XXXX:AA" in hex,
-// separated by blanks.
+// Output: "screen N COLUMNS ROWS" a screen, then a line a row, its cells
+// separated by blanks, each "XXXX:AA" in hex: the code points it shows
+// (its glyph's, or its own characters joined by "+") and its attribute;
+// the right half of a wide character is "-:AA".
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/run_config.h"
@@ -35,6 +41,51 @@ struct ScriptKey {
   bool extended;
   uint8_t code;
 };
+
+// The screen as presented, whatever its size, with its characters.
+struct Screen {
+  int columns = 0, rows = 0;
+  std::vector<uint8_t> cells;
+  std::vector<uint32_t> text;  // empty where every cell shows its glyph
+};
+
+// The headless console, keeping every frame's full size and text plane
+// and the screen the reader saw at each key code taken.
+class DumpBackend : public quire::HeadlessBackend {
+ public:
+  void Present(const quire::ScreenImage& image) override {
+    HeadlessBackend::Present(image);
+    const auto cells = static_cast<size_t>(image.columns) * static_cast<size_t>(image.rows);
+    last_.columns = image.columns;
+    last_.rows = image.rows;
+    last_.cells.assign(image.cells, image.cells + cells * 2);
+    if (image.text != nullptr) {
+      last_.text.assign(image.text, image.text + cells);
+    } else {
+      last_.text.clear();
+    }
+  }
+  quire::KeyCode TakeKey() override {
+    const quire::KeyCode code = HeadlessBackend::TakeKey();
+    taken_.push_back({code, last_});
+    return code;
+  }
+
+  struct Taken {
+    quire::KeyCode code;
+    Screen frame;
+  };
+  const std::vector<Taken>& taken() const { return taken_; }
+  const Screen& last() const { return last_; }
+
+ private:
+  Screen last_;
+  std::vector<Taken> taken_;
+};
+
+bool ParseSize(const std::string& text, int* columns, int* rows) {
+  return std::sscanf(text.c_str(), "%dx%d", columns, rows) == 2 && *columns > 0 && *rows > 0;
+}
 
 bool ParseKey(const std::string& name, ScriptKey* key) {
   static const std::map<std::string, ScriptKey> named = {
@@ -70,25 +121,80 @@ bool ParseKey(const std::string& name, ScriptKey* key) {
   return false;
 }
 
-void PrintScreen(int index, const quire::HeadlessBackend::Frame& frame) {
-  std::printf("screen %d\n", index);
-  for (int row = 0; row < quire::ScreenRows; ++row) {
-    for (int column = 0; column < quire::ScreenColumns; ++column) {
-      const size_t i = static_cast<size_t>(row * quire::ScreenColumns + column) * 2;
-      std::printf("%s%04X:%02X", column ? " " : "", static_cast<unsigned>(quire::Cp437ToUnicode(frame[i])),
-                  frame[i + 1]);
+// The code points of UTF-8 text, in hex joined by "+".
+std::string CodePoints(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length && i + static_cast<size_t>(k) < utf8.size(); ++k) {
+      point = (point << 6) | (static_cast<uint8_t>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
     }
-    std::printf("\n");
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%s%04X", out.empty() ? "" : "+", static_cast<unsigned>(point));
+    out += hex;
+    i += static_cast<size_t>(length);
   }
+  return out;
+}
+
+// What a cell shows: its glyph's code point, or its own characters.
+std::string CellShown(const Screen& frame, size_t cell) {
+  const uint32_t text = frame.text.empty() ? 0 : frame.text[cell];
+  if (text == quire::WideTail) return "-";
+  if (quire::IsCluster(text)) return CodePoints(quire::CellCluster(text));
+  char hex[16];
+  const uint32_t point = text != 0 ? text : quire::Cp437ToUnicode(frame.cells[cell * 2]);
+  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(point));
+  return hex;
+}
+
+void PrintScreen(int index, const Screen& frame) {
+  std::printf("screen %d %d %d\n", index, frame.columns, frame.rows);
+  for (int row = 0; row < frame.rows; ++row) {
+    std::string line;
+    for (int column = 0; column < frame.columns; ++column) {
+      const auto cell = static_cast<size_t>(row) * static_cast<size_t>(frame.columns) + static_cast<size_t>(column);
+      char attribute[8];
+      std::snprintf(attribute, sizeof attribute, ":%02X", frame.cells[cell * 2 + 1]);
+      line += (column ? " " : "") + CellShown(frame, cell) + attribute;
+    }
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+// The screen before each scripted key: the frames at the codes taken,
+// less the resizes announced as keys, each key's first code.
+std::vector<Screen> ScreensAtKeys(const std::vector<DumpBackend::Taken>& taken, const std::vector<int>& key_codes) {
+  std::vector<Screen> screens;
+  size_t at = 0;
+  for (const int codes : key_codes) {
+    while (at + 1 < taken.size() && taken[at].code == 0 && taken[at + 1].code == quire::ScanResize) at += 2;
+    if (at >= taken.size()) break;
+    screens.push_back(taken[at].frame);
+    at += static_cast<size_t>(codes);
+  }
+  return screens;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: quire_screen_dump BOOK_DIR KEY...\n");
+  int first = 1;
+  int columns = 0, rows = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--size") == 0) {
+    if (!ParseSize(argv[2], &columns, &rows)) {
+      std::fprintf(stderr, "quire_screen_dump: --size wants COLUMNSxROWS, not %s\n", argv[2]);
+      return 2;
+    }
+    first = 3;
+  }
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: quire_screen_dump [--size CxR] BOOK KEY...\n");
     return 2;
   }
+  const char* book = argv[first];
   // The printer as the program's configuration has it, from the variables.
   std::vector<std::string> warnings;
   std::string error;
@@ -101,49 +207,55 @@ int main(int argc, char** argv) {
   quire::PrinterSetting = config->printer;
   // A text file is read as the web page reads one: by its path.
   struct stat st;
-  const bool text_file = ::stat(argv[1], &st) == 0 && S_ISREG(st.st_mode);
-  if (!text_file && ::chdir(argv[1]) != 0) {
-    std::fprintf(stderr, "quire_screen_dump: cannot open %s: %s\n", argv[1], std::strerror(errno));
+  const bool text_file = ::stat(book, &st) == 0 && S_ISREG(st.st_mode);
+  if (!text_file && ::chdir(book) != 0) {
+    std::fprintf(stderr, "quire_screen_dump: cannot open %s: %s\n", book, std::strerror(errno));
     return 2;
   }
-  quire::HeadlessBackend backend;
+  DumpBackend backend;
   backend.set_mouse_present(true);
-  backend.record_frames(true);
-  // Where each scripted key's first code is among the codes taken.
-  std::vector<size_t> first_code;
-  size_t codes = 0;
-  for (int i = 2; i < argc; ++i) {
+  if (columns > 0) {
+    backend.set_terminal_size(columns, rows);
+    backend.set_shows_unicode(true);
+  }
+  // How many codes each scripted key is.
+  std::vector<int> key_codes;
+  for (int i = first + 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name.rfind("Resize:", 0) == 0 && ParseSize(name.substr(7), &columns, &rows)) {
+      backend.Resize(columns, rows);
+      continue;
+    }
     ScriptKey key;
-    if (!ParseKey(argv[i], &key)) {
+    if (!ParseKey(name, &key)) {
       std::fprintf(stderr, "quire_screen_dump: unknown key %s\n", argv[i]);
       return 2;
     }
-    first_code.push_back(codes);
+    key_codes.push_back(key.extended ? 2 : 1);
     if (key.extended) {
       backend.TypeExtended(key.code);
-      codes += 2;
     } else {
       backend.Type(key.code);
-      codes += 1;
     }
   }
   quire::ActiveBackend = &backend;
   quire::ActiveSpeaker = nullptr;
   int exit_code = -1;
   try {
-    if (text_file) quire::RunText(argv[1]);
+    if (text_file) quire::RunText(book);
     quire::RunBook();
   } catch (const quire::ProgramEnd& end) {
     exit_code = end.exit_code;
   } catch (const quire::ScriptExhausted&) {
   }
-  const auto& frames = backend.frames_at_keys();
-  if (frames.size() != codes) {
-    std::fprintf(stderr, "quire_screen_dump: %zu key codes were taken, %zu typed\n", frames.size(), codes);
+  const std::vector<Screen> screens = ScreensAtKeys(backend.taken(), key_codes);
+  if (screens.size() != key_codes.size()) {
+    std::fprintf(stderr, "quire_screen_dump: %zu of the %zu keys typed were taken\n", screens.size(),
+                 key_codes.size());
     return 1;
   }
-  for (size_t k = 0; k < first_code.size(); ++k) PrintScreen(static_cast<int>(k), frames[first_code[k]]);
-  PrintScreen(static_cast<int>(first_code.size()), backend.last_presented());
+  for (size_t k = 0; k < screens.size(); ++k) PrintScreen(static_cast<int>(k), screens[k]);
+  PrintScreen(static_cast<int>(screens.size()), backend.last());
   std::printf("exit %d\n", exit_code);
   return 0;
 }

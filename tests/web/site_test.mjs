@@ -24,9 +24,11 @@ export async function siteTests(ctx) {
   const url = (query = "") => `${server.origin}/index.html${query}`;
   const open = (where, query = "", viewport = PHONE) =>
     openPage(where, url(query), { onError: (what) => check(false, what), viewport });
+  // A text file's screens fit the page's grid, a book's are its 80 x 25.
   async function showsNative(page, book, keys, label) {
     await settle(page);
-    return sameScreen(nativeScreens(ctx.screens, book, keys).at(-1), await browserScreen(page), label);
+    const size = book.endsWith(".txt") ? await page.evaluate(() => window.quire.gridSize()) : null;
+    return sameScreen(nativeScreens(ctx.screens, book, keys, {}, size).at(-1), await browserScreen(page), label);
   }
   async function pick(page, file) {
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open-zip")]);
@@ -210,7 +212,7 @@ export async function siteTests(ctx) {
       const screen = window.quire.term.element.querySelector(".xterm-screen").getBoundingClientRect();
       return { grid: window.quire.gridSize(), module: window.quire.current().module.quireGridSize(),
                stage: [stage.width, stage.height], screen: [screen.width, screen.height],
-               aspect: (screen.width / 80) / (screen.height / 25),
+               aspect: window.quire.cellAspect,  // the cell's shape the grid is worked out for
                hint: getComputedStyle(document.getElementById("turn")).display !== "none",
                larger: (() => {
                  // A quarter pixel more and the screen no longer fits.

@@ -27,13 +27,29 @@ TerminalOutput BrowserTerminal() {
 
 }  // namespace
 
-WebBackend::WebBackend() : output_(BrowserTerminal()), input_(true), pauses_(CatchUpMs) {
+WebBackend::WebBackend(bool fitted) : output_(BrowserTerminal()), input_(true), fitted_(fitted), pauses_(CatchUpMs) {
   const TerminalCaps& c = output_.caps();
   web::HostWrite(c.rmam + MouseReportsOn + BracketedPasteOn);
+  if (fitted_) web::HostFitsGrid();
   last_yield_ms_ = NowMs();
 }
 
-void WebBackend::Present(const ScreenImage& image) { web::HostWrite(output_.Render(image)); }
+void WebBackend::Present(const ScreenImage& image) {
+  if (image.columns != output_.columns() || image.rows != output_.rows()) {
+    output_.Resize(image.columns, image.rows);
+    web::HostResize(image.columns, image.rows);
+  }
+  web::HostWrite(output_.Render(image));
+}
+
+void WebBackend::TerminalSize(int* columns, int* rows) {
+  if (!fitted_) {
+    *columns = ScreenColumns;
+    *rows = ScreenRows;
+    return;
+  }
+  web::HostGridSize(columns, rows);
+}
 
 void WebBackend::Bell() { web::HostWrite(output_.caps().bel); }
 
@@ -43,6 +59,9 @@ bool WebBackend::Pump() {
   while ((n = web::HostRead(buffer, sizeof buffer)) > 0) {
     input_.Append(std::string_view(buffer, n), NowMs());
   }
+  // A view that fits the page hears of a new grid as a key; otherwise the
+  // next view asks for the grid afresh.
+  if (web::HostTakeResize() && report_resizes_) input_.AddResize();
   return input_.Decode(NowMs());
 }
 

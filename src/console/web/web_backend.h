@@ -1,7 +1,9 @@
 // The console in a web page: the cells drawn in a browser terminal by the
 // same escape sequences the terminal backend sends, and keys and mouse
 // reports from that terminal decoded by the same decoder. Waiting suspends
-// the program so that the browser keeps running.
+// the program so that the browser keeps running. The browser terminal takes
+// the size of each screen presented: a book's 80 x 25, or a screen fitted
+// to the grid the page has room for.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,9 @@ namespace quire {
 
 class WebBackend : public Backend {
  public:
-  WebBackend();
+  // fitted: the terminal's size is the page's grid, which a text file's
+  // views fit themselves to; otherwise it is the book's 80 x 25.
+  explicit WebBackend(bool fitted);
 
   void Present(const ScreenImage& image) override;
   void Bell() override;
@@ -28,6 +32,9 @@ class WebBackend : public Backend {
   void MouseCall(MouseRegisters& regs) override;
   void AcceptPaste(bool on) override { input_.AcceptPaste(on); }
   bool TakePaste(std::string* text) override { return input_.TakePaste(text); }
+  bool ShowsUnicode() override { return true; }
+  void TerminalSize(int* columns, int* rows) override;
+  void ReportResizes(bool on) override { report_resizes_ = on; }
 
  private:
   bool Pump();
@@ -39,6 +46,8 @@ class WebBackend : public Backend {
 
   TerminalOutput output_;
   TerminalInput input_;
+  bool fitted_;
+  bool report_resizes_ = false;
   uint64_t last_yield_ms_ = 0;
   PauseSchedule pauses_;
 };

@@ -13,6 +13,18 @@ EM_JS(int, JsRead, (char* buffer, int capacity),
 
 EM_ASYNC_JS(void, JsWaitInput, (int timeout_ms), { await Module.quireHost.waitInput(timeout_ms); });
 
+EM_JS(void, JsFitsGrid, (), { Module.quireHost.fitsGrid(); });
+
+// Columns and rows in one value: both are far below 65,536.
+EM_JS(int, JsGridSize, (), {
+  const grid = Module.quireGridSize();
+  return grid[0] * 65536 + grid[1];
+});
+
+EM_JS(int, JsTakeResize, (), { return Module.quireHost.takeResize() ? 1 : 0; });
+
+EM_JS(void, JsResize, (int columns, int rows), { Module.quireHost.resize(columns, rows); });
+
 EM_JS(void, JsPrintJob, (const char* path), { Module.quireHost.printJob(UTF8ToString(path)); });
 
 EM_JS(void, JsEnded, (int exit_code), { Module.quireHost.ended(exit_code); });
@@ -29,6 +41,18 @@ size_t HostRead(char* buffer, size_t capacity) {
 }
 
 void HostWaitInput(int timeout_ms) { JsWaitInput(timeout_ms); }
+
+void HostFitsGrid() { JsFitsGrid(); }
+
+void HostGridSize(int* columns, int* rows) {
+  const int grid = JsGridSize();
+  *columns = grid / 65536;
+  *rows = grid % 65536;
+}
+
+bool HostTakeResize() { return JsTakeResize() != 0; }
+
+void HostResize(int columns, int rows) { JsResize(columns, rows); }
 
 void HostPrintJob(const char* path) { JsPrintJob(path); }
 
