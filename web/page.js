@@ -87,8 +87,8 @@
     term.onBell(bell);
     term.onWriteParsed(screenChanged);
     fitTerminal();
+    // The on-screen keyboard resizes the page too (interactive-widget).
     new ResizeObserver(roomChanged).observe(stage);
-    if (window.visualViewport) window.visualViewport.addEventListener("resize", roomChanged);
     for (const [bytes, done] of earlyWrites) term.write(bytes, done);
     earlyWrites = [];
     term.focus();

@@ -250,8 +250,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<Screen> screens = ScreensAtKeys(backend.taken(), key_codes);
   if (screens.size() != key_codes.size()) {
-    std::fprintf(stderr, "quire_screen_dump: %zu of the %zu keys typed were taken\n", screens.size(),
-                 key_codes.size());
+    std::fprintf(stderr, "quire_screen_dump: %zu of the %zu keys typed were taken\n", screens.size(), key_codes.size());
     return 1;
   }
   for (size_t k = 0; k < screens.size(); ++k) PrintScreen(static_cast<int>(k), screens[k]);
