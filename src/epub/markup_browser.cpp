@@ -1,18 +1,15 @@
 // The markup events in the web build, from the browser's own parser
-// (DOMParser) where libxml2 is not built: the bytes decoded as the file
-// declares (TextDecoder), the text parsed into a document that is never
-// attached to the page (so nothing it names is ever loaded), and the
+// where libxml2 is not built: the bytes decoded as the file declares
+// (TextDecoder), the text parsed into a document that is never attached to
+// the page (so nothing it names is ever loaded), and the
 // document walked in order into one flat buffer that markup_buffer.cpp
 // plays into the sink with the same naming rules as the native reader.
-#include <emscripten/em_js.h>
+#include <emscripten.h>
 
 #include <string>
 
 #include "epub/markup.h"
 #include "epub/markup_buffer.h"
-
-namespace quire::epub {
-namespace {
 
 // What the last call below made, held in the page until C++ takes it.
 // Returns its size in bytes, or -1 when the bytes do not decode.
@@ -33,19 +30,27 @@ EM_JS(int, quire_markup_decode, (const char* bytes, int size, const char* label,
   return Module.quireMarkupResult.length;
 });
 
-// Parses the text (UTF-8) as XHTML (xml != 0) or HTML into the event
-// buffer; an XHTML document the parser finds malformed is parsed again as
-// HTML for what that recovers. Returns the buffer's size, and sets
-// Module.quireMarkupWhole.
+// Parses the text (UTF-8) as XML (xml != 0) or HTML into the event
+// buffer. XML is parsed as the content of an element of a document made
+// for it, which raises an error on malformed markup (where a parsed
+// document would show an error element, styled inline against the page's
+// policy); what is malformed is parsed as HTML for what that recovers.
+// Returns the buffer's size, and sets Module.quireMarkupWhole.
 EM_JS(int, quire_markup_parse, (const char* text, int size, int xml), {
   const source = new TextDecoder().decode(HEAPU8.subarray(text, text + size));
-  const parser = new DOMParser();
-  let doc = parser.parseFromString(source, xml ? "application/xhtml+xml" : "text/html");
-  Module.quireMarkupWhole = xml !== 0;
-  if (xml && doc.getElementsByTagName("parsererror").length > 0) {
-    Module.quireMarkupWhole = false;
-    doc = parser.parseFromString(source, "text/html");
+  let root = null;
+  Module.quireMarkupWhole = false;
+  if (xml) {
+    const holder = document.implementation.createDocument(null, "quire", null).documentElement;
+    try {
+      holder.innerHTML = source;
+      root = holder;
+      Module.quireMarkupWhole = true;
+    } catch (malformed) {
+      root = null;
+    }
   }
+  if (!root) root = new DOMParser().parseFromString(source, "text/html");
   const encoder = new TextEncoder();
   let out = new Uint8Array(1024 + 3 * source.length);
   let at = 0;
@@ -87,7 +92,7 @@ EM_JS(int, quire_markup_parse, (const char* text, int size, int xml), {
     kind(3);
     string(element.localName);
   };
-  let node = doc.firstChild;
+  let node = root.firstChild;
   while (node) {
     if (node.nodeType === Node.ELEMENT_NODE) {
       start(node);
@@ -102,7 +107,7 @@ EM_JS(int, quire_markup_parse, (const char* text, int size, int xml), {
     }
     while (node && !node.nextSibling) {
       node = node.parentNode;
-      if (node === doc) node = null;
+      if (node === root) node = null;
       else end(node);
     }
     if (node) node = node.nextSibling;
@@ -118,6 +123,9 @@ EM_JS(int, quire_markup_take, (char* out), {
   Module.quireMarkupResult = null;
   return Module.quireMarkupWhole ? 1 : 0;
 });
+
+namespace quire::epub {
+namespace {
 
 // The result the browser holds, `size` bytes of it.
 std::string Taken(int size, bool* whole) {
@@ -152,13 +160,13 @@ Parsed Parse(const std::string& text, bool xml, MarkupSink& sink) {
 Parsed ParseXml(std::string_view bytes, MarkupSink& sink) {
   std::string text;
   if (!Decoded(bytes, true, text)) return Parsed::Damaged;
-  return Parse(WithHtmlEntities(text), true, sink);
+  return Parse(WithStylesRenamed(PreparedXml(text)), true, sink);
 }
 
 Parsed ParseHtml(std::string_view bytes, MarkupSink& sink) {
   std::string text;
   Decoded(bytes, false, text);
-  Parse(text, false, sink);
+  Parse(WithStylesRenamed(text), false, sink);
   return Parsed::Damaged;  // only ever asked to read what the XML parser could not
 }
 

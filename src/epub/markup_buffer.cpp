@@ -1,7 +1,8 @@
 #include "epub/markup_buffer.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,33 +26,98 @@ bool IsNameCharacter(char c) {
          c == '_' || c == ':';
 }
 
-// The names the document type declaration's internal subset declares as
-// general entities; *end is where the declaration ends (0 when there is
-// none).
-std::set<std::string, std::less<>> DeclaredEntities(std::string_view xml, size_t* end) {
-  std::set<std::string, std::less<>> names;
-  *end = 0;
-  const size_t doctype = xml.find("<!DOCTYPE");
-  if (doctype == std::string_view::npos) return names;
-  const size_t open = xml.find_first_of("[>", doctype);
-  if (open == std::string_view::npos) return names;
-  if (xml[open] == '>') {
-    *end = open + 1;
-    return names;
+// Where the markup construct at `at` ("<!--", "<![CDATA[", "<?") ends, or
+// npos when `at` starts none of them.
+size_t SkippedUntil(std::string_view xml, size_t at) {
+  for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
+                                    {"<![CDATA[", "]]>"},
+                                    {"<?", "?>"}}) {
+    if (xml.substr(at, open.size()) != open) continue;
+    const size_t found = xml.find(close, at + open.size());
+    return found == std::string_view::npos ? xml.size() : found + close.size();
   }
-  const size_t close = xml.find("]", open);
-  if (close == std::string_view::npos) return names;
-  *end = close;
-  const std::string_view subset = xml.substr(open, close - open);
+  return std::string_view::npos;
+}
+
+// Where the quoted value at `at` ends (after its closing quote).
+size_t QuotedEnd(std::string_view s, size_t at) {
+  const size_t close = s.find(s[at], at + 1);
+  return close == std::string_view::npos ? s.size() : close + 1;
+}
+
+// `text` fit to stand in an attribute value or in text.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"') out += "&quot;";
+    else if (c == '\'') out += "&apos;";
+    else out.push_back(c);
+  }
+  return out;
+}
+
+// The document's own general entities from the internal subset: each its
+// text when that is plain (character references kept), and nothing
+// otherwise: external ones are never loaded, and entities made of markup or
+// of other entities are never expanded. The first declaration holds.
+void ReadEntities(std::string_view subset, std::map<std::string, std::string, std::less<>>& entities) {
   for (size_t at = 0; (at = subset.find("<!ENTITY", at)) != std::string_view::npos;) {
     at += 8;
     while (at < subset.size() && IsXmlSpace(subset[at])) ++at;
     if (at < subset.size() && subset[at] == '%') continue;  // a parameter entity
     const size_t begin = at;
     while (at < subset.size() && IsNameCharacter(subset[at])) ++at;
-    names.emplace(subset.substr(begin, at - begin));
+    const std::string name(subset.substr(begin, at - begin));
+    while (at < subset.size() && IsXmlSpace(subset[at])) ++at;
+    std::string text;
+    if (at < subset.size() && (subset[at] == '"' || subset[at] == '\'')) {
+      const size_t end = QuotedEnd(subset, at);
+      const std::string_view value = subset.substr(at + 1, end - at - 2);
+      bool plain = value.find('<') == std::string_view::npos;
+      for (size_t amp = value.find('&'); plain && amp != std::string_view::npos; amp = value.find('&', amp + 1)) {
+        plain = amp + 1 < value.size() && value[amp + 1] == '#';
+      }
+      if (plain) text = Escaped(value);
+      at = end;
+    }
+    if (!name.empty()) entities.emplace(name, std::move(text));
   }
-  return names;
+}
+
+// Where the document type declaration at `at` ends, its internal subset
+// (if any) in *subset.
+size_t DoctypeEnd(std::string_view xml, size_t at, std::string_view* subset) {
+  size_t i = at + 9;
+  while (i < xml.size() && xml[i] != '[' && xml[i] != '>') i = xml[i] == '"' || xml[i] == '\'' ? QuotedEnd(xml, i) : i + 1;
+  if (i < xml.size() && xml[i] == '[') {
+    const size_t open = ++i;
+    while (i < xml.size() && xml[i] != ']') {
+      const size_t skipped = xml[i] == '<' ? SkippedUntil(xml, i) : std::string_view::npos;
+      i = skipped != std::string_view::npos ? skipped : xml[i] == '"' || xml[i] == '\'' ? QuotedEnd(xml, i) : i + 1;
+    }
+    *subset = xml.substr(open, std::min(i, xml.size()) - open);
+  }
+  const size_t close = xml.find('>', i);
+  return close == std::string_view::npos ? xml.size() : close + 1;
+}
+
+// Where the prolog ends: the XML declaration, comments, processing
+// instructions and the document type declaration before the first element.
+size_t PrologEnd(std::string_view xml, std::map<std::string, std::string, std::less<>>& entities) {
+  size_t at = 0;
+  for (;;) {
+    while (at < xml.size() && IsXmlSpace(xml[at])) ++at;
+    const size_t skipped = SkippedUntil(xml, at);
+    if (skipped != std::string_view::npos && xml.substr(at, 9) != "<![CDATA[") {
+      at = skipped;
+    } else if (xml.substr(at, 9) == "<!DOCTYPE") {
+      std::string_view subset;
+      at = DoctypeEnd(xml, at, &subset);
+      ReadEntities(subset, entities);
+    } else {
+      return at;
+    }
+  }
 }
 
 bool PredefinedInXml(std::string_view name) {
@@ -73,17 +139,39 @@ void AppendReferences(std::string& out, std::string_view text) {
   }
 }
 
-// Where the markup construct at `at` ("<!--", "<![CDATA[", "<?") ends, or
-// npos when `at` starts none of them.
-size_t SkippedUntil(std::string_view xml, size_t at) {
-  for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
-                                    {"<![CDATA[", "]]>"},
-                                    {"<?", "?>"}}) {
-    if (xml.substr(at, open.size()) != open) continue;
-    const size_t found = xml.find(close, at + open.size());
-    return found == std::string_view::npos ? xml.size() : found + close.size();
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool EndsAttributeName(char c) { return IsXmlSpace(c) || c == '=' || c == '>' || c == '/'; }
+
+// The start tag at `at` ("<" and a letter) copied to `out` with its style
+// attributes renamed; returns where it ends.
+size_t CopyTag(std::string_view markup, size_t at, std::string& out) {
+  size_t i = at + 1;
+  while (i < markup.size() && !EndsAttributeName(markup[i])) ++i;
+  out.append(markup.substr(at, i - at));
+  while (i < markup.size() && markup[i] != '>') {
+    size_t begin = i;
+    while (i < markup.size() && (IsXmlSpace(markup[i]) || markup[i] == '/')) ++i;
+    out.append(markup.substr(begin, i - begin));
+    begin = i;
+    while (i < markup.size() && !EndsAttributeName(markup[i])) ++i;
+    const std::string_view name = markup.substr(begin, i - begin);
+    out.append(EqualsNoCase(name, "style") ? RenamedStyle : name);
+    begin = i;
+    while (i < markup.size() && IsXmlSpace(markup[i])) ++i;
+    if (i < markup.size() && markup[i] == '=') {
+      ++i;
+      while (i < markup.size() && IsXmlSpace(markup[i])) ++i;
+      if (i < markup.size() && (markup[i] == '"' || markup[i] == '\'')) {
+        const size_t close = markup.find(markup[i], i + 1);
+        i = close == std::string_view::npos ? markup.size() : close + 1;
+      } else {
+        while (i < markup.size() && !IsXmlSpace(markup[i]) && markup[i] != '>') ++i;
+      }
+    }
+    out.append(markup.substr(begin, i - begin));
   }
-  return std::string_view::npos;
+  return i;
 }
 
 // Reads the buffer's pieces, each false once it runs out.
@@ -126,7 +214,7 @@ bool AttributeName(const RawAttribute& a, std::string& out) {
   if (a.space == XmlnsNamespace) return false;
   if (a.space == OpsNamespace) out += "epub:";
   if (a.space == XmlNamespace) out += "xml:";
-  AppendLower(out, a.name);
+  AppendLower(out, a.space.empty() && a.name == RenamedStyle ? "style" : a.name);
   return true;
 }
 
@@ -171,13 +259,12 @@ std::string BrowserEncoding(std::string_view bytes) {
   return label;
 }
 
-std::string WithHtmlEntities(std::string_view xml) {
-  size_t doctype_end = 0;
-  const std::set<std::string, std::less<>> declared = DeclaredEntities(xml, &doctype_end);
+std::string PreparedXml(std::string_view xml) {
+  std::map<std::string, std::string, std::less<>> declared;
+  size_t at = PrologEnd(xml, declared);
   std::string out;
   out.reserve(xml.size() + xml.size() / 16);
-  size_t copied = 0;
-  size_t at = doctype_end;
+  size_t copied = at;
   while ((at = xml.find_first_of("<&", at)) != std::string_view::npos) {
     if (xml[at] == '<') {
       const size_t skipped = SkippedUntil(xml, at);
@@ -187,17 +274,41 @@ std::string WithHtmlEntities(std::string_view xml) {
     size_t end = at + 1;
     while (end < xml.size() && IsNameCharacter(xml[end])) ++end;
     const std::string_view name = xml.substr(at + 1, end - at - 1);
-    const std::optional<std::string_view> text =
-        end < xml.size() && xml[end] == ';' && !PredefinedInXml(name) && !declared.count(name) ? HtmlEntity(name)
-                                                                                               : std::nullopt;
-    if (text) {
+    if (end >= xml.size() || xml[end] != ';' || PredefinedInXml(name)) {
+      at = end;
+      continue;
+    }
+    const auto own = declared.find(name);
+    const std::optional<std::string_view> html = own == declared.end() ? HtmlEntity(name) : std::nullopt;
+    if (own != declared.end() || html) {
       out.append(xml.substr(copied, at - copied));
-      AppendReferences(out, *text);
+      if (html) AppendReferences(out, *html);
+      else out += own->second;
       copied = end + 1;
     }
     at = end;
   }
   out.append(xml.substr(copied));
+  return out;
+}
+
+std::string WithStylesRenamed(std::string_view markup) {
+  std::string out;
+  out.reserve(markup.size() + 64);
+  size_t copied = 0;
+  size_t at = 0;
+  while ((at = markup.find('<', at)) != std::string_view::npos) {
+    const size_t skipped = SkippedUntil(markup, at);
+    if (skipped != std::string_view::npos) {
+      at = skipped;
+    } else if (at + 1 < markup.size() && IsAsciiLetter(markup[at + 1])) {
+      out.append(markup.substr(copied, at - copied));
+      at = copied = CopyTag(markup, at, out);
+    } else {
+      ++at;
+    }
+  }
+  out.append(markup.substr(copied));
   return out;
 }
 

@@ -1,8 +1,9 @@
 // The web build's side of the browser's parser, natively: the encoding the
 // bytes are decoded with, HTML's entities made character references for an
 // XML parser that knows none (read by libxml2 here, the result must be the
-// same events as the original), the flat event buffer played with the
-// naming rules of markup.h, and a book's members read from a folder.
+// same events as the original), style attributes renamed out of the page's
+// policy's way, the flat event buffer played with the naming rules of
+// markup.h, and a book's members read from a folder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -113,6 +114,8 @@ TEST(MarkupBuffer, AttributesAreNamedAsTheNativeReaderNamesThem) {
       {{"", "epub:type", "footnote"}, "epub:type=footnote"},  // as the HTML reading has it
       {{"", "xmlns:epub", Ops}, "xmlns:epub="s + Ops},         // the HTML reading keeps it
       {{"", "ViewBox", "0 0 1 1"}, "viewbox=0 0 1 1"},
+      {{"", std::string(RenamedStyle), "display:none"}, "style=display:none"},
+      {{XLink, std::string(RenamedStyle), "v"}, "quire.style=v"},  // only the one the renaming made
   };
   for (const Case& c : cases) {
     Buffer buffer;
@@ -177,36 +180,61 @@ TEST(MarkupBuffer, TheEncodingIsTheOneTheFileDeclares) {
   for (const auto& [bytes, label] : cases) EXPECT_EQ(BrowserEncoding(bytes), label) << bytes;
 }
 
-TEST(MarkupBuffer, HtmlEntitiesBecomeCharacterReferences) {
+TEST(MarkupBuffer, EntitiesAreWrittenOutAndThePrologLeftOut) {
   const std::pair<std::string, std::string> cases[] = {
       {"<p>a&nbsp;b</p>", "<p>a&#xA0;b</p>"},
       {"<p title=\"x&mdash;y\">&eacute;</p>", "<p title=\"x&#x2014;y\">&#xE9;</p>"},
       {"<p>&LT;&AMP;</p>", "<p>&#x3C;&#x26;</p>"},  // never raw markup
       {"<p>&amp;&lt;&gt;&quot;&apos;&#160;&#xA0;</p>", "<p>&amp;&lt;&gt;&quot;&apos;&#160;&#xA0;</p>"},
       {"<p>&nosuchname; &nbsp &</p>", "<p>&nosuchname; &nbsp &</p>"},
-      {"<!-- &nbsp; --><![CDATA[&nbsp;]]><?pi &nbsp;?><p>&nbsp;</p>",
-       "<!-- &nbsp; --><![CDATA[&nbsp;]]><?pi &nbsp;?><p>&#xA0;</p>"},
-      {"<!DOCTYPE html [<!ENTITY nbsp \"-\"><!ENTITY copy \"&#169;\">]><p>&nbsp;&copy;&mdash;</p>",
-       "<!DOCTYPE html [<!ENTITY nbsp \"-\"><!ENTITY copy \"&#169;\">]><p>&nbsp;&copy;&#x2014;</p>"},
-      {"<!DOCTYPE html><p>&ngE;</p>", "<!DOCTYPE html><p>&#x2267;&#x338;</p>"},  // two characters
+      {"<p><!-- &nbsp; --><![CDATA[&nbsp;]]><?pi &nbsp;?>&nbsp;</p>",
+       "<p><!-- &nbsp; --><![CDATA[&nbsp;]]><?pi &nbsp;?>&#xA0;</p>"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- a > b -->\n<?style x?>\n<!DOCTYPE html>\n<p/>",
+       "<p/>"},
+      // The document's own: plain text (character references kept), else
+      // nothing; the first declaration holds, over HTML's too.
+      {"<!DOCTYPE html [\n<!ENTITY nbsp \"-\"><!ENTITY nbsp \"+\">\n<!ENTITY copy \"&#169;\">"
+       "<!ENTITY q '\"said\"'><!ENTITY big \"<b>x</b>\"><!ENTITY nest \"&nbsp;\">"
+       "<!ENTITY far SYSTEM \"file:///etc/passwd\"><!ENTITY % p \"x\">]>"
+       "<p a=\"&q;\">&nbsp;&copy;&big;&nest;&far;&mdash;</p>",
+       "<p a=\"&quot;said&quot;\">-&#169;&#x2014;</p>"},
+      {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"a]b.dtd\" [<!-- ] --><!ENTITY x \"]\">]><p>&x;</p>",
+       "<p>]</p>"},
+      {"<!DOCTYPE html><p>&ngE;</p>", "<p>&#x2267;&#x338;</p>"},  // two characters
   };
-  for (const auto& [xml, want] : cases) EXPECT_EQ(WithHtmlEntities(xml), want) << xml;
+  for (const auto& [xml, want] : cases) EXPECT_EQ(PreparedXml(xml), want) << xml;
 }
 
-// The references read as libxml2 reads the entities: the same events, and
-// the file still well formed.
+TEST(MarkupBuffer, StyleAttributesAreRenamedInStartTagsOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"<p style=\"display:none\">x</p>", "<p quire.style=\"display:none\">x</p>"},
+      {"<p id='a' STYLE = 'b' class=c>", "<p id='a' quire.style = 'b' class=c>"},
+      {"<p title=\"style='x'\" style=y/>", "<p title=\"style='x'\" quire.style=y/>"},
+      {"<img src=a/b.png style=z><br/>style=q", "<img src=a/b.png quire.style=z><br/>style=q"},
+      {"<p data-style=\"1\" styles=\"2\" epub:style=\"3\">", "<p data-style=\"1\" styles=\"2\" epub:style=\"3\">"},
+      {"<!-- <p style=a> --><![CDATA[<p style=b>]]><?pi <p style=c>?>a < b style=d",
+       "<!-- <p style=a> --><![CDATA[<p style=b>]]><?pi <p style=c>?>a < b style=d"},
+      {"</p style=x><p style=\"never closed", "</p style=x><p quire.style=\"never closed"},
+      {"<p style", "<p quire.style"},
+  };
+  for (const auto& [markup, want] : cases) EXPECT_EQ(WithStylesRenamed(markup), want) << markup;
+}
+
+// What is written out reads as libxml2 reads the entities: the same
+// events, and the file still well formed.
 TEST(MarkupBuffer, TheReferencesReadAsTheEntitiesDo) {
   const std::string files[] = {
       "<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
       "<p title=\"&quot;&amp;\">Caf&eacute;&nbsp;au&mdash;lait &LT;b&GT; &amp; &frac12;</p>"
       "<!-- &copy; --><pre><![CDATA[&nbsp;<]]></pre></body></html>",
-      "<!DOCTYPE html [<!ENTITY mine \"own text\">]><html><p>&mine; &nbsp; &ngE;</p></html>",
+      "<!DOCTYPE html [<!ENTITY mine \"own text\"><!ENTITY nbsp \"(own)\"><!ENTITY markup \"<b>x</b>\">]>"
+      "<html><p>&mine; &nbsp; &ngE; &markup;.</p></html>",
   };
   for (const std::string& file : files) {
     LogSink original;
     LogSink referenced;
     EXPECT_EQ(ParseXml(file, original), Parsed::Whole);
-    const std::string changed = WithHtmlEntities(file);
+    const std::string changed = PreparedXml(file);
     EXPECT_NE(changed, file);
     EXPECT_EQ(ParseXml(changed, referenced), Parsed::Whole);
     EXPECT_EQ(referenced.log, original.log);
