@@ -1,7 +1,8 @@
 // The program entry in a web page: the page has put the book into the
-// in-memory file system and passes its path, a book's directory or a text
-// file, then the settings the reader turned on in the page; the rest is the
-// same shell as everywhere.
+// in-memory file system and passes its path, a book's directory (or the
+// folder an EPUB book was unpacked into) or a text file, then the settings
+// the reader turned on in the page; the rest is the same shell as
+// everywhere.
 //
 //   quire PATH [--resume] [--bookmarks] [--state DIR]
 //
@@ -22,6 +23,8 @@
 #include "console/web/web_backend.h"
 #include "console/web/web_host.h"
 #include "console/web/web_speaker.h"
+#include "epub/directory_files.h"
+#include "shell/epub_book.h"
 #include "shell/startup.h"
 #include "shell/text_book.h"
 #include "state/reading_state.h"
@@ -32,6 +35,7 @@ namespace {
 struct WebRun {
   std::string path;
   bool text_file = false;
+  bool epub = false;  // a folder the page unpacked an EPUB book into
   std::string state_directory;
 };
 
@@ -65,6 +69,7 @@ bool ReadArguments(int argc, char** argv, WebRun* run) {
     std::fprintf(stderr, "quire: cannot open the book directory %s: %s\n", run->path.c_str(), std::strerror(errno));
     return false;
   }
+  run->epub = !run->text_file && ::access("META-INF/container.xml", F_OK) == 0 && ::access("BOOK.CFG", F_OK) != 0;
   return true;
 }
 
@@ -88,6 +93,16 @@ int main(int argc, char** argv) {
     quire::web::HostEnded(2);
     return 2;
   }
+  std::unique_ptr<quire::epub::EpubBook> epub;
+  if (run.epub) {
+    std::string error;
+    epub = quire::epub::EpubBook::Open(std::make_unique<quire::epub::DirectoryFiles>(run.path), error);
+    if (!epub) {
+      std::fprintf(stderr, "quire: cannot read the book %s: %s\n", run.path.c_str(), error.c_str());
+      quire::web::HostEnded(1);
+      return 1;
+    }
+  }
   // The page reads the screen where the program's hidden cursor rests: the
   // bar's entry of a menu for a tap, what a screen reader is told.
   quire::Preferences.cursor_follow = true;
@@ -102,6 +117,7 @@ int main(int argc, char** argv) {
   std::string internal_error;
   std::function<void()> reading = quire::RunBook;
   if (run.text_file) reading = [&run] { quire::RunText(run.path); };
+  if (epub) reading = [&run, &epub] { quire::RunEpub(*epub, run.path); };
   if (!quire::RunBookToEnd(&exit_code, &internal_error, reading)) {
     std::fprintf(stderr, "quire: internal error: %s\n", internal_error.c_str());
     exit_code = 70;

@@ -413,19 +413,21 @@
 
   const isText = (name) => /\.txt$/i.test(name);
 
-  // A file: a text file by its name, else a ZIP.
+  // A file: a text file by its name, else a ZIP (an EPUB book is one).
   async function openZip(buffer, name) {
-    if (/\.epub$/i.test(name)) {
-      showStatus(`${name}: an EPUB book opens in the program, not yet on this page.`, true);
-      return false;
-    }
     if (isText(name)) {
       await openBook({ name, files: [{ path: safeName(name), bytes: new Uint8Array(buffer) }], text: true });
       return true;
     }
     showStatus(`Unpacking ${name}…`);
     try {
-      return await openFiles(await QuireZip.unpack(buffer), name);
+      const files = await QuireZip.unpack(buffer);
+      const epub = QuireZip.findEpub(files, name);
+      if (epub) {
+        await openBook({ name, files: epub, text: false });  // its folder is read as the archive
+        return true;
+      }
+      return await openFiles(files, name);
     } catch (error) {
       showStatus(`${name}: ${error.message}`, true);
       return false;

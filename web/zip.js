@@ -1,6 +1,7 @@
 // Reading ZIP archives in the page: the central directory, stored and
 // deflated members (inflated by the browser's own DecompressionStream), and
-// each member's CRC-32 checked. Also finds the book inside a set of files.
+// each member's CRC-32 checked. Also finds the book inside a set of files,
+// and tells an EPUB book.
 "use strict";
 
 const QuireZip = (() => {
@@ -107,5 +108,17 @@ const QuireZip = (() => {
     return { root: root.join("/"), files: inside };
   }
 
-  return { unpack, findBook, crc32 };
+  // An EPUB book among the files of an archive named `name`: when no
+  // BOOK.CFG makes them a book of ours, and the archive's name or its
+  // container says it is one. Returns its files [{path, bytes}] as they lie
+  // from the archive's root (the program reads its container there), or
+  // null. Paths that climb out (..) or start at the root are left out.
+  function findEpub(files, name) {
+    if (findBook(files)) return null;
+    if (!/\.epub$/i.test(name) && !files.some((f) => f.path === "META-INF/container.xml")) return null;
+    return files.filter((f) => !f.path.startsWith("/") && !f.path.split("/").includes(".."))
+      .map(({ path, bytes }) => ({ path, bytes }));
+  }
+
+  return { unpack, findBook, findEpub, crc32 };
 })();

@@ -11,8 +11,12 @@
 #include "epub/markup.h"
 #include "epub/markup_buffer.h"
 
-// What the last call below made, held in the page until C++ takes it.
-// Returns its size in bytes, or -1 when the bytes do not decode.
+// The page's JavaScript, laid out as JavaScript.
+// clang-format off
+// Decodes the bytes with the encoding `label` names (UTF-8 when the
+// browser knows no such name); the text is held in the page, as UTF-8,
+// until C++ takes it. Returns its size in bytes, or -1 when `fatal` and the
+// bytes are not valid in that encoding.
 EM_JS(int, quire_markup_decode, (const char* bytes, int size, const char* label, int fatal), {
   let decoder;
   try {
@@ -123,6 +127,7 @@ EM_JS(int, quire_markup_take, (char* out), {
   Module.quireMarkupResult = null;
   return Module.quireMarkupWhole ? 1 : 0;
 });
+// clang-format on
 
 namespace quire::epub {
 namespace {

@@ -29,9 +29,8 @@ bool IsNameCharacter(char c) {
 // Where the markup construct at `at` ("<!--", "<![CDATA[", "<?") ends, or
 // npos when `at` starts none of them.
 size_t SkippedUntil(std::string_view xml, size_t at) {
-  for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
-                                    {"<![CDATA[", "]]>"},
-                                    {"<?", "?>"}}) {
+  for (const auto& [open, close] :
+       {std::pair<std::string_view, std::string_view>{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}}) {
     if (xml.substr(at, open.size()) != open) continue;
     const size_t found = xml.find(close, at + open.size());
     return found == std::string_view::npos ? xml.size() : found + close.size();
@@ -88,7 +87,8 @@ void ReadEntities(std::string_view subset, std::map<std::string, std::string, st
 // (if any) in *subset.
 size_t DoctypeEnd(std::string_view xml, size_t at, std::string_view* subset) {
   size_t i = at + 9;
-  while (i < xml.size() && xml[i] != '[' && xml[i] != '>') i = xml[i] == '"' || xml[i] == '\'' ? QuotedEnd(xml, i) : i + 1;
+  while (i < xml.size() && xml[i] != '[' && xml[i] != '>')
+    i = xml[i] == '"' || xml[i] == '\'' ? QuotedEnd(xml, i) : i + 1;
   if (i < xml.size() && xml[i] == '[') {
     const size_t open = ++i;
     while (i < xml.size() && xml[i] != ']') {

@@ -178,6 +178,7 @@ std::string LabelOf(const epub::ContentsEntry& entry, size_t width) {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 std::unique_ptr<EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive, std::string* error) {
   if (!archive) return nullptr;
   std::shared_ptr<const ZipBook> zip(std::move(archive));
@@ -191,6 +192,7 @@ std::string EpubShelfTitle(const std::string& path) {
   std::unique_ptr<EpubBook> book = OpenEpubArchive(ZipBook::Open(path, &error), &error);
   return TitleLines(book ? book->package().metadata : epub::Metadata{}, name).front();
 }
+#endif
 
 void ReadEpub(const EpubBook& book, const std::string& path) {
   OpenEpub open;

@@ -7,11 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "book/zip_book.h"
 #include "epub/epub.h"
+// The web page unpacks an archive before the program starts: no ZIP reader
+// is built there, and a book comes as a folder (src/web_main.cpp).
+#ifndef __EMSCRIPTEN__
+#include "book/zip_book.h"
+#endif
 
 namespace quire {
 
+#ifndef __EMSCRIPTEN__
 // The book in an archive that IsEpubArchive says is one; null, with a
 // one-line reason, when its container or package cannot be read.
 std::unique_ptr<epub::EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive, std::string* error);
@@ -19,6 +24,7 @@ std::unique_ptr<epub::EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive
 // What a shelf lists an EPUB book by: its title as the screen shows it,
 // else its file's name.
 std::string EpubShelfTitle(const std::string& path);
+#endif
 
 // The book at `path` until Esc in its menu (or its refusal box), the
 // reading state keyed by BookKey; QUIT ends the program.

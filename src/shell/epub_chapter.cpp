@@ -47,8 +47,11 @@ bool OpenEpubChapter(const epub::EpubBook& book, size_t spine_index, const std::
     written = WriteChapter(text);
   }
   // The parse's and the lines' memory, freed in many small pieces, given
-  // back to the system rather than kept for the rest of the run.
+  // back to the system rather than kept for the rest of the run (the web
+  // page's memory only grows).
+#ifndef __EMSCRIPTEN__
   ::malloc_trim(0);
+#endif
   OpenedIndent = std::move(written.continuation_indent);
   ChapterFile.Open(std::make_unique<MemorySource>(std::move(written.bytes)), book_path);
   return true;

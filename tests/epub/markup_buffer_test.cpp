@@ -109,10 +109,10 @@ TEST(MarkupBuffer, AttributesAreNamedAsTheNativeReaderNamesThem) {
       {{Ops, "type", "noteref"}, "epub:type=noteref"},  // however the file spells the prefix
       {{Xml, "lang", "fr"}, "xml:lang=fr"},
       {{XLink, "href", "#n1"}, "href=#n1"},
-      {{Xmlns, "epub", Ops}, ""},   // a namespace declaration (XML)
-      {{Xmlns, "xmlns", "x"}, ""},  // the default one
+      {{Xmlns, "epub", Ops}, ""},                             // a namespace declaration (XML)
+      {{Xmlns, "xmlns", "x"}, ""},                            // the default one
       {{"", "epub:type", "footnote"}, "epub:type=footnote"},  // as the HTML reading has it
-      {{"", "xmlns:epub", Ops}, "xmlns:epub="s + Ops},         // the HTML reading keeps it
+      {{"", "xmlns:epub", Ops}, "xmlns:epub="s + Ops},        // the HTML reading keeps it
       {{"", "ViewBox", "0 0 1 1"}, "viewbox=0 0 1 1"},
       {{"", std::string(RenamedStyle), "display:none"}, "style=display:none"},
       {{XLink, std::string(RenamedStyle), "v"}, "quire.style=v"},  // only the one the renaming made
@@ -172,8 +172,7 @@ TEST(MarkupBuffer, TheEncodingIsTheOneTheFileDeclares) {
       {"\0<\0?\0x\0m\0l"s, "utf-16be"},
       {"<?xml version='1.0' encoding='ISO-8859-1'?><a/>", "iso-8859-1"},
       {"<?xml version=\"1.0\"?><html><head><meta charset=\"Windows-1252\"/></head></html>", "windows-1252"},
-      {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"></head></html>",
-       "koi8-r"},
+      {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"></head></html>", "koi8-r"},
       {"<html><body>plain</body></html>", "utf-8"},
       {"", "utf-8"},
   };
@@ -189,8 +188,7 @@ TEST(MarkupBuffer, EntitiesAreWrittenOutAndThePrologLeftOut) {
       {"<p>&nosuchname; &nbsp &</p>", "<p>&nosuchname; &nbsp &</p>"},
       {"<p><!-- &nbsp; --><![CDATA[&nbsp;]]><?pi &nbsp;?>&nbsp;</p>",
        "<p><!-- &nbsp; --><![CDATA[&nbsp;]]><?pi &nbsp;?>&#xA0;</p>"},
-      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- a > b -->\n<?style x?>\n<!DOCTYPE html>\n<p/>",
-       "<p/>"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- a > b -->\n<?style x?>\n<!DOCTYPE html>\n<p/>", "<p/>"},
       // The document's own: plain text (character references kept), else
       // nothing; the first declaration holds, over HTML's too.
       {"<!DOCTYPE html [\n<!ENTITY nbsp \"-\"><!ENTITY nbsp \"+\">\n<!ENTITY copy \"&#169;\">"
@@ -252,8 +250,8 @@ TEST(DirectoryFiles, ReadsTheFilesUnderItsFolderOnly) {
   std::string error;
   EXPECT_TRUE(files.Read("OEBPS/text/ch1.xhtml", bytes, error));
   EXPECT_EQ(bytes, "chapter\0one"s);
-  for (const char* name : {"OEBPS/text/missing.xhtml", "OEBPS/text", "../secret.txt", "OEBPS/../../secret.txt",
-                           "", "/etc/passwd"}) {
+  for (const char* name :
+       {"OEBPS/text/missing.xhtml", "OEBPS/text", "../secret.txt", "OEBPS/../../secret.txt", "", "/etc/passwd"}) {
     bytes = "left over";
     error.clear();
     EXPECT_FALSE(files.Read(name, bytes, error)) << name;

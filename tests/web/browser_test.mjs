@@ -22,6 +22,7 @@ import {
   PRESS, bookCfg, browserScreen, launchBrowser, makeZip, nativeScreens, openPage, parseArgs, prepare,
   screenDifferences, screenText, serve, settle, writeTree,
 } from "./harness.mjs";
+import { epubTests } from "./epub_test.mjs";
 import { phoneTests } from "./phone_test.mjs";
 import { scriptsTests } from "./scripts_test.mjs";
 import { siteTests } from "./site_test.mjs";
@@ -376,6 +377,9 @@ try {
   // ---- A text in every script on the fitted grid, on a phone and a
   // desktop, turned and resized. ----
   await scriptsTests({ browser, server, check, sameScreen, screens: args.screens, shots });
+
+  // ---- An EPUB book, read through the browser's own parser. ----
+  await epubTests({ open, server, check, sameScreen, screens: args.screens, out });
 } catch (error) {
   check(false, `the browser run failed: ${error.stack || error}`);
 }

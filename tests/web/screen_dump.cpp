@@ -4,10 +4,10 @@
 // before each key is written out.
 //
 //   quire_screen_dump [--size CxR] BOOK KEY...
-//     BOOK: a book's directory or a text file; keys: one character, or
-//     Enter, Esc, Up, Down, Left, Right, PgUp, PgDn, Home, End, F1 to
-//     F10, or Resize:CxR (the terminal takes that size when the program
-//     next waits, as the page's grid changes on a rotation).
+//     BOOK: a book's directory, an EPUB book or a text file; keys: one
+//     character, or Enter, Esc, Up, Down, Left, Right, PgUp, PgDn, Home,
+//     End, F1 to F10, or Resize:CxR (the terminal takes that size when the
+//     program next waits, as the page's grid changes on a rotation).
 //     --size: the terminal is C x R cells and shows every character, as
 //     the page's grid is for a text file; otherwise it is the book's
 //     80 x 25, showing code page 437's glyphs.
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "app/run_config.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "shell/epub_book.h"
 #include "shell/startup.h"
 #include "shell/text_book.h"
 #include "support/headless_backend.h"
@@ -242,6 +244,17 @@ int main(int argc, char** argv) {
   quire::ActiveSpeaker = nullptr;
   int exit_code = -1;
   try {
+    // An EPUB book is read from its archive, as `quire BOOK.epub` reads it.
+    const std::string_view name(book);
+    if (text_file && name.size() > 5 && name.substr(name.size() - 5) == ".epub") {
+      const std::unique_ptr<quire::epub::EpubBook> epub =
+          quire::OpenEpubArchive(quire::ZipBook::Open(book, &error), &error);
+      if (!epub) {
+        std::fprintf(stderr, "quire_screen_dump: cannot read the book %s: %s\n", book, error.c_str());
+        return 2;
+      }
+      quire::RunEpub(*epub, book);
+    }
     if (text_file) quire::RunText(book);
     quire::RunBook();
   } catch (const quire::ProgramEnd& end) {

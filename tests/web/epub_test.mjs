@@ -1,0 +1,128 @@
+// An EPUB book on the web page: the page unpacks it into a folder and the
+// program reads it there, its markup through the browser's own parser,
+// where the native program reads the archive through libxml2. Its title
+// box, its menu of contents and every chapter's first page (entities, a
+// list, a quote, a note, a table, preformatted text, an image, hidden
+// text, a chapter in a declared legacy encoding and a malformed one) must
+// equal the native program's screens cell by cell; and nothing the book
+// names (its image) is ever fetched.
+import fs from "node:fs";
+import path from "node:path";
+
+import { PRESS, browserScreen, makeZip, nativeScreens, screenText, settle } from "./harness.mjs";
+
+const XHTML = (title, body, declaration = '<?xml version="1.0" encoding="UTF-8"?>') => `${declaration}
+<!DOCTYPE html>
+<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops">
+<head><title>${title}</title></head>
+<body>
+${body}
+</body>
+</html>
+`;
+
+const paragraphs = Array.from({ length: 12 }, (_, i) =>
+  `<p>Paragraph ${i + 1}: the rain fell on the roofs of the town&nbsp;&mdash; on the caf&eacute; and ` +
+  "the market, the church and the river, and on every street where the people of the town were walking home.</p>")
+  .join("\n");
+
+export const EPUB_FILES = {
+  mimetype: "application/epub+zip",
+  "META-INF/container.xml": `<?xml version="1.0"?>
+<container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">
+  <rootfiles><rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/></rootfiles>
+</container>`,
+  "OEBPS/content.opf": `<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+    <dc:identifier id="id">urn:test:web-epub</dc:identifier>
+    <dc:title>A   Test   EPUB on the Page</dc:title>
+    <dc:creator>Ann Writer</dc:creator>
+    <dc:creator>Bo Scribe</dc:creator>
+    <dc:publisher>Test Press</dc:publisher>
+    <dc:date>2026-05-01</dc:date>
+  </metadata>
+  <manifest>
+    <item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>
+    <item id="one" href="text/one.xhtml" media-type="application/xhtml+xml"/>
+    <item id="two" href="text/two.xhtml" media-type="application/xhtml+xml"/>
+    <item id="three" href="text/three.xhtml" media-type="application/xhtml+xml"/>
+    <item id="four" href="text/four.xhtml" media-type="application/xhtml+xml"/>
+    <item id="map" href="pictures/map.png" media-type="image/png"/>
+  </manifest>
+  <spine><itemref idref="one"/><itemref idref="two"/><itemref idref="three"/><itemref idref="four"/></spine>
+</package>`,
+  "OEBPS/nav.xhtml": XHTML("Contents", `<nav epub:type="toc"><ol>
+  <li><a href="text/one.xhtml">Chapter One: Rain</a></li>
+  <li><a href="text/two.xhtml">Chapter Two: Tables &amp; Maps</a>
+    <ol><li><a href="text/two.xhtml#code">The code, a section whose label is far too long to fit in the menu box at all</a></li></ol></li>
+  <li><a href="text/three.xhtml">Chapter Three: Cr&egrave;me</a></li>
+  <li><a href="text/four.xhtml">Chapter Four: Damaged</a></li>
+</ol></nav>`),
+  "OEBPS/text/one.xhtml": XHTML("One", `<h1>Chapter One</h1>
+<p>It was a dark &amp; stormy night<a epub:type="noteref" href="#n1">1</a>; <span style="display:none">hidden words</span>the
+<i>wind</i> blew.<br/>A second line.</p>
+<ul><li>first item</li><li>second item, long enough to go on under its first word when it is wrapped at the width of the page</li></ul>
+<blockquote><p>Quoted: &ldquo;so it goes&rdquo; &hellip;</p></blockquote>
+${paragraphs}
+<aside epub:type="footnote" id="n1"><p>The note&rsquo;s text.</p></aside>`),
+  "OEBPS/text/two.xhtml": XHTML("Two", `<h2>Chapter Two</h2>
+<table><tr><th>Town</th><th>River</th></tr><tr><td>Ely</td><td>Great Ouse</td></tr>
+<tr><td>Bath</td><td>Avon</td></tr></table>
+<p><img src="../pictures/map.png" alt="A map of the rivers"/> and <img src="../pictures/map.png"/></p>
+<pre id="code">  keep   this
+    as it is</pre>
+<ol start="3"><li>three</li><li>four</li></ol>`),
+  "OEBPS/text/three.xhtml": Buffer.from(XHTML("Three", "<h2>Chapter Three</h2>\n<p>Cr\u00e8me br\u00fbl\u00e9e, " +
+    "na\u00efve fa\u00e7ade, \u00bfqu\u00e9? \u00a9 \u00bd</p>", '<?xml version="1.0" encoding="ISO-8859-1"?>'), "latin1"),
+  "OEBPS/text/four.xhtml": XHTML("Four", `<h2>Chapter Four</h2>
+<p>Before the fault, <b>bold words</p>
+<p>and after it &unknownentity; the text goes on.</p>`),
+  "OEBPS/pictures/map.png": Buffer.from("not really a picture"),
+};
+
+// The menu, each chapter's first page (and the first's second) and the
+// menu again after each.
+const KEYS = ["Enter", "PgDn", "Esc", "Down", "Enter", "Esc", "Down", "Enter", "Esc", "Down", "Enter", "Esc",
+              "Down", "Enter", "Esc"];
+
+// What the screens must show, so that the two programs cannot agree on a
+// failure: screen number -> texts somewhere on it.
+const SHOWN = {
+  0: ["A Test EPUB on the Page", "by Ann Writer and Bo Scribe", "Test Press", "Chapter One: Rain",
+      "  The code, a section whose label", "\u2026", "Chapter Three: Cr\u00e8me"],
+  1: ["Chapter One", "dark & stormy night[1]; the wind blew.", "A second line.", "first item",
+      "Quoted: \u201cso it goes\u201d \u2026", "caf\u00e9"],
+  5: ["Town  River", "Ely   Great Ouse", "[image: A map of the rivers] and [image]", "  keep   this"],
+  8: ["    as it is"],
+  11: ["Cr\u00e8me br\u00fbl\u00e9e, na\u00efve fa\u00e7ade, \u00bfqu\u00e9? \u00a9 \u00bd"],
+  14: ["Before the fault, bold words", "and after it &unknownentity; the text goes on.",
+       "[This chapter is damaged: some of its text may be missing.]"],
+};
+
+// ctx: {open (a page of the site), server, check, sameScreen, screens (the screen dump tool), out}.
+export async function epubTests(ctx) {
+  const { check, sameScreen } = ctx;
+  const epub = makeZip(EPUB_FILES);
+  const file = path.join(ctx.out, "test-epub.epub");
+  fs.writeFileSync(file, epub);
+  ctx.server.extraFiles.set("/books/test-epub.epub", epub);
+  const expected = nativeScreens(ctx.screens, file, KEYS);
+  check(expected.length === KEYS.length + 1, "an EPUB book: the native program showed a screen for every key");
+
+  const page = await ctx.open("?book=books/test-epub.epub");
+  const fetched = [];
+  page.on("request", (request) => fetched.push(new URL(request.url()).pathname));
+  for (let k = 0; k <= KEYS.length; k++) {
+    await settle(page);
+    const shown = await browserScreen(page);
+    const label = `an EPUB book: screen ${k}${k < KEYS.length ? ` (before ${KEYS[k]})` : " (the last)"}`;
+    sameScreen(expected[k], shown, label);
+    const text = screenText(shown).join("\n");
+    for (const want of SHOWN[k] || []) check(text.includes(want), `${label} shows "${want}":\n${text}`);
+    if (k < KEYS.length) await page.keyboard.press(PRESS[KEYS[k]] || KEYS[k]);
+  }
+  check(!fetched.some((name) => name.includes("map.png")),
+        `the book's image is never fetched (the page asked for ${fetched.join(", ") || "nothing"})`);
+  await page.close();
+}
