@@ -12,7 +12,6 @@
 #include "shell/resume.h"
 #include "shell/startup.h"
 #include "shell/text_book.h"
-#include "text/text_encoding.h"
 #include "toolkit/boxes.h"
 #include "toolkit/input.h"
 #include "toolkit/preferences.h"
@@ -48,12 +47,10 @@ class ReadingScope {
   OpenEpub* before_;
 };
 
-// The ellipsis as the screen shows it.
-std::string Ellipsis() { return DecodeText("\xE2\x80\xA6", TextEncoding::Utf8); }
+constexpr std::string_view Ellipsis = "\xE2\x80\xA6";  // U+2026
 
-std::string Shown(const std::string& utf8, size_t width) {
-  return CutToFit(DecodeText(utf8, TextEncoding::Utf8), width, Ellipsis());
-}
+// The book's text (UTF-8) cut to `width` cells with an ellipsis.
+std::string Shown(const std::string& utf8, size_t width) { return CutToCells(utf8, width, Ellipsis); }
 
 const std::vector<epub::ContentsEntry>& Entries(const OpenEpub& book) { return book.book->package().contents; }
 
@@ -137,7 +134,7 @@ void ShowProtected(const std::string& name, const char* after) {
   ClearFullScreen();
   EmptyMessageLines();
   MessageLines[1].Assign("THIS BOOK IS PROTECTED AND CANNOT BE READ HERE.");
-  MessageLines[2].Assign(CutToFit("Its text is encrypted: " + DecodeText(name, TextEncoding::Utf8), TitleLineCells));
+  SetMessageText(2, Shown("Its text is encrypted: " + name, TitleLineCells));
   MessageLines[3].Assign(after);
   MessageAndWait(1, -1);
   CloseSound();
@@ -158,9 +155,9 @@ std::string Joined(const std::vector<std::string>& names) {
   return out;
 }
 
-// The title box's lines, as the screen shows them: the title (else
-// `file_name`), the creators, then the publisher and the date while room
-// is left; each cut to fit.
+// The title box's lines (UTF-8): the title (else `file_name`), the
+// creators, then the publisher and the date while room is left; each cut
+// to fit.
 std::vector<std::string> TitleLines(const epub::Metadata& metadata, const std::string& file_name) {
   std::vector<std::string> lines{Shown(metadata.title.empty() ? file_name : metadata.title, TitleLineCells)};
   if (!metadata.creators.empty()) lines.push_back(Shown("by " + Joined(metadata.creators), TitleLineCells));
@@ -217,10 +214,10 @@ void ReadEpub(const EpubBook& book, const std::string& path) {
   if (resumed != 0) menu.ShowItem(static_cast<size_t>(resumed) - 1);
   const auto write_title = [&] {
     EmptyMessageLines();
-    for (size_t i = 0; i < title.size(); ++i) MessageLines[i + 1].Assign(title[i]);
+    for (size_t i = 0; i < title.size(); ++i) SetMessageText(static_cast<int>(i) + 1, title[i]);
   };
   const auto write_item = [&](size_t item, int line) {
-    MessageLines[line].Assign(LabelOf(entries[item], EntryCells(menu.page().entries())));
+    SetMessageText(line, LabelOf(entries[item], EntryCells(menu.page().entries())));
   };
   for (;;) {
     const std::optional<size_t> chosen = menu.Choose(write_title, write_item);

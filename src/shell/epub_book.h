@@ -21,8 +21,8 @@ namespace quire {
 // one-line reason, when its container or package cannot be read.
 std::unique_ptr<epub::EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive, std::string* error);
 
-// What a shelf lists an EPUB book by: its title as the screen shows it,
-// else its file's name.
+// What a shelf lists an EPUB book by: its title (UTF-8, cut to the width
+// of a title line), else its file's name.
 std::string EpubShelfTitle(const std::string& path);
 #endif
 

@@ -115,7 +115,14 @@ void RunShelf(const std::string& name, const std::vector<ShelfBook>& books) {
           MessageLines[1].Assign(name);
           MessageLines[2].Assign(BooksText(books.size()));
         },
-        [&](size_t item, int line) { MessageLines[line].Assign(books[item].title); });
+        [&](size_t item, int line) {
+          // An EPUB book's title is its own text; a book's, its BOOK.CFG's bytes.
+          if (books[item].epub) {
+            SetMessageText(line, books[item].title);
+          } else {
+            MessageLines[line].Assign(books[item].title);
+          }
+        });
     if (!chosen) break;
     ReadShelfBook(books[*chosen]);
   }

@@ -9,6 +9,8 @@
 #include "shell/resume.h"
 #include "shell/startup.h"
 #include "text/chapter_source.h"
+#include "text/cp437.h"
+#include "text/text_encoding.h"
 #include "text/text_file.h"
 #include "text/utf8_check.h"
 #include "toolkit/boxes.h"
@@ -133,6 +135,23 @@ void ViewItem(OpenTextBook& book, size_t index) {
   }
 }
 
+// A title line or label of the file into MessageLines[line], cut to
+// `width` cells and ended "...": code page 437 bytes as they are, text of
+// another encoding as its own characters.
+void WriteDecoded(int line, const std::string& text, TextEncoding encoding, size_t width) {
+  if (encoding == TextEncoding::Cp437) {
+    MessageLines[line].Assign(CutToFit(text, width));
+    return;
+  }
+  std::string utf8;
+  if (encoding == TextEncoding::Latin1) {
+    for (const char byte : text) AppendUtf8(utf8, static_cast<unsigned char>(byte));
+  } else {
+    utf8 = text;
+  }
+  SetMessageText(line, CutToCells(utf8, width, "..."));
+}
+
 // The title box's lines: the title lines decoded, else the file's name.
 void WriteTitle(const OpenTextBook& book) {
   EmptyMessageLines();
@@ -140,8 +159,8 @@ void WriteTitle(const OpenTextBook& book) {
   if (lines.empty()) MessageLines[1].Assign(book.name);
   static constexpr const char* Lead[] = {"", "by ", "translated by ", "edited by "};
   for (size_t i = 0; i < lines.size() && i < 3; ++i) {
-    const std::string text = Lead[static_cast<int>(lines[i].field)] + DecodeText(lines[i].text, book.encoding);
-    MessageLines[i + 1].Assign(CutToFit(text, TitleLineCells));
+    const std::string text = Lead[static_cast<int>(lines[i].field)] + lines[i].text;
+    WriteDecoded(static_cast<int>(i) + 1, text, book.encoding, TitleLineCells);
   }
 }
 
@@ -149,9 +168,11 @@ void WriteTitle(const OpenTextBook& book) {
 void WriteItem(const OpenTextBook& book, size_t item, int line, int entries) {
   if (IsAbout(book, item)) {
     MessageLines[line].Assign(AboutLabel);
-  } else {
-    MessageLines[line].Assign(MenuLabel(book.contents->entries[item], book.encoding, EntryCells(entries)));
+    return;
   }
+  const ContentsEntry& entry = book.contents->entries[item];
+  const std::string indent(2 * static_cast<size_t>(entry.depth), ' ');
+  WriteDecoded(line, indent + entry.label, book.encoding, EntryCells(entries));
 }
 
 }  // namespace
@@ -166,10 +187,6 @@ std::string CutToFit(std::string shown, size_t width, std::string_view ellipsis)
   if (shown.size() <= width) return shown;
   shown.resize(width - ellipsis.size());
   return shown += ellipsis;
-}
-
-std::string MenuLabel(const ContentsEntry& entry, TextEncoding encoding, size_t width) {
-  return CutToFit(std::string(2 * static_cast<size_t>(entry.depth), ' ') + DecodeText(entry.label, encoding), width);
 }
 
 std::string TextChapterKey(const std::string& file_name, const Contents& contents, size_t index) {

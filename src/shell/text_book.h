@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "contents/contents.h"
-#include "text/text_encoding.h"
 
 namespace quire {
 
@@ -23,10 +22,6 @@ size_t EntryCells(int entries);
 // Shown cells (a byte a cell) longer than `width` cut and ended by
 // `ellipsis`, itself shown cells, so that they fit.
 std::string CutToFit(std::string shown, size_t width, std::string_view ellipsis = "...");
-
-// The label a menu entry shows: indented two spaces a level and decoded for
-// the screen; longer than `width` cells, cut and ended by "...".
-std::string MenuLabel(const ContentsEntry& entry, TextEncoding encoding, size_t width);
 
 // The name the place and the bookmarks know chapter `index` by (the About
 // entry when index is the number of entries): the file's name and the

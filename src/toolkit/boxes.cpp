@@ -1,6 +1,11 @@
 #include "toolkit/boxes.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "console/screen.h"
+#include "text/cp437.h"
+#include "text/text_units.h"
 #include "toolkit/box_frame.h"
 #include "toolkit/fitted_boxes.h"
 #include "toolkit/input.h"
@@ -12,8 +17,24 @@ namespace quire {
 BoundedString<76> MessageLines[MessageLineCount + 1];
 int16_t MessageCount = 1;
 int16_t MessageWidth = 0;
+std::string MessageUtf8[MessageLineCount + 1];
 
 namespace {
+
+// Decoded text as a line shows it: a character a cell (two for a wide
+// one), a tab a cell like any control.
+constexpr TextLayout LineUnits{.tab_stop = 0};
+
+TextUnit UnitOf(std::string_view utf8, size_t at, size_t cell) {
+  return UnitAt(utf8.substr(at), static_cast<int>(cell), LineUnits);
+}
+
+// What a line's bytes hold for a unit's cells: its glyph, else '?'.
+char CellByte(const TextUnit& unit) {
+  const bool character = unit.kind != UnitKind::Control && unit.kind != UnitKind::NotUtf8;
+  const int glyph = character && unit.width == 1 ? UnicodeToCp437(unit.base) : -1;
+  return glyph > 0 ? static_cast<char>(glyph) : '?';
+}
 
 void CountMessageLines() {
   int n = MessageLineCount;
@@ -24,9 +45,17 @@ void CountMessageLines() {
 void CenterMessageLines() {
   for (int i = 1; i <= MessageCount; ++i) {
     BoundedString<76>& line = MessageLines[i];
+    const size_t before = line.length();
+    size_t after = 0;
     while (static_cast<int>(line.length()) < MessageWidth) {
       line.Append(' ');
+      ++after;
       if (static_cast<int>(line.length()) < MessageWidth) line.Prepend(' ');
+    }
+    // The decoded text gets the same blanks each side.
+    if (!MessageUtf8[i].empty()) {
+      const size_t lead = line.length() - before - after;
+      MessageUtf8[i] = std::string(lead, ' ') + MessageUtf8[i] + std::string(after, ' ');
     }
   }
 }
@@ -66,6 +95,80 @@ void DrawBox(int w, int n) {
 
 void EmptyMessageLines() {
   for (auto& line : MessageLines) line.Clear();
+  for (auto& text : MessageUtf8) text.clear();
+}
+
+void SetMessageText(int line, std::string_view utf8) {
+  std::string bytes;
+  std::string text;
+  for (size_t at = 0; at < utf8.size();) {
+    const TextUnit unit = UnitOf(utf8, at, bytes.size());
+    if (bytes.size() + unit.width > MessageLines[line].capacity()) break;
+    bytes.append(unit.width, CellByte(unit));
+    // A control is shown as '?', never written to the screen as one.
+    const bool control = unit.kind == UnitKind::Control && unit.base < 0x20;
+    text += control ? "?" + std::string(utf8.substr(at + 1, unit.length - 1)) : utf8.substr(at, unit.length);
+    at += unit.length;
+  }
+  MessageLines[line].Assign(bytes);
+  MessageUtf8[line] = text;
+}
+
+size_t TextCells(std::string_view utf8) { return CellRange(utf8, 0, SIZE_MAX).cells; }
+
+CellSpan CellRange(std::string_view utf8, size_t from, size_t count) {
+  const size_t end = count > SIZE_MAX - from ? SIZE_MAX : from + count;
+  CellSpan span;
+  size_t first = utf8.size();  // the span's first byte, once found
+  size_t last = utf8.size();   // the byte after it
+  size_t cell = 0;
+  for (size_t at = 0; at < utf8.size();) {
+    const TextUnit unit = UnitOf(utf8, at, cell);
+    if (cell + unit.width > end) {
+      last = at;
+      break;
+    }
+    if (cell >= from) {
+      if (first == utf8.size()) {
+        first = at;
+        span.first_cell = cell;
+      }
+      span.cells += unit.width;
+    }
+    cell += unit.width;
+    at += unit.length;
+  }
+  if (first == utf8.size()) {
+    span.first_cell = cell;
+  } else {
+    span.text = utf8.substr(first, last - first);
+  }
+  return span;
+}
+
+std::string CutToCells(std::string_view utf8, size_t cells, std::string_view ellipsis) {
+  if (TextCells(utf8) <= cells) return std::string(utf8);
+  const size_t room = cells - std::min(cells, TextCells(ellipsis));
+  return std::string(CellRange(utf8, 0, room).text) + std::string(ellipsis);
+}
+
+void PutLineCells(std::string_view bytes, std::string_view utf8, size_t from, size_t count) {
+  if (utf8.empty()) {
+    PutText(bytes.substr(std::min(from, bytes.size()), count));
+    return;
+  }
+  // The cells the line has here; a wide character cut by either end
+  // leaves a blank in the cell it would have had.
+  const size_t end = std::min(TextCells(utf8), count > SIZE_MAX - from ? SIZE_MAX : from + count);
+  if (end <= from) return;
+  const CellSpan span = CellRange(utf8, from, end - from);
+  for (size_t c = from; c < std::min(span.first_cell, end); ++c) PutChar(' ');
+  PutUtf8(span.text);
+  for (size_t c = span.first_cell + span.cells; c < end; ++c) PutChar(' ');
+}
+
+void PutMessageLine(int line) {
+  PutLineCells(MessageLines[line].view(), MessageUtf8[line], 0, MessageLines[line].length());
 }
 
 void MeasureMessage() {
@@ -108,7 +211,7 @@ void ShowMessage(int column, int row) {
   SetPaper(BoxPaper);
   for (int i = 1; i <= MessageCount; ++i) {
     PlaceCursor(BoxLeft + 2, BoxTop + i);
-    PutText(MessageLines[i]);
+    PutMessageLine(i);
   }
   HideCursor();
 }

@@ -20,14 +20,16 @@ int MostBoxTextColumns();
 // and MessageWidth follow.
 void FitMessageToScreen(int* column, int* row);
 
-// `text` (code page 437 bytes) at the cursor in at most `width` cells: a
-// longer one as its first width - 1 characters and an ellipsis.
-void PutCut(std::string_view text, int width);
+// `text` (code page 437 bytes, a byte a cell; `utf8` the decoded text
+// they stand for, when given) at the cursor in at most `width` cells: a
+// longer one as its first width - 1 cells and an ellipsis.
+void PutCut(std::string_view text, int width, std::string_view utf8 = {});
 
-// A message line in a box or menu `width` cells wide: as it is where it
-// fits; else, when centred (CenterMessages), its own text centred again on
-// that width; else cut by PutCut.
-void PutFitted(std::string_view line, int width);
+// A message line (and its decoded text, when given) in a box or menu
+// `width` cells wide: as it is where it fits; else, when centred
+// (CenterMessages), its own text centred again on that width; else cut by
+// PutCut.
+void PutFitted(std::string_view line, int width, std::string_view utf8 = {});
 
 // The title box on a fitted screen: MessageLines 1..MessageCount centred,
 // each cut with an ellipsis where wider than the screen allows, in a box

@@ -97,7 +97,7 @@ void DrawEntry(const Layout& layout, int choice, int ink, int paper) {
   PlaceCursor(bar_left, row);
   for (int i = 0; i < layout.width + 2; ++i) PutChar(' ');
   PlaceCursor(bar_left + 1, row);
-  PutFitted(MessageLines[choice].view(), layout.width);
+  PutFitted(MessageLines[choice].view(), layout.width, MessageUtf8[choice]);
 }
 
 void DrawMenu(const Layout& layout) {
@@ -193,6 +193,7 @@ void LeaveOutBlankTitleLines() {
   int last = MessageLineCount;
   while (last > 1 && MessageLines[last].view().find_first_not_of(' ') == std::string_view::npos) {
     MessageLines[last].Clear();
+    MessageUtf8[last].clear();
     --last;
   }
 }

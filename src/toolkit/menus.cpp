@@ -40,7 +40,7 @@ void DrawBar(int choice, int rows, int ink, int paper) {
   PlaceCursor(bar_left, row);
   for (int i = 0; i < MessageWidth + 2; ++i) PutChar(' ');
   PlaceCursor(bar_left + 1, row);
-  PutText(MessageLines[choice]);
+  PutMessageLine(choice);
   CursorFollows(bar_left + 1, row);
   HideCursor();
 }
@@ -135,7 +135,7 @@ void LayoutColumns(int columns, int column, int row) {
   for (int i = 1; i <= MessageCount; ++i) {
     const int c = (i - 1) / rows;
     PlaceCursor(BoxLeft + 2 + c * (MessageWidth + 3), BoxTop + i - c * rows);
-    PutText(MessageLines[i]);
+    PutMessageLine(i);
   }
   HideCursor();
 }

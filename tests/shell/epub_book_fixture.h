@@ -24,6 +24,8 @@ struct EpubShape {
   bool missing_second = false;     // the second chapter's member is not in the archive
   std::string second_body;         // replaces the second chapter's body when set
   std::string later_id = "later";  // the id of chapter one's section, which an entry names
+  // The contents' labels of the three chapters.
+  std::vector<std::string> labels = {"Chapter One", "Chapter Two", "Chapter Three"};
 };
 
 // Chapter one: its heading, 30 numbered paragraphs, a section with the id
@@ -60,9 +62,12 @@ inline std::string EpubNav(const EpubShape& shape) {
     more += "<li><a href=\"c" + std::to_string(i) + ".xhtml\">Extra chapter number " + std::to_string(i) + "</a></li>";
   }
   return epub::testing::Chapter("Contents", R"(<nav epub:type="toc"><ol>
-<li><a href="c1.xhtml">Chapter One</a><ol><li><a href="c1.xhtml#later">Later On, a section whose label is far too long to fit in the menu box at all</a></li></ol></li>
-<li><a href="c2.xhtml">Chapter Two</a></li>
-<li><a href="c3.xhtml">Chapter Three</a></li>
+<li><a href="c1.xhtml">)" + shape.labels[0] +
+                                                R"(</a><ol><li><a href="c1.xhtml#later">Later On, a section whose label is far too long to fit in the menu box at all</a></li></ol></li>
+<li><a href="c2.xhtml">)" + shape.labels[1] +
+                                                R"(</a></li>
+<li><a href="c3.xhtml">)" + shape.labels[2] +
+                                                R"(</a></li>
 <li><a href="elsewhere.xhtml">Not in the spine</a></li>)" +
                                                 more + "</ol></nav>");
 }

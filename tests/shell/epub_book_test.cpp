@@ -20,14 +20,26 @@
 #include "test_support.h"
 #include "text/text_encoding.h"
 #include "text/text_file.h"
+#include "toolkit/boxes.h"
 #include "toolkit/preferences.h"
 
 namespace quire::testing {
 namespace {
 
 // A line written readably (box corners and all) as the screen's code page
-// 437 cells.
-std::string Cells(std::string_view utf8) { return DecodeText(utf8, TextEncoding::Utf8); }
+// 437 cells: a character a cell, one without a glyph as the first of the
+// plain letters it reads as (the ellipsis as '.').
+std::string Cells(std::string_view utf8) {
+  std::string cells;
+  for (size_t at = 0; at < utf8.size();) {
+    size_t length = 1;
+    while (at + length < utf8.size() && (static_cast<unsigned char>(utf8[at + length]) & 0xC0) == 0x80) ++length;
+    const std::string shown = DecodeText(utf8.substr(at, length), TextEncoding::Utf8);
+    if (!shown.empty()) cells += shown.front();
+    at += length;
+  }
+  return cells;
+}
 
 constexpr KeyCode ScanDown = 80, ScanUp = 72, ScanEnd = 79, ScanPageDown = 81;
 
@@ -82,7 +94,7 @@ class EpubBookTest : public ConsoleTest {
 
 // The title, the creators and the publisher (no room is left for the
 // date); the second entry indented a level and cut to the 75 cells a
-// one-column menu draws, its ellipsis folded for the code page 437 screen.
+// one-column menu draws, ended by an ellipsis.
 const std::vector<std::string> MenuScreen = {
     "",
     "                        ╔═════════════════════════════╗",
@@ -94,7 +106,7 @@ const std::vector<std::string> MenuScreen = {
     "",
     "╔═════════════════════════════════════════════════════════════════════════════╗",
     "║ Chapter One                                                                 ║",
-    "║   Later On, a section whose label is far too long to fit in the menu box... ║",
+    "║   Later On, a section whose label is far too long to fit in the menu box a… ║",
     "║ Chapter Two                                                                 ║",
     "║ Chapter Three                                                               ║",
     "║ Not in the spine                                                            ║",
@@ -262,8 +274,8 @@ TEST_F(EpubBookTest, AMenuOfMoreEntriesThanAPageHoldsTurnsItsPages) {
   ExpectRows(Frames()[0], 8,
              {
                  " ╔════════════════════════╤════════════════════════╤════════════════════════╗",
-                 " ║ Chapter One            │ Extra chapter numbe... │ Extra chapter numbe... ║",
-                 " ║   Later On, a secti... │ Extra chapter numbe... │ Extra chapter numbe... ║",
+                 " ║ Chapter One            │ Extra chapter number … │ Extra chapter number … ║",
+                 " ║   Later On, a section… │ Extra chapter number … │ Extra chapter number … ║",
              });
   EXPECT_EQ(FrameRow(Frames()[0], 22, 53, 76), " MORE CHAPTERS          ");
   EXPECT_EQ(FrameRow(Frames()[0], 23, 53, 76), " QUIT                   ");
@@ -388,6 +400,99 @@ TEST_F(EpubBookTest, AnEpubBookOnAShelf) {
   EXPECT_NE(FrameRow(Frames()[0], 10).find(Cells("Café Stories")), std::string::npos);
   ExpectRows(Frames()[1], 1, MenuScreen);
   EXPECT_NE(FrameRow(Frames()[2], 10).find(Cells("Café Stories")), std::string::npos);
+}
+
+// A book in other scripts: a Russian title box over Japanese and Russian
+// labels, each shown in its own characters, a wide one in two cells.
+class EpubScriptsTest : public EpubBookTest {
+ protected:
+  void SetUp() override {
+    EpubBookTest::SetUp();
+    shape.title = "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80";  // Война и мир
+    shape.creators = {"\xD0\x9B\xD0\xB5\xD0\xB2 \xD0\xA2\xD0\xBE\xD0\xBB\xD1\x81\xD1\x82\xD0\xBE\xD0\xB9"};
+    shape.publisher = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";  // Москва
+    shape.date.clear();
+    shape.labels = {Japanese, "\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0",  // 第二章
+                    "\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 3"};      // Глава 3
+  }
+  // Runs until the script's keys are used up, the screen as the last wait
+  // left it.
+  void RunToTheEnd(const std::string& what) {
+    std::string error;
+    std::optional<Reading> reading = PrepareReading(what, &error);
+    ASSERT_TRUE(reading) << error;
+    EXPECT_THROW(RunReading(*reading), ScriptExhausted);
+  }
+  // Screen rows from `from` as shown, each line padded to the screen.
+  static void ExpectShownRows(int from, const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const int row = from + static_cast<int>(i);
+      EXPECT_EQ(ShownRow(row), lines[i] + std::string(80 - TextCells(lines[i]), ' ')) << "row " << row;
+    }
+  }
+  static constexpr const char* Japanese =
+      "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 \xE3\x81\xAF\xE3\x81\x98\xE3\x81\xBE\xE3\x82\x8A";  // 第一章 はじまり
+  EpubShape shape;
+};
+
+TEST_F(EpubScriptsTest, TheTitleBoxAndTheMenuShowTheirOwnCharacters) {
+  WriteEpub(path, shape);
+  backend.TypeExtended(ScanDown);
+  RunToTheEnd(path);
+  // The lines centred on the widest by their cells: 11, 14 and 6 of them.
+  ExpectShownRows(1, {
+                         "",
+                         "                              ╔════════════════╗",
+                         "                              ║  Война и мир   ║",
+                         "                              ║ by Лев Толстой ║",
+                         "                              ║     Москва     ║",
+                         "                              ╚════════════════╝",
+                         "",
+                         "",
+                         "╔═════════════════════════════════════════════════════════════════════════════╗",
+                         "║ 第一章 はじまり                                                             ║",
+                         "║   Later On, a section whose label is far too long to fit in the menu box a… ║",
+                         "║ 第二章                                                                      ║",
+                         "║ Глава 3                                                                     ║",
+                         "║ Not in the spine                                                            ║",
+                         "║ QUIT                                                                        ║",
+                         "╚═════════════════════════════════════════════════════════════════════════════╝",
+                     });
+  // Each wide character's right half is its own cell.
+  EXPECT_EQ(CellText[9 * 80 + 2], 0x7B2Cu);  // 第
+  EXPECT_EQ(CellText[9 * 80 + 3], WideTail);
+  // The bar was on the wide entry, over all of its cells and the blanks
+  // after them; moved down, it left the entry whole in the box's colours.
+  const HeadlessBackend::Frame& first = Frames().front();
+  for (int column = 2; column <= 78; ++column) {
+    EXPECT_EQ(FrameAttr(first, column, 10), Attr(0, 7)) << column;
+    EXPECT_EQ(AttrAt(column, 10), Attr(15, 2)) << column;
+    EXPECT_EQ(AttrAt(column, 11), Attr(0, 7)) << column;
+  }
+}
+
+// The shelf lists the book by its title in its own characters, the bar
+// over it.
+TEST_F(EpubScriptsTest, AShelfListsTheBookByItsOwnTitle) {
+  const std::string shelf = dir.path() + "/shelf";
+  std::filesystem::create_directory(shelf);
+  WriteEpub(shelf + "/war.epub", shape);
+  RunToTheEnd(shelf);
+  EXPECT_EQ(ShownRow(10, 33, 47), "║ Война и мир ║");
+  EXPECT_EQ(ShownRow(11, 33, 47), "║ QUIT        ║");
+  for (int column = 34; column <= 46; ++column) EXPECT_EQ(AttrAt(column, 10), Attr(0, 7)) << column;
+}
+
+// Cut to its room, a label ends with an ellipsis after the characters
+// that fit whole: a wide one that would be cut in half is left off.
+TEST_F(EpubScriptsTest, ALabelIsCutBetweenCharacters) {
+  shape.extra_chapters = 30;  // three columns of 22 cells
+  const std::string chapter_one = "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0";  // 第一章
+  shape.labels[0] = chapter_one + chapter_one + chapter_one + chapter_one + " x";
+  WriteEpub(path, shape);
+  RunToTheEnd(path);
+  // 21 cells before the ellipsis hold ten wide characters and a blank.
+  EXPECT_EQ(ShownRow(10, 2, 27), "║ 第一章第一章第一章第…  │");
 }
 
 // What makes an archive an EPUB book: its mimetype member, its container,
