@@ -13,6 +13,13 @@ constexpr size_t ReadAhead = 256 * 1024;
 constexpr size_t BackScan = 64 * 1024;
 // A first look at a row: enough for any row of ordinary text.
 constexpr size_t FirstLook = 4096;
+// A line longer than this starts its rows afresh at the first character
+// from every multiple of it in the file on, so that no move, End, search
+// hit or resize ever wraps more than this much of a line: in a line of 100
+// MB they cost what they cost in a paragraph. (Once in this many bytes a
+// row may end early.)
+constexpr uint64_t RestartBytes = 256 * 1024;
+static_assert(RestartBytes > RowBytesMost);
 
 // The first line end in `bytes`: a CR or an LF (a CR LF pair is one line
 // end, found by its CR); its size when there is none.
@@ -58,11 +65,17 @@ std::string_view TextRows::Bytes(uint64_t offset, size_t want) {
 }
 
 TextRows::Shown TextRows::RowAt(const RowPlace& place) {
+  const uint64_t restart = RestartAfter(place.row);
   for (size_t look = FirstLook;; look = RowBytesMost + 1) {
-    const std::string_view piece = Bytes(place.row, look);
-    const size_t line_bytes = FirstLineEnd(piece);
-    const bool ended = line_bytes < piece.size();
-    const bool whole_line = ended || place.row + piece.size() >= size_;
+    // One byte more than is looked at: the LF of a CR LF the look ends on.
+    const std::string_view fetched = Bytes(place.row, look + 1);
+    const std::string_view piece = fetched.substr(0, std::min(fetched.size(), look));
+    size_t line_bytes = LineBytesIn(place.line, place.row, piece);
+    // A line that goes on past the next restart ends its rows there.
+    const bool restarts = restart - place.row < line_bytes;
+    if (restarts) line_bytes = static_cast<size_t>(restart - place.row);
+    const bool ended = line_bytes < piece.size() && !restarts;
+    const bool whole_line = ended || restarts || place.row + piece.size() >= size_;
     const std::string_view line = piece.substr(0, line_bytes);
     const int indent = place.row > place.line ? IndentOf(place.line) : 0;
     WrapRules rules = rules_;
@@ -76,8 +89,14 @@ TextRows::Shown TextRows::RowAt(const RowPlace& place) {
       shown.next = {place.line, place.row + row.end};
       return shown;
     }
+    if (restarts) {
+      shown.next = {restart, restart};
+      return shown;
+    }
     uint64_t next_line = place.row + line_bytes + (ended ? 1 : 0);
-    if (ended && piece[line_bytes] == '\r' && next_line < size_ && Bytes(next_line, 1) == "\n") ++next_line;
+    if (ended && piece[line_bytes] == '\r' && line_bytes + 1 < fetched.size() && fetched[line_bytes + 1] == '\n') {
+      ++next_line;
+    }
     if (next_line < size_) {
       shown.next = {next_line, next_line};
     } else {
@@ -85,6 +104,43 @@ TextRows::Shown TextRows::RowAt(const RowPlace& place) {
     }
     return shown;
   }
+}
+
+uint64_t TextRows::RestartFrom(uint64_t nominal) {
+  if (nominal >= size_) return size_;
+  const std::string_view bytes = Bytes(nominal, 4);
+  size_t skip = 0;
+  while (skip < bytes.size() && (static_cast<uint8_t>(bytes[skip]) & 0xC0) == 0x80) ++skip;
+  return nominal + skip;
+}
+
+uint64_t TextRows::RestartAfter(uint64_t offset) { return RestartFrom((offset / RestartBytes + 1) * RestartBytes); }
+
+uint64_t TextRows::RestartAtOrBefore(uint64_t offset) {
+  for (uint64_t k = offset / RestartBytes; k > 0; --k) {
+    const uint64_t restart = RestartFrom(k * RestartBytes);
+    if (restart <= offset) return restart;
+  }
+  return 0;
+}
+
+size_t TextRows::LineBytesIn(uint64_t line, uint64_t row, std::string_view piece) {
+  if (line != known_line_) {
+    known_line_ = line;
+    known_clear_until_ = row;
+    known_end_ = UINT64_MAX;
+  }
+  if (known_end_ != UINT64_MAX) return static_cast<size_t>(std::min<uint64_t>(piece.size(), known_end_ - row));
+  const uint64_t piece_end = row + piece.size();
+  if (piece_end <= known_clear_until_) return piece.size();
+  const auto from = static_cast<size_t>(known_clear_until_ > row ? known_clear_until_ - row : 0);
+  const size_t found = FirstLineEnd(piece.substr(from));
+  if (from + found < piece.size()) {
+    known_end_ = row + from + found;
+    return from + found;
+  }
+  known_clear_until_ = piece_end;
+  return piece.size();
 }
 
 int TextRows::IndentOf(uint64_t line) const {
@@ -115,19 +171,42 @@ uint64_t TextRows::InLineEnd(uint64_t offset) {
   return offset;
 }
 
-uint64_t TextRows::LineStartOf(uint64_t offset) {
+uint64_t TextRows::OriginOf(uint64_t offset) {
   back_scan_.resize(BackScan);
   // The LF of a CR LF pair ends the line its CR ends.
   offset = InLineEnd(std::min(offset, size_));
-  for (uint64_t end = offset; end > 0;) {
-    const uint64_t start = end > BackScan ? end - BackScan : 0;
+  uint64_t restart = RestartAtOrBefore(offset);
+  // A restart on a line end's own byte starts nothing: the row that holds
+  // it belongs to the line it ends.
+  if (restart == offset && offset > 0 && offset < size_) {
+    const char at = Bytes(offset, 1)[0];
+    if (at == '\r' || at == '\n') restart = RestartAtOrBefore(offset - 1);
+  }
+  // Within the line last walked, no line end stands before `offset`.
+  if (known_line_ != UINT64_MAX && known_line_ <= offset &&
+      (offset <= known_clear_until_ || (known_end_ != UINT64_MAX && offset <= known_end_))) {
+    return std::max(known_line_, restart);
+  }
+  uint64_t origin = restart;
+  for (uint64_t end = offset; end > restart;) {
+    const uint64_t start = std::max(restart, end > BackScan ? end - BackScan : 0);
     const auto length = static_cast<size_t>(end - start);
     const size_t got = source_.ReadAt(start, back_scan_.data(), length);
     const size_t last = LastLineEndByte(std::string_view(back_scan_.data(), std::min(got, length)));
-    if (last != std::string_view::npos) return start + last + 1;
+    if (last != std::string_view::npos) {
+      origin = start + last + 1;
+      break;
+    }
     end = start;
   }
-  return 0;
+  if (origin != known_line_) {
+    known_line_ = origin;
+    known_clear_until_ = offset;
+    known_end_ = UINT64_MAX;
+  } else {
+    known_clear_until_ = std::max(known_clear_until_, offset);
+  }
+  return origin;
 }
 
 uint64_t TextRows::RowStartIn(uint64_t line, uint64_t offset) {
@@ -150,16 +229,18 @@ uint64_t TextRows::RowStartIn(uint64_t line, uint64_t offset) {
 RowPlace TextRows::Previous(const RowPlace& place) {
   if (place.row > place.line) return {place.line, RowStartIn(place.line, place.row - 1)};
   if (place.line == 0) return place;
-  const uint64_t line_end = InLineEnd(place.line - 1);
-  const uint64_t line = LineStartOf(line_end);
-  return {line, RowStartIn(line, line_end)};
+  // The byte before: a line end's, or the last of the stretch before a
+  // restart.
+  const uint64_t before = InLineEnd(place.line - 1);
+  const uint64_t origin = OriginOf(before);
+  return {origin, RowStartIn(origin, before)};
 }
 
 RowPlace TextRows::PlaceOf(uint64_t offset) {
   if (size_ == 0) return {};
   offset = InLineEnd(std::min(offset, size_ - 1));
-  const uint64_t line = LineStartOf(offset);
-  return {line, RowStartIn(line, offset)};
+  const uint64_t origin = OriginOf(offset);
+  return {origin, RowStartIn(origin, offset)};
 }
 
 RowPlace TextRows::LastPageTop(int page_rows) {

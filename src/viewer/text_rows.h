@@ -4,7 +4,9 @@
 // never from the whole text, so that the first page, End, and a step back
 // anywhere cost a page's worth of wrapping, not the file's; long lines
 // keep checkpoints of their row starts as they are passed, so that going
-// back into one wraps at most a few dozen rows.
+// back into one wraps at most a few dozen rows, and a line longer than a
+// quarter of a mebibyte starts its rows afresh every quarter mebibyte, so
+// that nothing wraps more of a line than that.
 // Internal to viewer/: no other folder includes it.
 #pragma once
 
@@ -19,7 +21,8 @@
 namespace quire {
 
 struct RowPlace {
-  uint64_t line = 0;  // the first byte of its line
+  uint64_t line = 0;  // where its rows are wrapped from: its line's first
+                      // byte, or a restart in a long line
   uint64_t row = 0;   // its own first byte
   bool operator==(const RowPlace&) const = default;
 };
@@ -73,8 +76,15 @@ class TextRows {
  private:
   // `offset` moved from the LF of a CR LF pair to its CR, which ends the line.
   uint64_t InLineEnd(uint64_t offset);
-  // Where the line that holds `offset` starts.
-  uint64_t LineStartOf(uint64_t offset);
+  // Where the rows that hold `offset` are wrapped from: the start of its
+  // line, or of the stretch of a long line after its last restart.
+  uint64_t OriginOf(uint64_t offset);
+  // Restarts: the first character from a multiple of the restart distance
+  // on (`nominal`, one such multiple); the first after `offset`; the last at
+  // or before it (0 for the text's start).
+  uint64_t RestartFrom(uint64_t nominal);
+  uint64_t RestartAfter(uint64_t offset);
+  uint64_t RestartAtOrBefore(uint64_t offset);
   // The start of the row of line `line` that holds `offset`, wrapping on from
   // the nearest checkpoint and noting checkpoints on the way.
   uint64_t RowStartIn(uint64_t line, uint64_t offset);
@@ -90,6 +100,16 @@ class TextRows {
   std::vector<char> buffer_;
   uint64_t buffer_start_ = 0;
   std::vector<char> back_scan_;
+  // The line last walked: its start, no line end in [start,
+  // known_clear_until_), and its end once found, so that each byte of a long
+  // line is looked at for a line end once; line ends do not depend on the
+  // rules.
+  uint64_t known_line_ = UINT64_MAX;
+  uint64_t known_clear_until_ = 0;
+  uint64_t known_end_ = UINT64_MAX;
+  // The bytes of `piece` (from `row`, of the line starting at `line`) before
+  // its first line end.
+  size_t LineBytesIn(uint64_t line, uint64_t row, std::string_view piece);
   // The row starts passed in one long line, for going back into it.
   uint64_t checkpoint_line_ = UINT64_MAX;
   RowCheckpoints checkpoints_;

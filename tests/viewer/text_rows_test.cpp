@@ -18,18 +18,30 @@ struct ModelRow {
   std::string shown;
 };
 
-// Rows line by line, lines ended by CR, LF or CR LF.
+// A long line's rows start afresh at the first character from every
+// multiple of this in the file on.
+constexpr size_t Restart = 256 * 1024;
+
+// Rows line by line, lines ended by CR, LF or CR LF, each line wrapped a
+// stretch between restarts at a time.
 std::vector<ModelRow> Model(const std::string& text, const WrapRules& rules) {
   std::vector<ModelRow> rows;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + start, end - start);
-    for (size_t at = 0;;) {
-      const Row row = NextRow(line, at, rules);
-      rows.push_back({start + row.begin, std::string(line.substr(row.begin, row.shown_end - row.begin))});
-      if (row.end >= line.size()) break;
-      at = row.end;
+    for (size_t from = start; from < end || from == start;) {
+      size_t restart = (from / Restart + 1) * Restart;
+      while (restart < text.size() && (static_cast<unsigned char>(text[restart]) & 0xC0) == 0x80) ++restart;
+      const size_t stretch_end = std::min(end, restart);
+      const std::string_view line(text.data() + from, stretch_end - from);
+      for (size_t at = 0;;) {
+        const Row row = NextRow(line, at, rules);
+        rows.push_back({from + row.begin, std::string(line.substr(row.begin, row.shown_end - row.begin))});
+        if (row.end >= line.size()) break;
+        at = row.end;
+      }
+      from = stretch_end;
+      if (from == start) break;
     }
     start = end + (end < text.size() && text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
