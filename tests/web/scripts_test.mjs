@@ -3,8 +3,8 @@
 // and a flag (two cells each), read at a phone's 390 x 844 with touch and at a desktop's
 // size, each screen the native program's for a terminal of the page's grid
 // cell by cell; a wide character that does not fit in a row's last column
-// on the next row; a rotation re-wrapping the page; the text size setting
-// the grid.
+// on the next row; a rotation and the on-screen keyboard re-wrapping the
+// page; the text size setting the grid.
 import path from "node:path";
 
 import { browserScreen, nativeScreens, openPage, screenText, settle, writeTree } from "./harness.mjs";
@@ -108,6 +108,21 @@ export async function scriptsTests(ctx) {
       check(JSON.stringify(upright.shown) === JSON.stringify(at.shown), `upright again: the grid is as before: ${JSON.stringify(upright)}`);
       await showsNative(page, at.wanted, [`Resize:${side.wanted.join("x")}`, `Resize:${upright.wanted.join("x")}`],
                         "upright again: the page wrapped as before");
+      // The on-screen keyboard takes the lower part: fewer rows, the same
+      // columns, the page laid out for them; then it goes again.
+      const typing = { ...PHONE, height: 500 };
+      await page.setViewport(typing);
+      await page.waitForFunction((was) => window.quire.term.rows < was, { timeout: 5000 }, upright.shown[1]).catch(() => {});
+      const short = await grid(page);
+      check(short.shown[0] === upright.shown[0] && short.shown[1] < upright.shown[1] && short.fills > 0.9 &&
+            JSON.stringify(short.wanted) === JSON.stringify(short.shown),
+            `the keyboard up: fewer rows of the same columns, filling what is left: ${JSON.stringify(short)}`);
+      const resizes = [`Resize:${side.wanted.join("x")}`, `Resize:${upright.wanted.join("x")}`, `Resize:${short.wanted.join("x")}`];
+      await showsNative(page, at.wanted, resizes, "the keyboard up: the page laid out for the rows left");
+      await page.setViewport(PHONE);
+      await page.waitForFunction((was) => window.quire.term.rows > was, { timeout: 5000 }, short.shown[1]).catch(() => {});
+      resizes.push(`Resize:${upright.wanted.join("x")}`);
+      await showsNative(page, at.wanted, resizes, "the keyboard gone: the page as it was");
       // A+ makes the cells larger: fewer columns, still filling the room.
       await page.click("#text-larger");
       await page.waitForFunction((was) => window.quire.term.cols < was, { timeout: 5000 }, upright.shown[0]).catch(() => {});
@@ -115,8 +130,8 @@ export async function scriptsTests(ctx) {
       check(larger.shown[0] < upright.shown[0] && larger.rowPx > upright.rowPx && larger.fills > 0.9 &&
             JSON.stringify(larger.wanted) === JSON.stringify(larger.shown),
             `A+ on a fitted page: fewer and larger cells, filling the room: ${JSON.stringify({ upright, larger })}`);
-      await showsNative(page, at.wanted, [`Resize:${side.wanted.join("x")}`, `Resize:${upright.wanted.join("x")}`,
-                                          `Resize:${larger.wanted.join("x")}`], "A+ on a fitted page: the text wrapped again");
+      await showsNative(page, at.wanted, [...resizes, `Resize:${larger.wanted.join("x")}`],
+                        "A+ on a fitted page: the text wrapped again");
       await page.click("#text-smaller");
       await page.waitForFunction((was) => window.quire.term.cols > was, { timeout: 5000 }, larger.shown[0]).catch(() => {});
       const back = await grid(page);
