@@ -136,5 +136,97 @@ TEST_F(BoxesTest, A46LineMessageNeverWritesOffTheScreen) {
   EXPECT_EQ(AttrAt(1, 1), Attr(15, 1));
 }
 
+// Decoded text in a line keeps a byte a cell beside it (its glyph, else
+// '?'), so that the line is measured by its cells; what does not fit in
+// 76 cells is left off between characters.
+TEST_F(BoxesTest, DecodedTextKeepsAByteACellBesideIt) {
+  const std::string wide = "\xE6\x97\xA5";  // 日
+  std::string wide_39;
+  for (int i = 0; i < 39; ++i) wide_39 += wide;
+  struct Case {
+    const char* what;
+    std::string utf8, bytes, kept;
+  } cases[] = {
+      {"letters without a glyph", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0", "?????",
+       "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0"},
+      {"a letter with a glyph", "Caf\xC3\xA9", "Caf\x82", "Caf\xC3\xA9"},
+      {"a wide character, two cells", wide + "b", "??b", wide + "b"},
+      {"a mark on the letter before it", "e\xCC\x81x", "ex", "e\xCC\x81x"},
+      {"a control, shown as '?'", "a\tb", "a?b", "a?b"},
+      {"past 76 cells", wide_39, std::string(76, '?'), wide_39.substr(0, 38 * 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetMessageText(1, c.utf8);
+    EXPECT_EQ(MessageLines[1].view(), c.bytes);
+    EXPECT_EQ(MessageUtf8[1], c.kept);
+    EXPECT_EQ(TextCells(c.kept), c.bytes.size());
+  }
+  EmptyMessageLines();
+  EXPECT_TRUE(MessageUtf8[1].empty());
+}
+
+TEST_F(BoxesTest, DecodedTextIsCutBetweenCharacters) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  struct Case {
+    std::string utf8;
+    size_t cells;
+    std::string ellipsis, cut;
+  } cases[] = {
+      {"\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8", 7, ellipsis, "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8"},
+      {"\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8", 6, ellipsis, "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0" + ellipsis},
+      // 日本語: a wide character that the ellipsis would cut is left off.
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 4, ellipsis, "\xE6\x97\xA5" + ellipsis},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 5, ellipsis, "\xE6\x97\xA5\xE6\x9C\xAC" + ellipsis},
+      {"abcdef", 5, "...", "ab..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CutToCells(c.utf8, c.cells, c.ellipsis), c.cut) << c.utf8 << " in " << c.cells;
+    EXPECT_LE(TextCells(CutToCells(c.utf8, c.cells, c.ellipsis)), c.cells);
+  }
+}
+
+// Cells of a line at the cursor: a wide character that either end cuts in
+// half leaves a blank in the cell it would have had.
+TEST_F(BoxesTest, ALinesCellsAreItsCharactersThatStandWhollyInThem) {
+  const std::string line = "a日b";
+  struct Case {
+    size_t from, count;
+    const char* shown;
+  } cases[] = {
+      {0, 4, "a日b."}, {0, 2, "a ..."}, {2, 2, " b..."}, {1, 2, "日..."}, {3, 5, "b...."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " + " << c.count);
+    ClearFullScreen();
+    PlaceCursor(1, 1);
+    PutLineCells("a??b", line, c.from, c.count);
+    PutText(".....");
+    EXPECT_EQ(ShownRow(1, 1, 5), c.shown);
+  }
+}
+
+// A box of decoded lines is as wide as their cells, each centred by them
+// and drawn in its own characters.
+TEST_F(BoxesTest, ABoxOfDecodedLinesIsMeasuredAndCentredByTheirCells) {
+  SetMessageText(1, "\xE6\x97\xA5\xE6\x9C\xAC");  // 日本, 4 cells
+  SetMessageText(2, "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80");  // 11
+  MessageLines[3].Assign("abc");
+  CenterMessages = true;
+  ShowMessage(-1, 1);
+  EXPECT_EQ(MessageWidth, 11);
+  EXPECT_EQ(BoxLeft, 33);
+  EXPECT_EQ(BoxTop, 10);
+  EXPECT_EQ(ShownRow(10, 33, 47), "╔═════════════╗");
+  EXPECT_EQ(ShownRow(11, 33, 47), "║    日本     ║");
+  EXPECT_EQ(ShownRow(12, 33, 47), "║ Война и мир ║");
+  EXPECT_EQ(ShownRow(13, 33, 47), "║     abc     ║");
+  EXPECT_EQ(ShownRow(14, 33, 47), "╚═════════════╝");
+  // Popped, the box takes its decoded lines with it.
+  PopScreen();
+  EXPECT_TRUE(MessageUtf8[1].empty());
+  EXPECT_EQ(ShownRow(11, 33, 47), std::string(15, ' '));
+}
+
 }  // namespace
 }  // namespace quire::testing

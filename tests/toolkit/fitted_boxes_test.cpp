@@ -135,6 +135,49 @@ TEST_F(FittedBoxesTest, LinesAreCutWithAnEllipsisWhereTheyWouldRunOver) {
   EXPECT_EQ(CellText[40 + 2], 0x2026u);
 }
 
+// Decoded lines wrap and are cut by their cells: at the last blank that
+// fits, a line without one between two characters.
+TEST_F(FittedBoxesTest, DecodedLinesWrapAndAreCutByTheirCells) {
+  SetScreenSize(40, 12);
+  const std::string russian = "Война и мир, роман в четырёх томах и многих главах";
+  std::string japanese;
+  for (int i = 0; i < 20; ++i) japanese += "語";
+  SetMessageText(1, russian);
+  SetMessageText(2, japanese);
+  ShowMessage(-1, -1);
+  EXPECT_EQ(MessageWidth, 35);
+  ASSERT_EQ(MessageCount, 4);
+  EXPECT_EQ(BoxLeft, 1);
+  EXPECT_EQ(BoxTop, 3);
+  const std::vector<std::string> rows = {"Война и мир, роман в четырёх томах", "и многих главах",
+                                         japanese.substr(0, 17 * 3), japanese.substr(17 * 3)};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto row = static_cast<int>(i) + 1;
+    EXPECT_EQ(MessageUtf8[row], rows[i]);
+    EXPECT_EQ(ShownRow(BoxTop + row, 1, 39), "║ " + rows[i] + std::string(35 - TextCells(rows[i]), ' ') + " ║");
+  }
+  PopScreen();
+
+  struct Case {
+    std::string utf8;
+    int width;
+    std::string shown;
+  } cases[] = {
+      {"Война и мир", 6, "Война…"},
+      {"日本語", 6, "日本語"},
+      {"日本語", 5, "日本…"},
+      {"日本語", 4, "日 …"},  // the ellipsis in the last cell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8 + " in " + std::to_string(c.width));
+    ClearFullScreen();
+    SetMessageText(1, c.utf8);
+    PlaceCursor(3, 2);
+    PutFitted(MessageLines[1].view(), c.width, MessageUtf8[1]);
+    EXPECT_EQ(ShownRow(2, 3, 2 + c.width), c.shown);
+  }
+}
+
 TEST_F(FittedBoxesTest, The80x25ScreensBoxesAreAsTheyWere) {
   // A line of 76 places the box at column 0, as ever: nothing wraps.
   const std::string line(76, 'x');

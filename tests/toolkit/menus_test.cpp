@@ -128,5 +128,34 @@ TEST_F(MenusTest, OtherKeysEndTheMenuUpperCasedAndClicksFollowTheRules) {
   EXPECT_EQ(speaker.tones.size(), 2u);  // the move down and the button
 }
 
+// Decoded entries in their own characters: the bar over a wide entry's
+// cells and the blanks after them, the entry whole again when it moves on;
+// columns of entries laid out by their cells.
+TEST_F(MenusTest, DecodedEntriesAreLaidOutAndBarredByTheirCells) {
+  backend.record_frames(true);
+  SetMessageText(1, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");  // 日本語
+  MessageLines[2].Assign("abc");
+  SetMessageText(3, "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0");  // Война
+  MenuChoice = 1;
+  backend.TypeExtended(Down);
+  EXPECT_THROW(MenuOneColumn(5, 2), ScriptExhausted);
+  EXPECT_EQ(ShownRow(3, 5, 14), "║ 日本語 ║");
+  EXPECT_EQ(ShownRow(4, 5, 14), "║ abc    ║");
+  EXPECT_EQ(ShownRow(5, 5, 14), "║ Война  ║");
+  for (int column = 6; column <= 13; ++column) {
+    EXPECT_EQ(FrameAttr(backend.frames_at_keys().front(), column, 3), Attr(0, 7)) << column;
+    EXPECT_EQ(AttrAt(column, 3), Attr(15, 2)) << column;
+    EXPECT_EQ(AttrAt(column, 4), Attr(0, 7)) << column;
+  }
+  while (ScreenDepth > 0) PopScreen();
+
+  const char* entries[] = {"\xE6\x97\xA5\xE6\x9C\xAC", "b", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0",
+                           "d", "e", "\xE8\xAA\x9E"};
+  for (int i = 1; i <= 6; ++i) SetMessageText(i, entries[i - 1]);
+  EXPECT_THROW(MenuThreeColumns(5, 2), ScriptExhausted);
+  EXPECT_EQ(ShownRow(3, 5, 29), "║ 日本  │ Война │ e     ║");
+  EXPECT_EQ(ShownRow(4, 5, 29), "║ b     │ d     │ 語    ║");
+}
+
 }  // namespace
 }  // namespace quire::testing
