@@ -290,6 +290,10 @@ bool Command(KeyCode key) {
   return true;
 }
 
+// The page's place for the reading state; counting the lines before it
+// takes a pass over them, made only when the place is kept.
+void KeepTopLine() { ShownTopLine = Preferences.resume ? TextTopLine() : 1; }
+
 // Back to the 80 x 25 screen of the menus; one of that size already is
 // left as it stands, as the chapter viewer leaves its page.
 void LeaveFittedScreen() {
@@ -377,11 +381,11 @@ void ViewText(const ChapterView& view) {
   try {
     TextLoop();
   } catch (...) {
-    ShownTopLine = TextTopLine();
+    KeepTopLine();
     LeaveFittedScreen();
     throw;
   }
-  ShownTopLine = TextTopLine();
+  KeepTopLine();
   LeaveFittedScreen();
   ChapterFile.Close();
   CloseSound();
