@@ -427,7 +427,8 @@ class EpubScriptsTest : public EpubBookTest {
   static void ExpectShownRows(int from, const std::vector<std::string>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
       const int row = from + static_cast<int>(i);
-      EXPECT_EQ(ShownRow(row), lines[i] + std::string(80 - TextCells(lines[i]), ' ')) << "row " << row;
+      const size_t width = static_cast<size_t>(ScreenWidth());
+      EXPECT_EQ(ShownRow(row), lines[i] + std::string(width - TextCells(lines[i]), ' ')) << "row " << row;
     }
   }
   static constexpr const char* Japanese =
@@ -469,6 +470,36 @@ TEST_F(EpubScriptsTest, TheTitleBoxAndTheMenuShowTheirOwnCharacters) {
     EXPECT_EQ(AttrAt(column, 10), Attr(15, 2)) << column;
     EXPECT_EQ(AttrAt(column, 11), Attr(0, 7)) << column;
   }
+}
+
+// On a terminal smaller than 80 x 25 the fitted menu shows the same
+// characters, a label too long for the screen cut with an ellipsis.
+TEST_F(EpubScriptsTest, TheFittedMenuShowsTheirOwnCharacters) {
+  backend.set_terminal_size(60, 20);
+  WriteEpub(path, shape);
+  RunToTheEnd(path);
+  ASSERT_EQ(ScreenWidth(), 60);
+  // Both boxes centred across the screen's 60 columns, the menu's entries
+  // given the 55 cells a box line may take there.
+  ExpectShownRows(1, {
+                         "",
+                         "                    ╔════════════════╗",
+                         "                    ║  Война и мир   ║",
+                         "                    ║ by Лев Толстой ║",
+                         "                    ║     Москва     ║",
+                         "                    ╚════════════════╝",
+                         "",
+                         "",
+                         "╔═════════════════════════════════════════════════════════╗",
+                         "║ 第一章 はじまり                                         ║",
+                         "║   Later On, a section whose label is far too long to f… ║",
+                         "║ 第二章                                                  ║",
+                         "║ Глава 3                                                 ║",
+                         "║ Not in the spine                                        ║",
+                         "║ QUIT                                                    ║",
+                         "╚═════════════════════════════════════════════════════════╝",
+                     });
+  for (int column = 2; column <= 58; ++column) EXPECT_EQ(AttrAt(column, 10), Attr(0, 7)) << column;
 }
 
 // The shelf lists the book by its title in its own characters, the bar

@@ -362,6 +362,31 @@ TEST_F(TextBookTest, TitlesAndLabelsAreDecodedAndCutToTheirRoom) {
   }
 }
 
+// A UTF-8 text's title box and labels in their own characters (Greek
+// here), a label longer than its room cut between characters and ended
+// "...", as a code page 437 text's are.
+TEST_F(TextBookTest, UtfEightTitlesAndLabelsShowTheirOwnCharacters) {
+  TaleShape shape;
+  shape.title = "Η Οδύσσεια";
+  shape.chapters = 14;  // two columns of 36 cells
+  shape.chapter_title = "Η επιστροφή του Οδυσσέα, μέρος ";
+  const std::string path = Write("odyssey.txt", Tale(shape));
+  backend.TypeExtended(ScanDown);
+  EXPECT_THROW(RunText(path), ScriptExhausted);
+  // The title lines centred on the widest, "by A. Writer", by their cells.
+  EXPECT_EQ(ShownRow(2, 32, 47), "╔══════════════╗");
+  EXPECT_EQ(ShownRow(3, 32, 47), "║  Η Οδύσσεια  ║");
+  EXPECT_EQ(ShownRow(4, 32, 47), "║ by A. Writer ║");
+  // Eta has no code page 437 glyph: the cell holds it.
+  EXPECT_EQ(CellText[2 * 80 + 34], 0x397u);
+  EXPECT_EQ(ShownRow(10, 1, 40), "║ A TALE OF SOME LENGTH" + std::string(15, ' ') + " │");
+  EXPECT_EQ(ShownRow(11, 1, 40), "║ CHAPTER I. Η επιστροφή του Οδυσσέ... │");
+  EXPECT_EQ(ShownRow(12, 1, 40), "║ CHAPTER II. Η επιστροφή του Οδυσσ... │");
+  // The bar, moved onto the Greek label, covers its cells and no more.
+  for (int column = 2; column <= 39; ++column) EXPECT_EQ(AttrAt(column, 11), Attr(0, 7)) << column;
+  EXPECT_EQ(AttrAt(40, 11), Attr(14, 2));
+}
+
 // With resume on, the menu opens with the bar on the chapter last read and
 // Enter opens it on the page last shown; the place and a bookmark name that
 // chapter by the file and its heading's line.
