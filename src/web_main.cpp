@@ -98,9 +98,11 @@ int main(int argc, char** argv) {
     std::string error;
     epub = quire::epub::EpubBook::Open(std::make_unique<quire::epub::DirectoryFiles>(run.path), error);
     if (!epub) {
-      std::fprintf(stderr, "quire: cannot read the book %s: %s\n", run.path.c_str(), error.c_str());
-      quire::web::HostEnded(1);
-      return 1;
+      // Named as the reader named it: the folder is the page's.
+      const std::string name = run.path.substr(run.path.rfind('/') + 1);
+      std::fprintf(stderr, "quire: cannot read the book %s: %s\n", name.c_str(), error.c_str());
+      quire::web::HostEnded(2);
+      return 2;
     }
   }
   // The page reads the screen where the program's hidden cursor rests: the

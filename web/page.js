@@ -278,7 +278,7 @@
   async function startBook(book) {
     const started = performance.now();
     if (current) current.host.alive = false;
-    const host = makeHost((code) => bookClosed(code, book));
+    const host = makeHost((code) => bookClosed(code, book, host.lastError));
     const compiled = await window.quireWasm;  // compiled once (index.html), instantiated for every book
     const module = await createQuire({
       quireHost: host,
@@ -289,7 +289,10 @@
         return {};
       },
       print: (text) => console.log(text),
-      printErr: (text) => console.warn(text),
+      printErr: (text) => {
+        host.lastError = text;  // why the program ended, if it did not end well
+        console.warn(text);
+      },
       quireGridSize: () => {
         const grid = gridSize();
         gridAsked = grid.join("x");
@@ -355,7 +358,8 @@
   // The program has ended (Esc on the menu): the next key or tap opens the
   // same book again.
   let pendingRestart = null;
-  function bookClosed(code, book) {
+  function bookClosed(code, book, why) {
+    if (code !== 0 && why) showStatus(why.replace(/^quire: /, ""), true);
     termWrite("\x1b[0m\x1b[2J\x1b[H\x1b[?25l");
     termWrite(code === 0 ? "The book is closed. Press any key or tap to open it again."
                           : `Quire ended (exit code ${code}). Press any key or tap to start again.`);

@@ -125,4 +125,22 @@ export async function epubTests(ctx) {
   check(!fetched.some((name) => name.includes("map.png")),
         `the book's image is never fetched (the page asked for ${fetched.join(", ") || "nothing"})`);
   await page.close();
+
+  // Picked as a file: the picker offers EPUB books, and the book opens on
+  // its title box and menu, its first chapter behind Enter.
+  const picking = await ctx.open();
+  await settle(picking);
+  const accepts = await picking.$eval("#zip-picker", (input) => input.accept.split(","));
+  check(accepts.includes(".epub") && accepts.includes("application/epub+zip"),
+        `the file picker offers EPUB books: ${accepts.join(",")}`);
+  const [chooser] = await Promise.all([picking.waitForFileChooser(), picking.click("#open-zip")]);
+  await chooser.accept([file]);
+  await picking.waitForFunction(() => window.quire.term.buffer.active.getLine(3).translateToString().includes("A Test EPUB"),
+                                { timeout: 10000 }).catch(() => {});
+  for (const k of [0, 1]) {
+    await settle(picking);
+    sameScreen(expected[k], await browserScreen(picking), `an EPUB book picked as a file: screen ${k}`);
+    if (k === 0) await picking.keyboard.press("Enter");
+  }
+  await picking.close();
 }

@@ -55,14 +55,18 @@ export async function siteTests(ctx) {
   await settle(picked);
   await pick(picked, novel);
   await showsNative(picked, novel, [], "a text file from the picker");
-  // An EPUB the page cannot read yet is refused with a reason; the book
-  // read before stays.
+  // An EPUB book whose container names no package: the program's one-line
+  // reason, as `quire story.epub` gives it, and the page says it ended.
   const epub = path.join(novelDir, "story.epub");
   fs.writeFileSync(epub, makeZip({ mimetype: "application/epub+zip", "META-INF/container.xml": "<container/>" }));
   await pick(picked, epub);
+  await picked.waitForFunction(() => document.getElementById("status").textContent.includes("cannot read"),
+                               { timeout: 10000 }).catch(() => {});
   const said = await picked.$eval("#status", (e) => e.textContent);
-  check(said.includes("story.epub: an EPUB book opens in the program"), `an EPUB is refused with a reason ("${said}")`);
-  await showsNative(picked, novel, [], "the text file read before stays after the EPUB");
+  check(said === "cannot read the book story.epub: META-INF/container.xml names no package file",
+        `a damaged EPUB is refused with the program's reason ("${said}")`);
+  const ended = await picked.evaluate(() => window.quire.term.buffer.active.getLine(0).translateToString().trim());
+  check(ended.startsWith("Quire ended (exit code 2)."), `after a damaged EPUB the page says the program ended ("${ended}")`);
   await picked.close();
 
   // ---- Kept: nothing by default; then the book, its place, the address
