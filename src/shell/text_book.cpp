@@ -156,7 +156,17 @@ void WriteDecoded(int line, const std::string& text, TextEncoding encoding, size
 void WriteTitle(const OpenTextBook& book) {
   EmptyMessageLines();
   const std::vector<TitleLine>& lines = book.contents->title_lines;
-  if (lines.empty()) MessageLines[1].Assign(book.name);
+  if (lines.empty()) {
+    // A file's name is UTF-8 where it is well formed, whatever its text is.
+    bool multi_byte = false;
+    bool cut = false;
+    const bool utf8 = WellFormedUtf8(book.name.data(), book.name.size(), &multi_byte, &cut) == book.name.size();
+    if (utf8 && multi_byte) {
+      WriteDecoded(1, book.name, TextEncoding::Utf8, TitleLineCells);
+    } else {
+      MessageLines[1].Assign(book.name);
+    }
+  }
   static constexpr const char* Lead[] = {"", "by ", "translated by ", "edited by "};
   for (size_t i = 0; i < lines.size() && i < 3; ++i) {
     const std::string text = Lead[static_cast<int>(lines[i].field)] + lines[i].text;

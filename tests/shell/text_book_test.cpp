@@ -387,6 +387,17 @@ TEST_F(TextBookTest, UtfEightTitlesAndLabelsShowTheirOwnCharacters) {
   EXPECT_EQ(AttrAt(40, 11), Attr(14, 2));
 }
 
+// Without title lines the title box holds the file's name, in its own
+// characters where the name is UTF-8.
+TEST_F(TextBookTest, AUtfEightFileNameShowsItsOwnCharacters) {
+  TaleShape shape;
+  shape.framed = false;
+  shape.chapters = 3;
+  const std::string path = Write("Οδύσσεια.txt", Tale(shape));
+  EXPECT_THROW(RunText(path), ScriptExhausted);
+  EXPECT_EQ(ShownRow(3, 32, 47), "║ Οδύσσεια.txt ║");
+}
+
 // With resume on, the menu opens with the bar on the chapter last read and
 // Enter opens it on the page last shown; the place and a bookmark name that
 // chapter by the file and its heading's line.
