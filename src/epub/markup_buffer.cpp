@@ -1,6 +1,7 @@
 #include "epub/markup_buffer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <utility>
@@ -55,8 +56,34 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
+// `value` with its character references replaced by their characters, as
+// an entity's text is made.
+std::string WithCharacterReferences(std::string_view value) {
+  std::string out;
+  size_t at = 0;
+  while (at < value.size()) {
+    const size_t end = value.find(';', at);
+    if (value.substr(at, 2) != "&#" || end == std::string_view::npos) {
+      out.push_back(value[at++]);
+      continue;
+    }
+    const bool hex = value.substr(at + 2, 1) == "x";
+    const std::string digits(value.substr(at + (hex ? 3 : 2), end - at - (hex ? 3 : 2)));
+    char* stop = nullptr;
+    const unsigned long code = std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
+    if (digits.empty() || *stop != '\0' || code == 0 || code > 0x10FFFF) {
+      out.push_back(value[at++]);
+      continue;
+    }
+    unsigned char bytes[4];
+    out.append(reinterpret_cast<const char*>(bytes), EncodeUtf8(static_cast<char32_t>(code), bytes));
+    at = end + 1;
+  }
+  return out;
+}
+
 // The document's own general entities from the internal subset: each its
-// text when that is plain (character references kept), and nothing
+// text (character references replaced) when that is plain, and nothing
 // otherwise: external ones are never loaded, and entities made of markup or
 // of other entities are never expanded. The first declaration holds.
 void ReadEntities(std::string_view subset, std::map<std::string, std::string, std::less<>>& entities) {
@@ -72,11 +99,8 @@ void ReadEntities(std::string_view subset, std::map<std::string, std::string, st
     if (at < subset.size() && (subset[at] == '"' || subset[at] == '\'')) {
       const size_t end = QuotedEnd(subset, at);
       const std::string_view value = subset.substr(at + 1, end - at - 2);
-      bool plain = value.find('<') == std::string_view::npos;
-      for (size_t amp = value.find('&'); plain && amp != std::string_view::npos; amp = value.find('&', amp + 1)) {
-        plain = amp + 1 < value.size() && value[amp + 1] == '#';
-      }
-      if (plain) text = Escaped(value);
+      const std::string expanded = WithCharacterReferences(value);
+      if (expanded.find_first_of("&<") == std::string::npos) text = Escaped(expanded);
       at = end;
     }
     if (!name.empty()) entities.emplace(name, std::move(text));

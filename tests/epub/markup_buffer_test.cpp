@@ -189,13 +189,14 @@ TEST(MarkupBuffer, EntitiesAreWrittenOutAndThePrologLeftOut) {
       {"<p><!-- &nbsp; --><![CDATA[&nbsp;]]><?pi &nbsp;?>&nbsp;</p>",
        "<p><!-- &nbsp; --><![CDATA[&nbsp;]]><?pi &nbsp;?>&#xA0;</p>"},
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- a > b -->\n<?style x?>\n<!DOCTYPE html>\n<p/>", "<p/>"},
-      // The document's own: plain text (character references kept), else
-      // nothing; the first declaration holds, over HTML's too.
+      // The document's own: plain text, else nothing (a character
+      // reference in it too, as natively); the first declaration holds,
+      // over HTML's too.
       {"<!DOCTYPE html [\n<!ENTITY nbsp \"-\"><!ENTITY nbsp \"+\">\n<!ENTITY copy \"&#169;\">"
        "<!ENTITY q '\"said\"'><!ENTITY big \"<b>x</b>\"><!ENTITY nest \"&nbsp;\">"
        "<!ENTITY far SYSTEM \"file:///etc/passwd\"><!ENTITY % p \"x\">]>"
        "<p a=\"&q;\">&nbsp;&copy;&big;&nest;&far;&mdash;</p>",
-       "<p a=\"&quot;said&quot;\">-&#169;&#x2014;</p>"},
+       "<p a=\"&quot;said&quot;\">-\xC2\xA9&#x2014;</p>"},
       {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"a]b.dtd\" [<!-- ] --><!ENTITY x \"]\">]><p>&x;</p>",
        "<p>]</p>"},
       {"<!DOCTYPE html><p>&ngE;</p>", "<p>&#x2267;&#x338;</p>"},  // two characters
@@ -225,8 +226,9 @@ TEST(MarkupBuffer, TheReferencesReadAsTheEntitiesDo) {
       "<?xml version=\"1.0\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
       "<p title=\"&quot;&amp;\">Caf&eacute;&nbsp;au&mdash;lait &LT;b&GT; &amp; &frac12;</p>"
       "<!-- &copy; --><pre><![CDATA[&nbsp;<]]></pre></body></html>",
-      "<!DOCTYPE html [<!ENTITY mine \"own text\"><!ENTITY nbsp \"(own)\"><!ENTITY markup \"<b>x</b>\">]>"
-      "<html><p>&mine; &nbsp; &ngE; &markup;.</p></html>",
+      "<!DOCTYPE html [<!ENTITY mine \"own text\"><!ENTITY nbsp \"(own)\"><!ENTITY markup \"<b>x</b>\">"
+      "<!ENTITY ref \"a &#169; b\"><!ENTITY amp2 \"&#38;\"><!ENTITY quoted '\"x\"'>]>"
+      "<html><p>&mine; &nbsp; &ngE; &markup;&ref;&amp2;&quoted;.</p></html>",
   };
   for (const std::string& file : files) {
     LogSink original;

@@ -3,7 +3,8 @@
 // where the native program reads the archive through libxml2. Its title
 // box, its menu of contents and every chapter's first page (entities, a
 // list, a quote, a note, a table, preformatted text, an image, hidden
-// text, a chapter in a declared legacy encoding and a malformed one) must
+// text, a chapter in a declared legacy encoding, one in UTF-16, one with
+// entities of its own and a malformed one) must
 // equal the native program's screens cell by cell; and nothing the book
 // names (its image) is ever fetched.
 import fs from "node:fs";
@@ -48,9 +49,12 @@ export const EPUB_FILES = {
     <item id="two" href="text/two.xhtml" media-type="application/xhtml+xml"/>
     <item id="three" href="text/three.xhtml" media-type="application/xhtml+xml"/>
     <item id="four" href="text/four.xhtml" media-type="application/xhtml+xml"/>
+    <item id="five" href="text/five.xhtml" media-type="application/xhtml+xml"/>
+    <item id="six" href="text/six.xhtml" media-type="application/xhtml+xml"/>
     <item id="map" href="pictures/map.png" media-type="image/png"/>
   </manifest>
-  <spine><itemref idref="one"/><itemref idref="two"/><itemref idref="three"/><itemref idref="four"/></spine>
+  <spine><itemref idref="one"/><itemref idref="two"/><itemref idref="three"/><itemref idref="four"/><itemref idref="five"/>
+    <itemref idref="six"/></spine>
 </package>`,
   "OEBPS/nav.xhtml": XHTML("Contents", `<nav epub:type="toc"><ol>
   <li><a href="text/one.xhtml">Chapter One: Rain</a></li>
@@ -58,6 +62,8 @@ export const EPUB_FILES = {
     <ol><li><a href="text/two.xhtml#code">The code, a section whose label is far too long to fit in the menu box at all</a></li></ol></li>
   <li><a href="text/three.xhtml">Chapter Three: Cr&egrave;me</a></li>
   <li><a href="text/four.xhtml">Chapter Four: Damaged</a></li>
+  <li><a href="text/five.xhtml">Chapter Five: UTF-16</a></li>
+  <li><a href="text/six.xhtml">Chapter Six: Its Own Entities</a></li>
 </ol></nav>`),
   "OEBPS/text/one.xhtml": XHTML("One", `<h1>Chapter One</h1>
 <p>It was a dark &amp; stormy night<a epub:type="noteref" href="#n1">1</a>; <span style="display:none">hidden words</span>the
@@ -78,13 +84,36 @@ ${paragraphs}
   "OEBPS/text/four.xhtml": XHTML("Four", `<h2>Chapter Four</h2>
 <p>Before the fault, <b>bold words</p>
 <p>and after it &unknownentity; the text goes on.</p>`),
+  // UTF-16 with its byte order mark, in Greek and Russian.
+  "OEBPS/text/five.xhtml": Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(XHTML("Five",
+    "<h2>Chapter Five</h2>\n<p>\u1f18\u03bd \u1f00\u03c1\u03c7\u1fc7 \u1f26\u03bd \u1f41 \u03bb\u03cc\u03b3\u03bf\u03c2 " +
+    "\u2014 \u041f\u043e\u0441\u043b\u043e\u0432\u0438\u0446\u044b</p>",
+    '<?xml version="1.0" encoding="UTF-16"?>'), "utf16le")]),
+  // Entities of its own (one plain; one with a reference and one of
+  // markup, which natively are nothing), a CDATA section, comments and a
+  // processing instruction.
+  "OEBPS/text/six.xhtml": `<?xml version="1.0" encoding="UTF-8"?>
+<!-- before the document -->
+<!DOCTYPE html [
+  <!ENTITY author "Ann &#x26; Bo">
+  <!ENTITY nbsp "(own space)">
+  <!ENTITY marked "<b>bold</b>">
+]>
+<html xmlns="http://www.w3.org/1999/xhtml" xml:lang="en">
+<head><title>Six</title></head>
+<body>
+<h2>Chapter Six</h2>
+<p>By &author;,&nbsp;with &marked; markup<!-- a comment --><?page 12?> and <![CDATA[<raw> & text]]>.</p>
+</body>
+</html>
+`,
   "OEBPS/pictures/map.png": Buffer.from("not really a picture"),
 };
 
 // The menu, each chapter's first page (and the first's second) and the
 // menu again after each.
 const KEYS = ["Enter", "PgDn", "Esc", "Down", "Enter", "Esc", "Down", "Enter", "Esc", "Down", "Enter", "Esc",
-              "Down", "Enter", "Esc"];
+              "Down", "Enter", "Esc", "Down", "Enter", "Esc", "Down", "Enter", "Esc"];
 
 // What the screens must show, so that the two programs cannot agree on a
 // failure: screen number -> texts somewhere on it.
@@ -98,6 +127,9 @@ const SHOWN = {
   11: ["Cr\u00e8me br\u00fbl\u00e9e, na\u00efve fa\u00e7ade, \u00bfqu\u00e9? \u00a9 \u00bd"],
   14: ["Before the fault, bold words", "and after it &unknownentity; the text goes on.",
        "[This chapter is damaged: some of its text may be missing.]"],
+  17: ["\u1f18\u03bd \u1f00\u03c1\u03c7\u1fc7 \u1f26\u03bd \u1f41 \u03bb\u03cc\u03b3\u03bf\u03c2 \u2014 " +
+       "\u041f\u043e\u0441\u043b\u043e\u0432\u0438\u0446\u044b"],
+  20: ["By ,(own space)with markup and <raw> & text."],
 };
 
 // ctx: {open (a page of the site), server, check, sameScreen, screens (the screen dump tool), out}.
