@@ -397,7 +397,8 @@
   // Each returns whether the book was opened; if not, the reader has been
   // told why and the book shown before stays.
   async function openFiles(files, name) {
-    const book = QuireZip.findBook(files);
+    // An EPUB book's folder is read as its archive is.
+    const book = QuireZip.findBook(files) || QuireZip.findEpub(files, name);
     if (!book) {
       showStatus(`${name} holds no BOOK.CFG: it is not a book.`, true);
       return false;
@@ -425,13 +426,7 @@
     }
     showStatus(`Unpacking ${name}…`);
     try {
-      const files = await QuireZip.unpack(buffer);
-      const epub = QuireZip.findEpub(files, name);
-      if (epub) {
-        await openBook({ name, files: epub, text: false });  // its folder is read as the archive
-        return true;
-      }
-      return await openFiles(files, name);
+      return await openFiles(await QuireZip.unpack(buffer), name);
     } catch (error) {
       showStatus(`${name}: ${error.message}`, true);
       return false;

@@ -84,40 +84,53 @@ const QuireZip = (() => {
     return files;
   }
 
-  // The book among files [{path, ...}]: the shallowest directory with a
-  // BOOK.CFG (in any case). Returns {root, files} with paths relative to
-  // that directory, or null when there is no BOOK.CFG. Paths that climb out
-  // (..) or start at the root are left out.
-  function findBook(files) {
+  // Files [{path, ...}] with their paths split into parts; paths that
+  // climb out (..) are left out, and a leading / is dropped.
+  function cleaned(files) {
     const clean = [];
     for (const f of files) {
       const parts = f.path.replace(/\\/g, "/").split("/").filter((p) => p !== "" && p !== ".");
       if (parts.length === 0 || parts.includes("..")) continue;
       clean.push({ ...f, parts });
     }
+    return clean;
+  }
+
+  // The files of `clean` under the shallowest one `isMark` picks, with
+  // paths relative to its directory, which is `depth` parts above it:
+  // {root, files}, or null when it picks none.
+  function under(clean, isMark, depth) {
     let best = null;
     for (const f of clean) {
-      if (f.parts[f.parts.length - 1].toLowerCase() !== "book.cfg") continue;
-      if (!best || f.parts.length < best.parts.length) best = f;
+      if (isMark(f.parts) && (!best || f.parts.length < best.parts.length)) best = f;
     }
     if (!best) return null;
-    const root = best.parts.slice(0, -1);
+    const root = best.parts.slice(0, -depth);
     const inside = clean
       .filter((f) => f.parts.length > root.length && root.every((p, i) => f.parts[i] === p))
-      .map((f) => ({ ...f, path: f.parts.slice(root.length).join("/") }));
+      .map(({ parts, ...f }) => ({ ...f, path: parts.slice(root.length).join("/") }));
     return { root: root.join("/"), files: inside };
   }
 
-  // An EPUB book among the files of an archive named `name`: when no
-  // BOOK.CFG makes them a book of ours, and the archive's name or its
-  // container says it is one. Returns its files [{path, bytes}] as they lie
-  // from the archive's root (the program reads its container there), or
-  // null. Paths that climb out (..) or start at the root are left out.
+  // The book among files [{path, ...}]: the shallowest directory with a
+  // BOOK.CFG (in any case). Returns {root, files} with paths relative to
+  // that directory, or null when there is no BOOK.CFG. Paths that climb out
+  // (..) are left out.
+  function findBook(files) {
+    return under(cleaned(files), (parts) => parts[parts.length - 1].toLowerCase() === "book.cfg", 1);
+  }
+
+  // An EPUB book among files [{path, ...}] named `name` (an archive, or a
+  // folder it was unpacked into): when no BOOK.CFG makes them a book of
+  // ours, the shallowest directory holding META-INF/container.xml, else all
+  // of them when the name says .epub (the program then says what is
+  // missing). Returns {root, files} as findBook does, or null.
   function findEpub(files, name) {
+    const clean = cleaned(files);
     if (findBook(files)) return null;
-    if (!/\.epub$/i.test(name) && !files.some((f) => f.path === "META-INF/container.xml")) return null;
-    return files.filter((f) => !f.path.startsWith("/") && !f.path.split("/").includes(".."))
-      .map(({ path, bytes }) => ({ path, bytes }));
+    const container = (parts) => parts.length >= 2 && parts[parts.length - 1] === "container.xml" &&
+      parts[parts.length - 2] === "META-INF";
+    return under(clean, container, 2) || (/\.epub$/i.test(name) ? under(clean, () => true, Infinity) : null);
   }
 
   return { unpack, findBook, findEpub, crc32 };

@@ -10,7 +10,7 @@
 import fs from "node:fs";
 import path from "node:path";
 
-import { PRESS, browserScreen, makeZip, nativeScreens, screenText, settle } from "./harness.mjs";
+import { PRESS, browserScreen, makeZip, nativeScreens, screenText, settle, writeTree } from "./harness.mjs";
 
 const XHTML = (title, body, declaration = '<?xml version="1.0" encoding="UTF-8"?>') => `${declaration}
 <!DOCTYPE html>
@@ -158,21 +158,28 @@ export async function epubTests(ctx) {
         `the book's image is never fetched (the page asked for ${fetched.join(", ") || "nothing"})`);
   await page.close();
 
-  // Picked as a file: the picker offers EPUB books, and the book opens on
-  // its title box and menu, its first chapter behind Enter.
+  // Picked as a file (the picker offers EPUB books), and as the folder it
+  // was unpacked into: the book opens on its title box and menu, its first
+  // chapter behind Enter.
   const picking = await ctx.open();
   await settle(picking);
   const accepts = await picking.$eval("#zip-picker", (input) => input.accept.split(","));
   check(accepts.includes(".epub") && accepts.includes("application/epub+zip"),
         `the file picker offers EPUB books: ${accepts.join(",")}`);
-  const [chooser] = await Promise.all([picking.waitForFileChooser(), picking.click("#open-zip")]);
-  await chooser.accept([file]);
-  await picking.waitForFunction(() => window.quire.term.buffer.active.getLine(3).translateToString().includes("A Test EPUB"),
-                                { timeout: 10000 }).catch(() => {});
-  for (const k of [0, 1]) {
-    await settle(picking);
-    sameScreen(expected[k], await browserScreen(picking), `an EPUB book picked as a file: screen ${k}`);
-    if (k === 0) await picking.keyboard.press("Enter");
+  const unpacked = writeTree(Object.fromEntries(Object.entries(EPUB_FILES).map(([name, bytes]) => [`story/${name}`, bytes])));
+  for (const [button, picked, label] of [["#open-zip", file, "picked as a file"],
+                                         ["#open-folder", path.join(unpacked, "story"), "picked as a folder"]]) {
+    await picking.evaluate(() => window.quire.term.reset());
+    const [chooser] = await Promise.all([picking.waitForFileChooser(), picking.click(button)]);
+    await chooser.accept([picked]);
+    await picking.waitForFunction(() => window.quire.term.buffer.active.getLine(3).translateToString().includes("A Test EPUB"),
+                                  { timeout: 10000 }).catch(() => {});
+    for (const k of [0, 1, 2]) {
+      await settle(picking);
+      sameScreen(expected[k], await browserScreen(picking), `an EPUB book ${label}: screen ${k}`);
+      if (k < 2) await picking.keyboard.press(PRESS[KEYS[k]]);
+    }
   }
   await picking.close();
+  fs.rmSync(unpacked, { recursive: true, force: true });
 }
