@@ -6,6 +6,7 @@
 // plays into the sink with the same naming rules as the native reader.
 #include <emscripten.h>
 
+#include <climits>
 #include <string>
 
 #include "epub/markup.h"
@@ -143,6 +144,7 @@ std::string Taken(int size, bool* whole) {
 // `bytes` as UTF-8, decoded as the file declares; false when `strict` and
 // they are not all valid in that encoding.
 bool Decoded(std::string_view bytes, bool strict, std::string& text) {
+  if (bytes.size() > static_cast<size_t>(INT_MAX) / 4) return false;  // more than the page's memory holds
   const std::string label = BrowserEncoding(bytes);
   const int size = quire_markup_decode(bytes.data(), static_cast<int>(bytes.size()), label.c_str(), strict ? 1 : 0);
   if (size < 0) return false;
