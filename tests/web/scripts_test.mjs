@@ -1,7 +1,7 @@
 // A text in several scripts on the page's fitted grid: Russian, Greek,
 // Japanese (two cells a character), letters with combining marks, an emoji
-// and a flag (two cells each), read at a phone's 390 x 844 with touch and at a desktop's
-// size, each screen the native program's for a terminal of the page's grid
+// and a flag (two cells each), read at a phone's 390 x 844 and 360 x 740
+// with touch and at a desktop's size, each screen the native program's for a terminal of the page's grid
 // cell by cell; a wide character that does not fit in a row's last column
 // on the next row; a rotation and the on-screen keyboard re-wrapping the
 // page; the text size setting the grid.
@@ -76,7 +76,8 @@ export async function scriptsTests(ctx) {
     }
   }
 
-  for (const [label, viewport] of [["a phone upright", PHONE], ["a desktop", DESKTOP]]) {
+  const SMALL_PHONE = { ...PHONE, width: 360, height: 740 };
+  for (const [label, viewport] of [["a phone upright", PHONE], ["a smaller phone upright", SMALL_PHONE], ["a desktop", DESKTOP]]) {
     const page = await open(viewport);
     await settle(page);
     const at = await grid(page);
