@@ -94,6 +94,29 @@ uint32_t ClusterNumber(std::string_view utf8, char32_t base) {
   return number;
 }
 
+// Format characters that only say where a line may break or which way
+// text runs (a soft hyphen, zero width spaces and joiners but the emoji
+// joiner, bidi marks and embeddings, a byte order mark) take no cell and
+// are never sent: terminals differ on whether they take one.
+bool Invisible(char32_t code) {
+  return code == 0x00AD || code == 0x180E || code == 0x200B || code == 0x200C || code == 0x200E || code == 0x200F ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF;
+}
+
+// A unit's bytes without its invisible format characters; the base stays,
+// whatever it is.
+std::string WithoutInvisibles(std::string_view bytes) {
+  std::string kept;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t length = 0;
+    const char32_t code =
+        DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data() + at), bytes.size() - at, &length);
+    if (at == 0 || !Invisible(code)) kept.append(bytes.substr(at, length));
+    at += length;
+  }
+  return kept;
+}
+
 // A unit's cell: its code page 437 byte alone when that glyph is the very
 // character, else the nearest glyph beside the character itself.
 struct Shown {
@@ -114,11 +137,12 @@ Shown ShownAs(const TextUnit& unit, std::string_view bytes) {
   const ShownCells plain = ShownFor(unit.base);
   const auto nearest = plain.count > 0 && unit.width == 1 ? static_cast<uint8_t>(plain.bytes[0]) : uint8_t{'?'};
   const uint8_t byte = glyph > 0 ? static_cast<uint8_t>(glyph) : nearest;
+  const std::string shown = WithoutInvisibles(bytes);
   unsigned char one[4];
-  const bool single = EncodeUtf8(unit.base, one) == bytes.size();
+  const bool single = EncodeUtf8(unit.base, one) == shown.size();
   if (single && glyph > 0 && Cp437ToUnicode(byte) == unit.base) return {byte, 0};
   if (single) return {byte, static_cast<uint32_t>(unit.base)};
-  return {byte, ClusterNumber(bytes, unit.base)};
+  return {byte, ClusterNumber(shown, unit.base)};
 }
 
 }  // namespace

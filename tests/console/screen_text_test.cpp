@@ -59,6 +59,24 @@ TEST_F(ScreenTextTest, MarksStandOnTheCellBeforeThem) {
   EXPECT_EQ(TextAt(3, 1), first);
 }
 
+// Characters that only say where a line may break or which way text runs
+// are in no cell: the cell is the character before them alone.
+TEST_F(ScreenTextTest, InvisibleFormatCharactersAreLeftOutOfTheirCell) {
+  const char* const invisible[] = {"\xC2\xAD", "\xE2\x80\x8B", "\xE2\x80\x8F", "\xE2\x81\xA0", "\xEF\xBB\xBF"};
+  for (const char* mark : invisible) {
+    ConsoleReset();
+    PutUtf8(std::string(" ") + mark + "x\xD0\x96" + mark + "y");
+    EXPECT_EQ(TextAt(1, 1), 0u) << mark;
+    EXPECT_EQ(ByteAt(2, 1), 'x') << mark;
+    EXPECT_EQ(TextAt(3, 1), 0x416u) << mark;
+    EXPECT_EQ(ByteAt(4, 1), 'y') << mark;
+  }
+  // The emoji joiner stays on its emoji.
+  ConsoleReset();
+  PutUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D");
+  EXPECT_EQ(CellCluster(TextAt(1, 1)), "\xF0\x9F\x91\xA8\xE2\x80\x8D");
+}
+
 TEST_F(ScreenTextTest, AWideCharacterInTheLastColumnMovesToTheNextRow) {
   SetRegion(1, 1, 10, 3);
   PutText("123456789");
