@@ -1,5 +1,6 @@
 #include "contents/assemble.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <optional>
@@ -22,7 +23,7 @@ constexpr size_t MostListKeys = 4096;
 constexpr size_t KeptOfList = 4;
 constexpr size_t MostLabelBytes = 200;
 // A bare heading's title line is short.
-constexpr size_t MostTitleBytes = 100;
+constexpr size_t MostTitleCharacters = 100;
 
 // A record with what its piece alone could not know filled in.
 struct Line {
@@ -53,8 +54,15 @@ std::string Squeezed(std::string_view text) {
 
 // A line that may be the title of the bare heading before it, rather than
 // a paragraph's first line or a line of talk.
+// Characters of UTF-8 text (every byte of a text in a code page of one byte
+// a character but those that look like UTF-8's continuation bytes).
+size_t CharactersIn(std::string_view text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 bool MayBeTitle(std::string_view trimmed, bool cut) {
-  if (cut || trimmed.empty() || trimmed.size() > MostTitleBytes) return false;
+  if (cut || trimmed.empty() || CharactersIn(trimmed) > MostTitleCharacters) return false;
   const char c = trimmed[0];
   if ((c >= 'a' && c <= 'z') || c == '"' || c == '\'') return false;
   // Opening quotation marks in UTF-8.

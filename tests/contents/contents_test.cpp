@@ -94,6 +94,16 @@ TEST(Contents, HeadingLikeLinesInsideParagraphsAreNotChapters) {
             (std::vector<std::string>{"CHAPTER I", "CHAPTER II", "CHAPTER III"}));
 }
 
+// Η μεγάλη φουρτούνα (the great storm) five times over: 86 characters.
+const std::string GreekTitle = [] {
+  std::string title = "\xCE\x97";
+  for (int i = 0; i < 5; ++i) {
+    title +=
+        " \xCE\xBC\xCE\xB5\xCE\xB3\xCE\xAC\xCE\xBB\xCE\xB7 \xCF\x86\xCE\xBF\xCF\x85\xCF\x81\xCF\x84\xCE\xBF\xCF\x8D\xCE\xBD\xCE\xB1";
+  }
+  return title;
+}();
+
 TEST(Contents, BareHeadingTakesTheTitleLineAfterIt) {
   struct Case {
     std::string heading;  // the lines from the heading to the prose
@@ -111,6 +121,9 @@ TEST(Contents, BareHeadingTakesTheTitleLineAfterIt) {
       // A line of talk, and a paragraph's first line, are no titles.
       {"CHAPTER III\n\n\"Come in,\" she said.\n", "CHAPTER III"},
       {"CHAPTER III\n\nThe lamps were lit at six, and the wicks were trimmed\nwith care.\n", "CHAPTER III"},
+      // A title of 86 Greek characters is 162 bytes, and still a title: it is
+      // measured in characters.
+      {"CHAPTER III\n\n" + GreekTitle + "\n", "CHAPTER III. " + GreekTitle},
   };
   for (const Case& c : cases) {
     const std::string text = Text({"CHAPTER I", "CHAPTER II"}) + "\n\n" + c.heading + "\n" + Prose();
