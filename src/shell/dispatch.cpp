@@ -161,11 +161,15 @@ void ViewTextFile(const std::string& path) {
 
 void ShowCannotRead() { ShowCannotReadFile(ChapterFiles[ChapterIndex].str()); }
 
-void ShowCannotReadFile(const std::string& name) {
+void ShowCannotReadFile(const std::string& name, bool utf8) {
   // A chapter found damaged on the fitted page left the menu's screen.
   FitMenuScreen();
   ClearFullScreen();
-  MessageLines[1].Assign("CANNOT READ FILE: " + name);
+  if (utf8) {
+    SetMessageText(1, "CANNOT READ FILE: " + name);
+  } else {
+    MessageLines[1].Assign("CANNOT READ FILE: " + name);
+  }
   MessageLines[2].Assign("Perhaps it is missing or misplaced.");
   MessageLines[3].Assign("Press any key to return to menu.");
   MessageAndWait(1, -1);

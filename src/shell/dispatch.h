@@ -22,7 +22,8 @@ bool ViewOpenChapter(const ChapterView& view, const std::function<void(int64_t t
 void ViewTextFile(const std::string& path);
 // The failure box for ChapterFiles[ChapterIndex]; waits for one key.
 void ShowCannotRead();
-// The same box for a file given by its name.
-void ShowCannotReadFile(const std::string& name);
+// The same box for a file given by its name: a book's name as its bytes,
+// or (`utf8`) a decoded one, a text's or an e-book's, in its own characters.
+void ShowCannotReadFile(const std::string& name, bool utf8 = false);
 
 }  // namespace quire

@@ -108,7 +108,7 @@ void ViewItem(OpenEpub& book, size_t index) {
   int64_t place_line = 1;
   if (!OpenEpubChapter(*book.book, entry.spine_index, book.path, entry.fragment, &place_line, &error)) {
     OpenSound();
-    ShowCannotReadFile(chapter);
+    ShowCannotReadFile(chapter, true);
     return;
   }
   ChapterView view;
@@ -125,7 +125,7 @@ void ViewItem(OpenEpub& book, size_t index) {
     KeepViewedPlace(ViewedTopLine());
   } else {
     OpenSound();
-    ShowCannotReadFile(chapter);
+    ShowCannotReadFile(chapter, true);
   }
 }
 

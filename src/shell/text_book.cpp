@@ -109,7 +109,7 @@ void ViewItem(OpenTextBook& book, size_t index) {
   book.viewed = static_cast<int>(index) + 1;
   if (!OpenItem(book, index)) {
     OpenSound();
-    ShowCannotReadFile(book.name);
+    ShowCannotReadFile(book.name, true);
     return;
   }
   ChapterView view;
@@ -131,7 +131,7 @@ void ViewItem(OpenTextBook& book, size_t index) {
     KeepViewedPlace(ViewedTopLine());
   } else {
     OpenSound();
-    ShowCannotReadFile(book.name);
+    ShowCannotReadFile(book.name, true);
   }
 }
 
