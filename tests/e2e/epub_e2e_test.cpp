@@ -17,7 +17,9 @@
 namespace quire::testing {
 namespace {
 
-const std::vector<std::string> Quiet = {"QUIRE_SOUND=off", "QUIRE_MOUSE=off"};
+// A UTF-8 locale, whatever the runner's: the labels end with the ellipsis
+// character, which another locale shows as its nearest glyph.
+const std::vector<std::string> Quiet = {"QUIRE_SOUND=off", "QUIRE_MOUSE=off", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
 
 bool UnderTheBar(TmuxSession& tmux, const std::string& entry, const std::string& other) {
   return tmux.BackgroundAt(entry) != tmux.BackgroundAt(other);
