@@ -1,22 +1,19 @@
 // The markup events from libxml2: its XML parser in recovering mode, and
 // its HTML parser for what the XML one cannot recover. Both are driven
-// through SAX callbacks, so no document tree is ever built.
+// through SAX callbacks, so no document tree is ever built. The library is
+// loaded when the first file is parsed; without it nothing can be read.
 #include "epub/markup.h"
-
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "epub/declared_encoding.h"
 #include "epub/html_entities.h"
+#include "epub/libxml2_library.h"
 #include "text/utf8_decode.h"
 
 namespace quire::epub {
@@ -35,12 +32,17 @@ void AppendLower(std::string& out, std::string_view s) {
 // Nothing outside the bytes is loaded, whatever a file asks for.
 xmlParserInputPtr RefuseExternal(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
-void SetUpLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    xmlInitParser();
-    xmlSetExternalEntityLoader(RefuseExternal);
-  });
+// The library, loaded and set up on the first call; null without it.
+const Libxml2* SetUpLibrary() {
+  static const Libxml2* const library = [] {
+    const Libxml2* const lib = Libxml2Library();
+    if (lib) {
+      lib->xmlInitParser();
+      lib->xmlSetExternalEntityLoader(RefuseExternal);
+    }
+    return lib;
+  }();
+  return library;
 }
 
 // Entities handed to the parser as predefined ones (as &lt; is), so that
@@ -211,11 +213,11 @@ void OnHtmlEnd(void* context, const xmlChar* name) {
 }
 
 // Reads with the encoding named, where the parser would not find it itself.
-void UseEncoding(xmlParserCtxtPtr context, std::string_view name) {
+void UseEncoding(const Libxml2& lib, xmlParserCtxtPtr context, std::string_view name) {
   if (name.empty() || EqualsNoCase(name, "utf-8")) return;
   const std::string terminated(name);
-  if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(terminated.c_str())) {
-    xmlSwitchToEncoding(context, handler);
+  if (xmlCharEncodingHandlerPtr handler = lib.xmlFindCharEncodingHandler(terminated.c_str())) {
+    lib.xmlSwitchToEncoding(context, handler);
   }
 }
 
@@ -224,8 +226,8 @@ bool TooLarge(std::string_view bytes) { return bytes.size() > static_cast<size_t
 }  // namespace
 
 Parsed ParseXml(std::string_view bytes, MarkupSink& sink) {
-  SetUpLibrary();
-  if (TooLarge(bytes)) return Parsed::Damaged;
+  const Libxml2* const lib = SetUpLibrary();
+  if (!lib || TooLarge(bytes)) return Parsed::Damaged;
   xmlSAXHandler handler{};
   handler.initialized = XML_SAX2_MAGIC;
   handler.startElementNs = OnXmlStart;
@@ -236,26 +238,26 @@ Parsed ParseXml(std::string_view bytes, MarkupSink& sink) {
   handler.getEntity = OnEntity;
   handler.entityDecl = OnEntityDeclared;
   handler.serror = OnError;
-  xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+  xmlParserCtxtPtr context = lib->xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
   if (!context) return Parsed::Damaged;
   std::memcpy(context->sax, &handler, sizeof(handler));
   Reading reading{sink, {}, {}, {}, {}, {}, {}, {}};
   context->userData = &reading;
   // Recovering, and never the network; no DTD is read and no entity is
   // replaced by the parser (its own and HTML's come in as text).
-  xmlCtxtUseOptions(context, XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  lib->xmlCtxtUseOptions(context, XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
   context->sax->serror = OnError;
-  if (!HasByteOrderMark(bytes) && DeclaredInXml(bytes).empty()) UseEncoding(context, DeclaredInMeta(bytes));
-  xmlParseDocument(context);
+  if (!HasByteOrderMark(bytes) && DeclaredInXml(bytes).empty()) UseEncoding(*lib, context, DeclaredInMeta(bytes));
+  lib->xmlParseDocument(context);
   const bool whole = context->wellFormed != 0 && !context->disableSAX;
-  if (context->myDoc) xmlFreeDoc(context->myDoc);
-  xmlFreeParserCtxt(context);
+  if (context->myDoc) lib->xmlFreeDoc(context->myDoc);
+  lib->xmlFreeParserCtxt(context);
   return whole ? Parsed::Whole : Parsed::Damaged;
 }
 
 Parsed ParseHtml(std::string_view bytes, MarkupSink& sink) {
-  SetUpLibrary();
-  if (TooLarge(bytes)) return Parsed::Damaged;
+  const Libxml2* const lib = SetUpLibrary();
+  if (!lib || TooLarge(bytes)) return Parsed::Damaged;
   htmlSAXHandler handler{};
   handler.initialized = XML_SAX2_MAGIC;
   handler.startElement = OnHtmlStart;
@@ -265,20 +267,20 @@ Parsed ParseHtml(std::string_view bytes, MarkupSink& sink) {
   handler.cdataBlock = OnText;
   handler.getEntity = OnEntity;
   handler.serror = OnError;
-  htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+  htmlParserCtxtPtr context = lib->htmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
   if (!context) return Parsed::Damaged;
   std::memcpy(context->sax, &handler, sizeof(handler));
   Reading reading{sink, {}, {}, {}, {}, {}, {}, {}};
   context->userData = &reading;
-  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOWARNING | HTML_PARSE_NOERROR);
+  lib->htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOWARNING | HTML_PARSE_NOERROR);
   context->sax->serror = OnError;
   if (!HasByteOrderMark(bytes)) {
     const std::string_view in_xml = DeclaredInXml(bytes);
-    UseEncoding(context, in_xml.empty() ? DeclaredInMeta(bytes) : in_xml);
+    UseEncoding(*lib, context, in_xml.empty() ? DeclaredInMeta(bytes) : in_xml);
   }
-  htmlParseDocument(context);
-  if (context->myDoc) xmlFreeDoc(context->myDoc);
-  htmlFreeParserCtxt(context);
+  lib->htmlParseDocument(context);
+  if (context->myDoc) lib->xmlFreeDoc(context->myDoc);
+  lib->htmlFreeParserCtxt(context);
   return Parsed::Damaged;  // only ever asked to read what the XML parser could not
 }
 

@@ -32,8 +32,9 @@ version=$(sed -n 's/^project(quire VERSION \([0-9.]*\).*/\1/p' "$build/../CMakeL
 [ "$(field Section)" = text ] || fail "Section is '$(field Section)'"
 [ -z "$version" ] || [ "$(field Version)" = "$version" ] || fail "Version $(field Version), project $version"
 # The C++ runtime is linked into the program, so it is no dependency; the
-# ZIP library is loaded when an archive is opened, so it is named by hand.
-for lib in libc6 libtinfo6 libzip4; do
+# ZIP library and libxml2 are loaded when an archive or an EPUB book is
+# opened, so they are named by hand.
+for lib in libc6 libtinfo6 libzip4 libxml2; do
   field Depends | grep -q "\b$lib\b" || fail "Depends lacks $lib: $(field Depends)"
 done
 for pkg in libsdl2-2.0-0 dosbox; do
