@@ -109,8 +109,9 @@ int main(int argc, char** argv) {
   // bar's entry of a menu for a tap, what a screen reader is told.
   quire::Preferences.cursor_follow = true;
   const std::unique_ptr<quire::StateStore> state = OpenState(run);
-  // A text file's views fit the page's grid; a book keeps its 80 x 25.
-  quire::WebBackend backend(run.text_file);
+  // A text file's and an EPUB book's views fit the page's grid; a BOOK.CFG
+  // book keeps its 80 x 25.
+  quire::WebBackend backend(run.text_file || run.epub);
   quire::WebSpeaker speaker;
   quire::ActiveBackend = &backend;
   quire::ActiveSpeaker = &speaker;

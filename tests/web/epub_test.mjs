@@ -4,13 +4,16 @@
 // box, its menu of contents and every chapter's first page (entities, a
 // list, a quote, a note, a table, preformatted text, an image, hidden
 // text, a chapter in a declared legacy encoding, one in UTF-16, one with
-// entities of its own and a malformed one) must
-// equal the native program's screens cell by cell; and nothing the book
-// names (its image) is ever fetched.
+// entities of its own and a malformed one) are laid out on the page's
+// fitted grid, on a desktop (80 columns) and on a phone held upright
+// (fewer), and must equal the native program's screens for a terminal of
+// that grid cell by cell; and nothing the book names (its image) is ever
+// fetched.
 import fs from "node:fs";
 import path from "node:path";
 
 import { PRESS, browserScreen, makeZip, nativeScreens, screenText, settle, writeTree } from "./harness.mjs";
+import { PHONE } from "./phone_test.mjs";
 
 const XHTML = (title, body, declaration = '<?xml version="1.0" encoding="UTF-8"?>') => `${declaration}
 <!DOCTYPE html>
@@ -116,7 +119,8 @@ const KEYS = ["Enter", "PgDn", "Esc", "Down", "Enter", "Esc", "Down", "Enter", "
               "Down", "Enter", "Esc", "Down", "Enter", "Esc", "Down", "Enter", "Esc"];
 
 // What the screens must show, so that the two programs cannot agree on a
-// failure: screen number -> texts somewhere on it.
+// failure: screen number -> texts somewhere on it, read as running text
+// (a row's end a blank), since a narrower grid wraps them elsewhere.
 const SHOWN = {
   0: ["A Test EPUB on the Page", "by Ann Writer and Bo Scribe", "Test Press", "Chapter One: Rain",
       "  The code, a section whose label", "\u2026", "Chapter Three: Cr\u00e8me"],
@@ -132,6 +136,10 @@ const SHOWN = {
   20: ["By ,(own space)with markup and <raw> & text."],
 };
 
+// A desktop window taller than 80 x 25's shape: its grid is 80 columns of
+// more than 25 rows, so that it tells the fitted grid from the book's.
+const DESKTOP = { width: 1000, height: 900 };
+
 // ctx: {open (a page of the site), server, check, sameScreen, screens (the screen dump tool), out}.
 export async function epubTests(ctx) {
   const { check, sameScreen } = ctx;
@@ -139,29 +147,47 @@ export async function epubTests(ctx) {
   const file = path.join(ctx.out, "test-epub.epub");
   fs.writeFileSync(file, epub);
   ctx.server.extraFiles.set("/books/test-epub.epub", epub);
-  const expected = nativeScreens(ctx.screens, file, KEYS);
-  check(expected.length === KEYS.length + 1, "an EPUB book: the native program showed a screen for every key");
+  // The native program's screens for a terminal of the grid's size.
+  const native = new Map();
+  const expectedAt = (size) => {
+    const key = size.join("x");
+    if (!native.has(key)) native.set(key, nativeScreens(ctx.screens, file, KEYS, {}, size));
+    return native.get(key);
+  };
 
-  const page = await ctx.open("?book=books/test-epub.epub");
-  const fetched = [];
-  page.on("request", (request) => fetched.push(new URL(request.url()).pathname));
-  for (let k = 0; k <= KEYS.length; k++) {
+  for (const [where, viewport, fits] of [
+    ["on a desktop", DESKTOP, ([columns, rows]) => columns === 80 && rows > 25],
+    ["on a phone upright", PHONE, ([columns]) => columns >= 40 && columns <= 48]]) {
+    const page = await ctx.open("?book=books/test-epub.epub", { viewport });
+    const fetched = [];
+    page.on("request", (request) => fetched.push(new URL(request.url()).pathname));
     await settle(page);
-    const shown = await browserScreen(page);
-    const label = `an EPUB book: screen ${k}${k < KEYS.length ? ` (before ${KEYS[k]})` : " (the last)"}`;
-    sameScreen(expected[k], shown, label);
-    const text = screenText(shown).join("\n");
-    for (const want of SHOWN[k] || []) check(text.includes(want), `${label} shows "${want}":\n${text}`);
-    if (k < KEYS.length) await page.keyboard.press(PRESS[KEYS[k]] || KEYS[k]);
+    const size = await page.evaluate(() => window.quire.gridSize());
+    const expected = expectedAt(size);
+    check(expected.length === KEYS.length + 1, `an EPUB book ${where}: the native program showed a screen for every key`);
+    // Natively a chapter fills a terminal of the grid's size, and a menu
+    // keeps its 80 x 25 where the grid has 80 columns.
+    const chapter = [expected[1][0].length, expected[1].length];
+    check(fits(size) && JSON.stringify(chapter) === JSON.stringify(size),
+          `an EPUB book ${where}: the page's grid is ${size.join(" x ")}, a chapter ${chapter.join(" x ")}`);
+    for (let k = 0; k <= KEYS.length; k++) {
+      await settle(page);
+      const shown = await browserScreen(page);
+      const label = `an EPUB book ${where}: screen ${k}${k < KEYS.length ? ` (before ${KEYS[k]})` : " (the last)"}`;
+      sameScreen(expected[k], shown, label);
+      const rows = screenText(shown).map((row) => row.trimEnd());
+      for (const want of SHOWN[k] || []) check(rows.join(" ").includes(want), `${label} shows "${want}":\n${rows.join("\n")}`);
+      if (k < KEYS.length) await page.keyboard.press(PRESS[KEYS[k]] || KEYS[k]);
+    }
+    check(!fetched.some((name) => name.includes("map.png")),
+          `${where}, the book's image is never fetched (the page asked for ${fetched.join(", ") || "nothing"})`);
+    await page.close();
   }
-  check(!fetched.some((name) => name.includes("map.png")),
-        `the book's image is never fetched (the page asked for ${fetched.join(", ") || "nothing"})`);
-  await page.close();
 
   // Picked as a file (the picker offers EPUB books), and as the folder it
   // was unpacked into: the book opens on its title box and menu, its first
   // chapter behind Enter.
-  const picking = await ctx.open();
+  const picking = await ctx.open("", { viewport: DESKTOP });
   await settle(picking);
   const accepts = await picking.$eval("#zip-picker", (input) => input.accept.split(","));
   check(accepts.includes(".epub") && accepts.includes("application/epub+zip"),
@@ -172,8 +198,11 @@ export async function epubTests(ctx) {
     await picking.evaluate(() => window.quire.term.reset());
     const [chooser] = await Promise.all([picking.waitForFileChooser(), picking.click(button)]);
     await chooser.accept([picked]);
-    await picking.waitForFunction(() => window.quire.term.buffer.active.getLine(3).translateToString().includes("A Test EPUB"),
-                                  { timeout: 10000 }).catch(() => {});
+    await picking.waitForFunction(() => {
+      const buffer = window.quire.term.buffer.active;
+      return Array.from({ length: 8 }, (_, y) => buffer.getLine(y).translateToString()).join("\n").includes("A Test EPUB");
+    }, { timeout: 10000 }).catch(() => {});
+    const expected = expectedAt(await picking.evaluate(() => window.quire.gridSize()));
     for (const k of [0, 1, 2]) {
       await settle(picking);
       sameScreen(expected[k], await browserScreen(picking), `an EPUB book ${label}: screen ${k}`);
