@@ -6,9 +6,9 @@
 // text, a chapter in a declared legacy encoding, one in UTF-16, one with
 // entities of its own and a malformed one) are laid out on the page's
 // fitted grid, on a desktop (80 columns) and on a phone held upright
-// (fewer), and must equal the native program's screens for a terminal of
-// that grid cell by cell; and nothing the book names (its image) is ever
-// fetched.
+// (fewer), turned on its side and under the on-screen keyboard, and must
+// equal the native program's screens for a terminal of that grid cell by
+// cell; and nothing the book names (its image) is ever fetched.
 import fs from "node:fs";
 import path from "node:path";
 
@@ -139,6 +139,8 @@ const SHOWN = {
 // A desktop window taller than 80 x 25's shape: its grid is 80 columns of
 // more than 25 rows, so that it tells the fitted grid from the book's.
 const DESKTOP = { width: 1000, height: 900 };
+const LANDSCAPE = { ...PHONE, width: 844, height: 390 };
+const TYPING = { ...PHONE, height: 500 };
 
 // ctx: {open (a page of the site), server, check, sameScreen, screens (the screen dump tool), out}.
 export async function epubTests(ctx) {
@@ -183,6 +185,38 @@ export async function epubTests(ctx) {
           `${where}, the book's image is never fetched (the page asked for ${fetched.join(", ") || "nothing"})`);
     await page.close();
   }
+
+  // On a phone, a chapter turned on its side and back, then under the
+  // on-screen keyboard and without it, laid out again for each grid; and
+  // the menu, turned again, fitted to the grid it is shown on.
+  const phone = await ctx.open("?book=books/test-epub.epub", { viewport: PHONE });
+  await settle(phone);
+  const upright = await phone.evaluate(() => window.quire.gridSize());
+  await phone.keyboard.press(PRESS.Enter);
+  const keys = ["Enter"];
+  for (const [label, viewport, pressed] of [["on its side", LANDSCAPE], ["upright again", PHONE],
+                                            ["the keyboard up", TYPING], ["the keyboard gone", PHONE],
+                                            ["on its side, back to the menu", LANDSCAPE, "Esc"]]) {
+    await settle(phone);
+    const was = await phone.evaluate(() => [window.quire.term.cols, window.quire.term.rows]);
+    await phone.setViewport(viewport);
+    await phone.waitForFunction((before) => window.quire.term.cols !== before[0] || window.quire.term.rows !== before[1],
+                                { timeout: 5000 }, was).catch(() => {});
+    const size = await phone.evaluate(() => window.quire.gridSize());
+    keys.push(`Resize:${size.join("x")}`);
+    if (pressed) {
+      await settle(phone);
+      await phone.keyboard.press(PRESS[pressed]);
+      keys.push(pressed);
+    }
+    await settle(phone);
+    const shown = await browserScreen(phone);
+    sameScreen(nativeScreens(ctx.screens, file, keys, {}, upright).at(-1), shown,
+               `an EPUB book on a phone, ${label} (${size.join(" x ")})`);
+    check(shown.length === size[1] && shown[0].length === size[0],
+          `an EPUB book on a phone, ${label}: the screen fills the grid (${shown[0].length} x ${shown.length} of ${size.join(" x ")})`);
+  }
+  await phone.close();
 
   // Picked as a file (the picker offers EPUB books), and as the folder it
   // was unpacked into: the book opens on its title box and menu, its first
