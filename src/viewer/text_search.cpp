@@ -26,7 +26,8 @@ namespace quire {
 
 namespace {
 
-constexpr size_t ScanPiece = 1 << 20;
+// As much as the page reads at a time, so that the search grows no buffer.
+constexpr size_t ScanPiece = 256 * 1024;
 constexpr int HitContextAbove = 10;
 
 // The first match at or after byte `from` of the page's text, read a piece
