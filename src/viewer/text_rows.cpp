@@ -13,13 +13,15 @@ constexpr size_t ReadAhead = 256 * 1024;
 constexpr size_t BackScan = 64 * 1024;
 // A first look at a row: enough for any row of ordinary text.
 constexpr size_t FirstLook = 4096;
-// A line longer than this starts its rows afresh at the first character
-// from every multiple of it in the file on, so that no move, End, search
-// hit or resize ever wraps more than this much of a line: in a line of 100
-// MB they cost what they cost in a paragraph. (Once in this many bytes a
-// row may end early.)
+// A long line starts its rows afresh at the first character from every
+// multiple of this in the file on that lies at least half of it past the
+// line's start, so that no move, End, search hit or resize ever wraps more
+// than about this much of a line: in a line of 100 MB they cost what they
+// cost in a paragraph. A line shorter than half of it never restarts; in a
+// longer one a row may end early once in this many bytes.
 constexpr uint64_t RestartBytes = 256 * 1024;
-static_assert(RestartBytes > RowBytesMost);
+constexpr uint64_t RestartAfterLineStart = RestartBytes / 2;
+static_assert(RestartAfterLineStart > RowBytesMost);
 
 // The first line end in `bytes`: a CR or an LF (a CR LF pair is one line
 // end, found by its CR); its size when there is none.
@@ -71,8 +73,8 @@ TextRows::Shown TextRows::RowAt(const RowPlace& place) {
     const std::string_view fetched = Bytes(place.row, look + 1);
     const std::string_view piece = fetched.substr(0, std::min(fetched.size(), look));
     size_t line_bytes = LineBytesIn(place.line, place.row, piece);
-    // A line that goes on past the next restart ends its rows there.
-    const bool restarts = restart - place.row < line_bytes;
+    // A long line that goes on past the next restart ends its rows there.
+    const bool restarts = restart - place.row < line_bytes && restart - place.line >= RestartAfterLineStart;
     if (restarts) line_bytes = static_cast<size_t>(restart - place.row);
     const bool ended = line_bytes < piece.size() && !restarts;
     const bool whole_line = ended || restarts || place.row + piece.size() >= size_;
@@ -171,34 +173,38 @@ uint64_t TextRows::InLineEnd(uint64_t offset) {
   return offset;
 }
 
+uint64_t TextRows::OriginIn(uint64_t line, uint64_t offset) {
+  // The restarts after a line's start are every one at least half the
+  // distance past it: the last before `offset`, if it is one, else none.
+  const uint64_t restart = RestartAtOrBefore(offset);
+  return restart > line && restart - line >= RestartAfterLineStart ? restart : line;
+}
+
 uint64_t TextRows::OriginOf(uint64_t offset) {
   back_scan_.resize(BackScan);
   // The LF of a CR LF pair ends the line its CR ends.
   offset = InLineEnd(std::min(offset, size_));
-  uint64_t restart = RestartAtOrBefore(offset);
-  // A restart on a line end's own byte starts nothing: the row that holds
-  // it belongs to the line it ends.
-  if (restart == offset && offset > 0 && offset < size_) {
-    const char at = Bytes(offset, 1)[0];
-    if (at == '\r' || at == '\n') restart = RestartAtOrBefore(offset - 1);
-  }
   // Within the line last walked, no line end stands before `offset`.
   if (known_line_ != UINT64_MAX && known_line_ <= offset &&
       (offset <= known_clear_until_ || (known_end_ != UINT64_MAX && offset <= known_end_))) {
-    return std::max(known_line_, restart);
+    return OriginIn(known_line_, offset);
   }
-  uint64_t origin = restart;
-  for (uint64_t end = offset; end > restart;) {
-    const uint64_t start = std::max(restart, end > BackScan ? end - BackScan : 0);
+  // The line's start is looked for no further back than twice the restart
+  // distance: a line that starts further back has restarted since.
+  const uint64_t floor = offset > 2 * RestartBytes ? offset - 2 * RestartBytes : 0;
+  uint64_t line = floor;
+  for (uint64_t end = offset; end > floor;) {
+    const uint64_t start = std::max(floor, end > BackScan ? end - BackScan : 0);
     const auto length = static_cast<size_t>(end - start);
     const size_t got = source_.ReadAt(start, back_scan_.data(), length);
     const size_t last = LastLineEndByte(std::string_view(back_scan_.data(), std::min(got, length)));
     if (last != std::string_view::npos) {
-      origin = start + last + 1;
+      line = start + last + 1;
       break;
     }
     end = start;
   }
+  const uint64_t origin = OriginIn(line, offset);
   if (origin != known_line_) {
     known_line_ = origin;
     known_clear_until_ = offset;

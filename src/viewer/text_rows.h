@@ -4,9 +4,9 @@
 // never from the whole text, so that the first page, End, and a step back
 // anywhere cost a page's worth of wrapping, not the file's; long lines
 // keep checkpoints of their row starts as they are passed, so that going
-// back into one wraps at most a few dozen rows, and a line longer than a
-// quarter of a mebibyte starts its rows afresh every quarter mebibyte, so
-// that nothing wraps more of a line than that.
+// back into one wraps at most a few dozen rows, and a line longer than an
+// eighth of a mebibyte starts its rows afresh every quarter mebibyte, so
+// that nothing wraps much more of a line than that.
 // Internal to viewer/: no other folder includes it.
 #pragma once
 
@@ -79,6 +79,9 @@ class TextRows {
   // Where the rows that hold `offset` are wrapped from: the start of its
   // line, or of the stretch of a long line after its last restart.
   uint64_t OriginOf(uint64_t offset);
+  // The same for a line (or the stretch of one after a restart) known to
+  // start at `line` with no line end from there to `offset`.
+  uint64_t OriginIn(uint64_t line, uint64_t offset);
   // Restarts: the first character from a multiple of the restart distance
   // on (`nominal`, one such multiple); the first after `offset`; the last at
   // or before it (0 for the text's start).

@@ -19,7 +19,8 @@ struct ModelRow {
 };
 
 // A long line's rows start afresh at the first character from every
-// multiple of this in the file on.
+// multiple of this in the file on that lies at least half of it past the
+// line's start.
 constexpr size_t Restart = 256 * 1024;
 
 // Rows line by line, lines ended by CR, LF or CR LF, each line wrapped a
@@ -31,6 +32,10 @@ std::vector<ModelRow> Model(const std::string& text, const WrapRules& rules) {
     if (end == std::string::npos) end = text.size();
     for (size_t from = start; from < end || from == start;) {
       size_t restart = (from / Restart + 1) * Restart;
+      while (restart < text.size() && (static_cast<unsigned char>(text[restart]) & 0xC0) == 0x80) ++restart;
+      // Only a restart at least half the distance past where the line or
+      // the stretch before it began.
+      if (restart - from < Restart / 2) restart = (restart / Restart + 1) * Restart;
       while (restart < text.size() && (static_cast<unsigned char>(text[restart]) & 0xC0) == 0x80) ++restart;
       const size_t stretch_end = std::min(end, restart);
       const std::string_view line(text.data() + from, stretch_end - from);
