@@ -34,7 +34,8 @@ TEST(EpubEndToEnd, TheMenuOpensEachEntryAtItsPlaceAndEscComesBackToIt) {
   EXPECT_EQ(screen[2], "                        \u2551        Caf\u00e9 Stories         \u2551");
   EXPECT_EQ(screen[3], "                        \u2551 by Ann Writer and Bo Second \u2551");
   EXPECT_EQ(screen[4], "                        \u2551         Small Press         \u2551");
-  EXPECT_EQ(screen[10], "\u2551   Later On, a section whose label is far too long to fit in the menu box a\u2026 \u2551");
+  EXPECT_EQ(screen[10],
+            "\u2551   Later On, a section whose label is far too long to fit in the menu box a\u2026 \u2551");
   tmux.SendKeys("Down");
   KeyBrings(tmux, "Enter", "Press [P] for print");
   screen = tmux.Screen();

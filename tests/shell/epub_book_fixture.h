@@ -61,15 +61,20 @@ inline std::string EpubNav(const EpubShape& shape) {
   for (int i = 4; i <= 3 + shape.extra_chapters; ++i) {
     more += "<li><a href=\"c" + std::to_string(i) + ".xhtml\">Extra chapter number " + std::to_string(i) + "</a></li>";
   }
-  return epub::testing::Chapter("Contents", R"(<nav epub:type="toc"><ol>
-<li><a href="c1.xhtml">)" + shape.labels[0] +
-                                                R"(</a><ol><li><a href="c1.xhtml#later">Later On, a section whose label is far too long to fit in the menu box at all</a></li></ol></li>
-<li><a href="c2.xhtml">)" + shape.labels[1] +
-                                                R"(</a></li>
-<li><a href="c3.xhtml">)" + shape.labels[2] +
-                                                R"(</a></li>
+  return epub::testing::Chapter(
+      "Contents",
+      R"(<nav epub:type="toc"><ol>
+<li><a href="c1.xhtml">)" +
+          shape.labels[0] +
+          R"(</a><ol><li><a href="c1.xhtml#later">Later On, a section whose label is far too long to fit in the menu box at all</a></li></ol></li>
+<li><a href="c2.xhtml">)" +
+          shape.labels[1] +
+          R"(</a></li>
+<li><a href="c3.xhtml">)" +
+          shape.labels[2] +
+          R"(</a></li>
 <li><a href="elsewhere.xhtml">Not in the spine</a></li>)" +
-                                                more + "</ol></nav>");
+          more + "</ol></nav>");
 }
 
 inline std::vector<ZipMember> EpubMembers(const EpubShape& shape) {

@@ -413,7 +413,7 @@ class EpubScriptsTest : public EpubBookTest {
     shape.publisher = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";  // Москва
     shape.date.clear();
     shape.labels = {Japanese, "\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0",  // 第二章
-                    "\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 3"};      // Глава 3
+                    "\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 3"};     // Глава 3
   }
   // Runs until the script's keys are used up, the screen as the last wait
   // left it.
@@ -517,7 +517,7 @@ TEST_F(EpubScriptsTest, AShelfListsTheBookByItsOwnTitle) {
 // Cut to its room, a label ends with an ellipsis after the characters
 // that fit whole: a wide one that would be cut in half is left off.
 TEST_F(EpubScriptsTest, ALabelIsCutBetweenCharacters) {
-  shape.extra_chapters = 30;  // three columns of 22 cells
+  shape.extra_chapters = 30;                                               // three columns of 22 cells
   const std::string chapter_one = "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0";  // 第一章
   shape.labels[0] = chapter_one + chapter_one + chapter_one + chapter_one + " x";
   WriteEpub(path, shape);

@@ -173,8 +173,10 @@ TEST_F(BoxesTest, DecodedTextIsCutBetweenCharacters) {
     size_t cells;
     std::string ellipsis, cut;
   } cases[] = {
-      {"\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8", 7, ellipsis, "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8"},
-      {"\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8", 6, ellipsis, "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0" + ellipsis},
+      {"\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8", 7, ellipsis,
+       "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8"},
+      {"\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8", 6, ellipsis,
+       "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0" + ellipsis},
       // 日本語: a wide character that the ellipsis would cut is left off.
       {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 4, ellipsis, "\xE6\x97\xA5" + ellipsis},
       {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 5, ellipsis, "\xE6\x97\xA5\xE6\x9C\xAC" + ellipsis},
@@ -209,7 +211,7 @@ TEST_F(BoxesTest, ALinesCellsAreItsCharactersThatStandWhollyInThem) {
 // A box of decoded lines is as wide as their cells, each centred by them
 // and drawn in its own characters.
 TEST_F(BoxesTest, ABoxOfDecodedLinesIsMeasuredAndCentredByTheirCells) {
-  SetMessageText(1, "\xE6\x97\xA5\xE6\x9C\xAC");  // 日本, 4 cells
+  SetMessageText(1, "\xE6\x97\xA5\xE6\x9C\xAC");                                                    // 日本, 4 cells
   SetMessageText(2, "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 \xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80");  // 11
   MessageLines[3].Assign("abc");
   CenterMessages = true;

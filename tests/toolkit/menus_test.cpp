@@ -149,8 +149,8 @@ TEST_F(MenusTest, DecodedEntriesAreLaidOutAndBarredByTheirCells) {
   }
   while (ScreenDepth > 0) PopScreen();
 
-  const char* entries[] = {"\xE6\x97\xA5\xE6\x9C\xAC", "b", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0",
-                           "d", "e", "\xE8\xAA\x9E"};
+  const char* entries[] = {
+      "\xE6\x97\xA5\xE6\x9C\xAC", "b", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0", "d", "e", "\xE8\xAA\x9E"};
   for (int i = 1; i <= 6; ++i) SetMessageText(i, entries[i - 1]);
   EXPECT_THROW(MenuThreeColumns(5, 2), ScriptExhausted);
   EXPECT_EQ(ShownRow(3, 5, 29), "║ 日本  │ Война │ e     ║");
