@@ -90,7 +90,9 @@ struct Contents {
 // The result never depends on the shape.
 struct ScanShape {
   uint64_t piece_bytes = uint64_t{4} << 20;
-  size_t read_bytes = size_t{128} << 10;
+  // Small: up to eight threads read at once, each into a buffer of this
+  // size, and the buffers count in the reader's peak memory.
+  size_t read_bytes = size_t{16} << 10;
   int threads = -1;
 };
 
