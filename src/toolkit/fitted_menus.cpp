@@ -10,6 +10,7 @@
 #include "toolkit/boxes.h"
 #include "toolkit/fitted_boxes.h"
 #include "toolkit/input.h"
+#include "toolkit/menus.h"
 #include "toolkit/screen_stack.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
@@ -118,21 +119,6 @@ void DrawMenu(const Layout& layout) {
   for (int i = 1; i <= layout.cells(); ++i) DrawEntry(layout, i, BoxInk, BoxPaper);
 }
 
-KeyCode Movement(KeyCode scan) {
-  switch (scan) {
-    case ScanUp:
-      return NavUp;
-    case ScanDown:
-      return NavDown;
-    case ScanRight:
-      return NavRight;
-    case ScanLeft:
-      return NavLeft;
-    default:
-      return scan;
-  }
-}
-
 // Moves MenuChoice by one movement code; false for a code that is none.
 bool Move(const Layout& layout, KeyCode key) {
   const int rows = layout.rows;
@@ -174,7 +160,7 @@ bool RunMenu(const Layout& layout) {
     if (extended && key == ScanResize) return false;
     // One column moves no way sideways: the mouse's sideways push is silent.
     if (layout.columns > 1 || extended || (key != NavRight && key != NavLeft)) ClickSound();
-    if (extended) key = Movement(key);
+    if (extended) key = MenuMovement(key);
     if (key == NavAccept) key = KeyEnter;
     if (key == NavCancel) key = KeyEsc;
     CurrentKey = key;

@@ -53,21 +53,7 @@ KeyCode ReadMenuKey(bool click_on_sideways) {
   return CurrentKey;
 }
 
-KeyCode TranslateExtended(KeyCode key) {
-  if (key != 0) return key;
-  switch (const KeyCode scan = TakeKey()) {
-    case ScanUp:
-      return NavUp;
-    case ScanDown:
-      return NavDown;
-    case ScanRight:
-      return NavRight;
-    case ScanLeft:
-      return NavLeft;
-    default:
-      return scan;
-  }
-}
+KeyCode TranslateExtended(KeyCode key) { return key != 0 ? key : MenuMovement(TakeKey()); }
 
 void WrapChoice() {
   if (MenuChoice > MessageCount) MenuChoice = 1;
@@ -151,6 +137,21 @@ void MenuInColumns(int columns, bool& mode, int column, int row) {
 }
 
 }  // namespace
+
+KeyCode MenuMovement(KeyCode scan) {
+  switch (scan) {
+    case ScanUp:
+      return NavUp;
+    case ScanDown:
+      return NavDown;
+    case ScanRight:
+      return NavRight;
+    case ScanLeft:
+      return NavLeft;
+    default:
+      return scan;
+  }
+}
 
 void MenuOneColumn(int column, int row) {
   ShowMessage(column, row);

@@ -40,17 +40,21 @@ TextPage page;
 
 bool FitsTerminal(int columns, int rows) { return columns >= SmallestFittedColumns && rows >= SmallestFittedRows; }
 
-// The screen as large as the terminal, the page as wide as the reading
-// width allows, centred; a terminal too small for a page gets the smallest
-// screen, which the terminal then says it needs.
+// The screen a page gets: as large as the terminal, or the smallest, which
+// the terminal then says it needs, when the terminal is too small.
+void FittedSize(int* columns, int* rows) {
+  ActiveBackend->TerminalSize(columns, rows);
+  if (!FitsTerminal(*columns, *rows)) {
+    *columns = SmallestFittedColumns;
+    *rows = SmallestFittedRows;
+  }
+}
+
+// The screen fitted, the page as wide as the reading width allows, centred.
 void FitScreen() {
   int columns = 0;
   int rows = 0;
-  ActiveBackend->TerminalSize(&columns, &rows);
-  if (!FitsTerminal(columns, rows)) {
-    columns = SmallestFittedColumns;
-    rows = SmallestFittedRows;
-  }
+  FittedSize(&columns, &rows);
   SetScreenSize(columns, rows);
   page.width = std::min(ScreenWidth(), std::max(1, ReadingWidth()));
   page.left = (ScreenWidth() - page.width) / 2 + 1;
@@ -70,11 +74,7 @@ void Refit() {
 void RefitIfResized() {
   int columns = 0;
   int rows = 0;
-  ActiveBackend->TerminalSize(&columns, &rows);
-  if (!FitsTerminal(columns, rows)) {
-    columns = SmallestFittedColumns;
-    rows = SmallestFittedRows;
-  }
+  FittedSize(&columns, &rows);
   if (std::min(columns, MaxScreenColumns) != ScreenWidth() || std::min(rows, MaxScreenRows) != ScreenHeight()) Refit();
 }
 
