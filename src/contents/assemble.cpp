@@ -330,9 +330,14 @@ Assembly::~Assembly() = default;
 bool Assembly::Add(PieceRecords piece) {
   if (done_) return false;
   const bool ended = piece.text_ended;
+  // A line left open by the piece before ends where this piece's first
+  // line starts, at a 26, or where the bytes are over.
+  if (pending_ && pending_->end_open && (piece.lines > 0 || ended || piece.ran_out)) {
+    CloseLine(*pending_, piece.lines > 0 ? piece.first_line : piece.end);
+  }
   // A piece no line starts in (inside a long line, or past the end of a
-  // source grown shorter) changes nothing.
-  if (piece.lines > 0 || ended || first_) text_end_ = piece.end;
+  // source grown shorter) changes nothing else.
+  if (piece.lines > 0 || ended || first_ || piece.ran_out) text_end_ = piece.end;
   first_ = false;
   // After the body only the text's end matters.
   if (piece.lines > 0 && !stopped_) {
@@ -371,7 +376,15 @@ void Assembly::Read(const PieceRecords& piece, bool next_first_blank) {
   lines_before_piece_ += piece.lines;
 }
 
+void Assembly::CloseLine(PieceRecords& piece, uint64_t end) {
+  piece.end = end;
+  if (!piece.records.empty() && piece.records.back().line + 1 == piece.lines) piece.records.back().end = end;
+  piece.end_open = false;
+}
+
 Contents Assembly::Finish() {
+  // A line still open runs to the end of what was read.
+  if (pending_ && pending_->end_open) CloseLine(*pending_, text_end_);
   // The last piece's last line is followed by the end of the text.
   if (pending_ && !stopped_) Read(*pending_, true);
   pending_.reset();

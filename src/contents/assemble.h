@@ -30,6 +30,8 @@ class Assembly {
  private:
   // Reads a piece's records, once the line after its last line is known.
   void Read(const PieceRecords& piece, bool next_first_blank);
+  // Gives a piece's open last line (and its record) its end.
+  static void CloseLine(PieceRecords& piece, uint64_t end);
 
   std::unique_ptr<Assembler> assembler_;
   std::optional<PieceRecords> pending_;  // the last piece added, not yet read

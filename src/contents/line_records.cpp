@@ -145,7 +145,9 @@ bool LineRecorder::StartLine(uint64_t start) {
   }
   line_start_ = start;
   out_.end = start;
-  return start < limit_;
+  if (start >= limit_) return false;
+  if (out_.first_line == PieceRecords::NoLine) out_.first_line = start;
+  return true;
 }
 
 // Most lines pass here without a call: a blank one, or one of text that
@@ -235,6 +237,9 @@ inline void LineRecorder::EndText(const char* p, const char* brk, uint64_t at) {
 }
 
 bool LineRecorder::Feed(const char* data, size_t size) {
+  // Still inside the line of the piece before at the piece's end: no line
+  // starts in it.
+  if (skipping_ && pos_ >= limit_) done_ = true;
   if (done_) return false;
   const char* p = data;  // the current line's first byte in this feed
   const char* const end = data + size;
@@ -286,6 +291,19 @@ bool LineRecorder::Feed(const char* data, size_t size) {
     in_partial_ = true;
   }
   pos_ += size;
+  if (in_partial_ && head_length_ > KeptBytes && pos_ >= limit_) {
+    // A line that runs on past the piece is known by its first bytes; the
+    // pieces after it find where it ends, so that a text of one long line
+    // is not read to its end by every piece before it.
+    OnLine(head_.data(), head_.size(), true);
+    head_.clear();
+    in_partial_ = false;
+    end_pending_ = false;
+    out_.end = pos_;
+    out_.end_open = true;
+    done_ = true;
+    return false;
+  }
   return true;
 }
 
@@ -299,6 +317,7 @@ PieceRecords LineRecorder::Finish() {
     out_.end = pos_;
     if (end_pending_) out_.records.back().end = pos_;
     end_pending_ = false;
+    out_.ran_out = true;
     done_ = true;
   }
   out_.lines_after = lines_since_;

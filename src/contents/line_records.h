@@ -44,6 +44,13 @@ struct PieceRecords {
   bool last_blank = false;
   bool text_ended = false;  // a 26 ended the text here
   uint64_t end = 0;         // where the next piece's lines start, or where the text ended
+  // The piece's last line runs on past the piece, read only as far as its
+  // first bytes: where it ends (`end`, and the end of its record) is the
+  // first line start of a piece after, or the text's end.
+  bool end_open = false;
+  bool ran_out = false;                  // the bytes were over before the piece's end
+  uint64_t first_line = NoLine;          // where its first line starts
+  static constexpr uint64_t NoLine = ~uint64_t{0};
 
   std::string_view TextOf(const LineRecord& r) const { return std::string_view(texts).substr(r.text_at, r.text_size); }
 };

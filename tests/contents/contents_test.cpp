@@ -316,6 +316,26 @@ TEST(Contents, ChaptersAreRangesThatMeetEndToEnd) {
   EXPECT_TRUE(c.ChapterRange(4).empty());
 }
 
+// Read in pieces of every size, on threads or not, a text gives what it
+// gives read whole.
+void ExpectPiecesGiveTheWhole(const std::string& text) {
+  const Contents whole = FindContents(text, TextKind::Plain);
+  testing::TempDir dir;
+  dir.Write("pieces.txt", text);
+  struct Shape {
+    uint64_t piece;
+    size_t read;
+    int threads;
+  };
+  for (const Shape shape : {Shape{1, 1, 0}, Shape{7, 3, 0}, Shape{100, 64, 2}, Shape{300, 50, 4},
+                            Shape{4096, 1000, 3}, Shape{1 << 20, 1 << 16, -1}}) {
+    auto source = FileRangeSource::Open(dir.path() + "/pieces.txt");
+    ASSERT_NE(source, nullptr);
+    const Contents pieces = FindContents(*source, TextKind::Plain, {shape.piece, shape.read, shape.threads});
+    EXPECT_EQ(pieces, whole) << "pieces of " << shape.piece << ", reads of " << shape.read;
+  }
+}
+
 TEST(Contents, FileReadInPiecesGivesWhatTheWholeGives) {
   // Headings, titles, a list and a frame, with every kind of line end.
   std::string text = "Title: Pieces\r\n*** START OF THE PROJECT GUTENBERG EBOOK PIECES ***\r\r\n";
@@ -325,22 +345,31 @@ TEST(Contents, FileReadInPiecesGivesWhatTheWholeGives) {
     text += i % 3 == 0 ? "\r" : i % 3 == 1 ? "\r\n" : "\n";
   }
   text += "*** END OF THE PROJECT GUTENBERG EBOOK PIECES ***\n";
-  const Contents whole = FindContents(text, TextKind::Plain);
-  ASSERT_EQ(whole.headings, 120u);
-  testing::TempDir dir;
-  dir.Write("pieces.txt", text);
-  struct Shape {
-    uint64_t piece;
-    size_t read;
-    int threads;
-  };
-  for (const Shape shape :
-       {Shape{1, 1, 0}, Shape{7, 3, 0}, Shape{100, 64, 2}, Shape{4096, 1000, 3}, Shape{1 << 20, 1 << 16, -1}}) {
-    auto source = FileRangeSource::Open(dir.path() + "/pieces.txt");
-    ASSERT_NE(source, nullptr);
-    const Contents pieces = FindContents(*source, TextKind::Plain, {shape.piece, shape.read, shape.threads});
-    EXPECT_EQ(pieces, whole) << "pieces of " << shape.piece << ", reads of " << shape.read;
+  ASSERT_EQ(FindContents(text, TextKind::Plain).headings, 120u);
+  ExpectPiecesGiveTheWhole(text);
+}
+
+TEST(Contents, LinesLongerThanPiecesGiveWhatTheWholeGives) {
+  // Lines that run across many pieces: a heading's title line and the
+  // lines after a heading among them, ended by every line end, one just
+  // longer than the bytes kept of a line, and a 26 far into a long line.
+  const std::string words(5000, 'w');
+  std::string text = "Title: " + words + "\r\n";
+  for (int i = 0; i < 6; ++i) {
+    text += "\n\nCHAPTER " + std::to_string(i + 1) + "\n\nThe " + std::string(257, 'x') + "\n";
+    text += words + (i % 3 == 0 ? "\r" : i % 3 == 1 ? "\r\n" : "\n") + Prose();
   }
+  ASSERT_EQ(FindContents(text, TextKind::Plain).headings, 6u);
+  ExpectPiecesGiveTheWhole(text);
+  ExpectPiecesGiveTheWhole(text + words + "\x1a" + Text({"CHAPTER IX", "CHAPTER X"}));
+  // The body starts after a frame's opening line that runs across pieces.
+  const std::string framed = "*** START OF THE PROJECT GUTENBERG EBOOK LONG ***" + std::string(5000, ' ') + "\r\n" +
+                             Text({"CHAPTER I", "CHAPTER II", "CHAPTER III"});
+  ASSERT_EQ(FindContents(framed, TextKind::Plain).body.begin, framed.find("\r\n") + 2);
+  ExpectPiecesGiveTheWhole(framed);
+  // A text of one line, with and without a line end.
+  ExpectPiecesGiveTheWhole(words + words);
+  ExpectPiecesGiveTheWhole(words + "\r\n");
 }
 
 TEST(Contents, MarkdownKindGoesByTheNamesEnding) {
