@@ -48,8 +48,8 @@ struct PieceRecords {
   // first bytes: where it ends (`end`, and the end of its record) is the
   // first line start of a piece after, or the text's end.
   bool end_open = false;
-  bool ran_out = false;                  // the bytes were over before the piece's end
-  uint64_t first_line = NoLine;          // where its first line starts
+  bool ran_out = false;          // the bytes were over before the piece's end
+  uint64_t first_line = NoLine;  // where its first line starts
   static constexpr uint64_t NoLine = ~uint64_t{0};
 
   std::string_view TextOf(const LineRecord& r) const { return std::string_view(texts).substr(r.text_at, r.text_size); }

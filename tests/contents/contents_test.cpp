@@ -327,8 +327,8 @@ void ExpectPiecesGiveTheWhole(const std::string& text) {
     size_t read;
     int threads;
   };
-  for (const Shape shape : {Shape{1, 1, 0}, Shape{7, 3, 0}, Shape{100, 64, 2}, Shape{300, 50, 4},
-                            Shape{4096, 1000, 3}, Shape{1 << 20, 1 << 16, -1}}) {
+  for (const Shape shape : {Shape{1, 1, 0}, Shape{7, 3, 0}, Shape{100, 64, 2}, Shape{300, 50, 4}, Shape{4096, 1000, 3},
+                            Shape{1 << 20, 1 << 16, -1}}) {
     auto source = FileRangeSource::Open(dir.path() + "/pieces.txt");
     ASSERT_NE(source, nullptr);
     const Contents pieces = FindContents(*source, TextKind::Plain, {shape.piece, shape.read, shape.threads});
