@@ -110,7 +110,8 @@ TextRows::Shown TextRows::RowAt(const RowPlace& place) {
 
 uint64_t TextRows::RestartFrom(uint64_t nominal) {
   if (nominal >= size_) return size_;
-  const std::string_view bytes = Bytes(nominal, 4);
+  // Read aside, so that the bytes held for the rows stay held.
+  const std::string_view bytes = HeldOrRead(nominal, std::min<uint64_t>(nominal + 4, size_));
   size_t skip = 0;
   while (skip < bytes.size() && (static_cast<uint8_t>(bytes[skip]) & 0xC0) == 0x80) ++skip;
   return nominal + skip;
@@ -176,12 +177,22 @@ uint64_t TextRows::InLineEnd(uint64_t offset) {
 uint64_t TextRows::OriginIn(uint64_t line, uint64_t offset) {
   // The restarts after a line's start are every one at least half the
   // distance past it: the last before `offset`, if it is one, else none.
+  if (offset - line < RestartAfterLineStart) return line;
   const uint64_t restart = RestartAtOrBefore(offset);
   return restart > line && restart - line >= RestartAfterLineStart ? restart : line;
 }
 
-uint64_t TextRows::OriginOf(uint64_t offset) {
+std::string_view TextRows::HeldOrRead(uint64_t start, uint64_t end) {
+  const auto length = static_cast<size_t>(end - start);
+  if (start >= buffer_start_ && end <= buffer_start_ + buffer_.size()) {
+    return {buffer_.data() + (start - buffer_start_), length};
+  }
   back_scan_.resize(BackScan);
+  const size_t got = source_.ReadAt(start, back_scan_.data(), length);
+  return {back_scan_.data(), std::min(got, length)};
+}
+
+uint64_t TextRows::OriginOf(uint64_t offset) {
   // The LF of a CR LF pair ends the line its CR ends.
   offset = InLineEnd(std::min(offset, size_));
   // Within the line last walked, no line end stands before `offset`.
@@ -193,11 +204,11 @@ uint64_t TextRows::OriginOf(uint64_t offset) {
   // distance: a line that starts further back has restarted since.
   const uint64_t floor = offset > 2 * RestartBytes ? offset - 2 * RestartBytes : 0;
   uint64_t line = floor;
-  for (uint64_t end = offset; end > floor;) {
-    const uint64_t start = std::max(floor, end > BackScan ? end - BackScan : 0);
-    const auto length = static_cast<size_t>(end - start);
-    const size_t got = source_.ReadAt(start, back_scan_.data(), length);
-    const size_t last = LastLineEndByte(std::string_view(back_scan_.data(), std::min(got, length)));
+  // Most lines end within the first look back, often in the bytes held.
+  size_t step = FirstLook;
+  for (uint64_t end = offset; end > floor; step = BackScan) {
+    const uint64_t start = std::max(floor, end > step ? end - step : 0);
+    const size_t last = LastLineEndByte(HeldOrRead(start, end));
     if (last != std::string_view::npos) {
       line = start + last + 1;
       break;

@@ -79,6 +79,8 @@ class TextRows {
   // Where the rows that hold `offset` are wrapped from: the start of its
   // line, or of the stretch of a long line after its last restart.
   uint64_t OriginOf(uint64_t offset);
+  // The bytes [start, end): from those held when they are, else read.
+  std::string_view HeldOrRead(uint64_t start, uint64_t end);
   // The same for a line (or the stretch of one after a restart) known to
   // start at `line` with no line end from there to `offset`.
   uint64_t OriginIn(uint64_t line, uint64_t offset);
