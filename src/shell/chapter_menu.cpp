@@ -34,13 +34,16 @@ void ShowTitleBox() {
 }
 
 void ChooseEntry(int entries, bool centred, const std::function<void()>& write_entries) {
+  // A terminal made smaller than 80 x 25 while the menu waits gets the
+  // fitted menu at once, from the caller.
+  const ResizesReported reported;
   do {
     CenterMessages = centred;
     EmptyMessageLines();
     write_entries();
     MeasureMessage();
     RunEntryMenu(entries);
-  } while (CurrentKey != KeyEnter && CurrentKey != KeyEsc);
+  } while (CurrentKey != KeyEnter && CurrentKey != KeyEsc && !MenuResized);
   // The last entry is QUIT.
   if (CurrentKey == KeyEnter && MenuChoice == entries) {
     CloseSound();
@@ -117,7 +120,7 @@ std::optional<size_t> PagedMenu::Choose(const std::function<void()>& write_title
     if (CurrentKey == KeyEsc) return std::nullopt;
     choice_ = MenuChoice;
     PopScreen();
-    if (MenuChoice > entries) continue;  // a blank cell
+    if (MenuResized || MenuChoice > entries) continue;  // shown again at the new size; a blank cell
     if (page_.more && MenuChoice == entries - 1) {
       const size_t next = page_.first + page_.shown;
       page_ = PageAt(next < total_ ? next : 0, total_);
@@ -170,7 +173,8 @@ void ChapterMenu() {
   if (CurrentKey == KeyEsc) return;
   ChapterIndex = MenuChoice;
   PopScreen();
-  if (MenuChoice <= EntryCount) OpenChapter();
+  // Resized: shown again, fitted or not, by the next call.
+  if (!MenuResized && MenuChoice <= EntryCount) OpenChapter();
 }
 
 }  // namespace quire

@@ -46,14 +46,6 @@ bool TerminalChanged() {
   return columns != ScreenWidth() || rows != ScreenHeight();
 }
 
-// Resizes are reported while a fitted menu waits, and only then.
-struct ResizesReported {
-  ResizesReported() { ActiveBackend->ReportResizes(true); }
-  ~ResizesReported() { ActiveBackend->ReportResizes(false); }
-  ResizesReported(const ResizesReported&) = delete;
-  ResizesReported& operator=(const ResizesReported&) = delete;
-};
-
 int InnerWidth(int columns, int width) { return columns * width + 3 * (columns - 1); }
 
 // Centred across the screen as the 80 x 25 menus are; at their row where

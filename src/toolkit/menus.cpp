@@ -1,5 +1,6 @@
 #include "toolkit/menus.h"
 
+#include "console/backend.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "toolkit/box_frame.h"
@@ -46,14 +47,18 @@ void DrawBar(int choice, int rows, int ink, int paper) {
 }
 
 // Reads one input for a menu, as an upper-cased code with the cursor keys
-// turned into the movement codes.
-KeyCode ReadMenuKey(bool click_on_sideways) {
-  CurrentKey = UpperAscii(ReadInput());
-  if (click_on_sideways || (CurrentKey != NavRight && CurrentKey != NavLeft)) ClickSound();
-  return CurrentKey;
+// turned into the movement codes; a resize is NoKey, and clicks nothing.
+void ReadMenuKey(bool click_on_sideways) {
+  const KeyCode key = UpperAscii(ReadInput());
+  const KeyCode scan = key == 0 ? TakeKey() : 0;
+  MenuResized = key == 0 && scan == ScanResize;
+  if (MenuResized) {
+    CurrentKey = NoKey;
+    return;
+  }
+  if (click_on_sideways || (key != NavRight && key != NavLeft)) ClickSound();
+  CurrentKey = key == 0 ? MenuMovement(scan) : key;
 }
-
-KeyCode TranslateExtended(KeyCode key) { return key != 0 ? key : MenuMovement(TakeKey()); }
 
 void WrapChoice() {
   if (MenuChoice > MessageCount) MenuChoice = 1;
@@ -71,7 +76,6 @@ void RunColumnMenu(int columns, int rows) {
     DrawBar(MenuChoice, rows, BarInk, BarPaper);
     ReadMenuKey(true);
     DrawBar(MenuChoice, rows, BoxInk, BoxPaper);
-    CurrentKey = TranslateExtended(CurrentKey);
     const int per_column = MessageCount / columns;
     switch (CurrentKey) {
       case NavRight:
@@ -138,6 +142,11 @@ void MenuInColumns(int columns, bool& mode, int column, int row) {
 
 }  // namespace
 
+bool MenuResized = false;
+
+ResizesReported::ResizesReported() { ActiveBackend->ReportResizes(true); }
+ResizesReported::~ResizesReported() { ActiveBackend->ReportResizes(false); }
+
 KeyCode MenuMovement(KeyCode scan) {
   switch (scan) {
     case ScanUp:
@@ -160,7 +169,6 @@ void MenuOneColumn(int column, int row) {
     DrawBar(MenuChoice, MessageCount, BarInk, BarPaper);
     ReadMenuKey(false);
     DrawBar(MenuChoice, MessageCount, BoxInk, BoxPaper);
-    CurrentKey = TranslateExtended(CurrentKey);
     if (CurrentKey == NavDown) ++MenuChoice;
     if (CurrentKey == NavUp) --MenuChoice;
     if (CurrentKey == NavAccept) CurrentKey = KeyEnter;

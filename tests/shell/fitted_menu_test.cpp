@@ -127,7 +127,7 @@ TEST_F(FittedMenuTest, SampleBookAt80x24IsThe80x25ScreenLessItsLastRow) {
   const Shown whole = screen.waits.front();
   ASSERT_EQ(whole.columns, 80);
   ASSERT_EQ(whole.rows, 25);
-  ASSERT_FALSE(whole.reporting_resizes);
+  ASSERT_TRUE(whole.reporting_resizes);  // to be fitted at once when the terminal shrinks
 
   screen = ScreenRecorder();
   ActiveBackend = &screen;
@@ -404,7 +404,7 @@ TEST_F(FittedMenuTest, MoreAfterTheLastPageTurnsToTheFirstAndQuitEnds) {
 }
 
 // The terminal grown to 100 x 30 while the fitted menu waits: the menu is
-// the 80 x 25 screen again, cell for cell, and no longer hears resizes.
+// the 80 x 25 screen again, cell for cell, with the same sounds.
 TEST_F(FittedMenuTest, AResizeTo100x30GivesTheExact80x25Screen) {
   CopySample();
   Size(80, 25);
@@ -427,7 +427,6 @@ TEST_F(FittedMenuTest, AResizeTo100x30GivesTheExact80x25Screen) {
   const Shown& after = screen.waits[1];
   ASSERT_EQ(after.columns, 80);
   ASSERT_EQ(after.rows, 25);
-  EXPECT_FALSE(after.reporting_resizes);
   EXPECT_EQ(after.cells, whole.cells);
   EXPECT_EQ(after.text, whole.text);
   // The same sounds: the resize is no key, and clicks nothing.
@@ -461,28 +460,57 @@ TEST_F(FittedMenuTest, AResizeLaysTheMenuOutAgainAndAfterAChapterToo) {
   EXPECT_EQ(after.Row(10, 16, 40), "║ Welcome aboard        │");
 }
 
-// Shrunk while the 80 x 25 menu waits, which hears no resizes: the chapter
-// chosen opens on the page that fits the terminal, and the menu after it
-// is fitted.
-TEST_F(FittedMenuTest, ShrunkWhileThe80x25MenuWaitsTheNextScreensFit) {
+// Shrunk while the 80 x 25 menu waits, with the bar moved: the fitted menu
+// at once, the bar on the same entry, and no sound for the resize; the
+// chapter chosen opens on the page that fits, and the menu after it is
+// fitted. Grown again, the 80 x 25 menu as it was, the bar kept.
+TEST_F(FittedMenuTest, ShrunkWhileThe80x25MenuWaitsItIsFittedAtOnce) {
+  const auto keys = [this](bool resizes) {
+    screen.TypeExtended(ScanDown);
+    if (resizes) {
+      screen.Resize(60, 20);
+      screen.Resize(100, 30);
+      screen.Resize(60, 20);
+    }
+    screen.Type(13);
+    screen.Type(27);
+    screen.Type(27);
+  };
+  // The same keys with the terminal at 60 x 20 all along, for the sounds.
   CopySample();
-  Size(80, 25);
-  screen.Resize(60, 20);
-  screen.Type(13);
-  screen.Type(27);
-  screen.Type(27);
+  Size(60, 20);
+  keys(false);
   ASSERT_EQ(RunToEnd(), 0);
-  ASSERT_EQ(screen.waits.size(), 3u);
+  const std::vector<RecordingSpeaker::Tone> tones = speaker.tones;
+
+  screen = ScreenRecorder();
+  ActiveBackend = &screen;
+  speaker = RecordingSpeaker();
+  ResetSharedState();
+  Size(80, 25);
+  keys(true);
+  ASSERT_EQ(RunToEnd(), 0);
+  ASSERT_EQ(screen.waits.size(), 7u);
   EXPECT_EQ(screen.waits[0].rows, 25);
-  EXPECT_FALSE(screen.waits[0].reporting_resizes);
-  const Shown& page = screen.waits[1];
+  const Shown& fitted = screen.waits[2];
+  ASSERT_EQ(fitted.columns, 60);
+  ASSERT_EQ(fitted.rows, 20);
+  EXPECT_EQ(fitted.Row(3, 14, 46), "║       The Harbour Light       ║");
+  EXPECT_EQ(fitted.Row(10, 6, 54), "║ Welcome aboard        │ Signals               ║");
+  EXPECT_EQ(fitted.AttrOf(8, 11), Attr(0, 7));  // the bar on the second entry
+  const Shown& grown = screen.waits[3];
+  ASSERT_EQ(grown.columns, 80);
+  ASSERT_EQ(grown.rows, 25);
+  EXPECT_EQ(grown.cells, screen.waits[1].cells);
+  const Shown& page = screen.waits[5];
   EXPECT_EQ(page.columns, 60);
   EXPECT_EQ(page.rows, 20);
-  EXPECT_EQ(page.Row(1, 1, 20), "This is a small book");
-  const Shown& menu = screen.waits[2];
+  const Shown& menu = screen.waits[6];
   EXPECT_EQ(menu.columns, 60);
-  EXPECT_EQ(menu.rows, 20);
   EXPECT_EQ(menu.Row(3, 14, 46), "║       The Harbour Light       ║");
+  // The resizes sounded nothing.
+  ASSERT_EQ(speaker.tones.size(), tones.size());
+  for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(speaker.tones[i].hz, tones[i].hz) << i;
 }
 
 // A text read as a book has its menu of chapters fitted too: 60 x 20 holds
