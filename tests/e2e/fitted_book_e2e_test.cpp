@@ -1,7 +1,7 @@
 // The sample book in terminals smaller than 80 x 25, through tmux: the
 // title box and menu fitted to 80 x 24 and to 40 x 12, a chapter read on the
-// page that fits, the menu back after it, and a resize to 100 x 30 that
-// brings back the 80 x 25 screen.
+// page that fits, the menu back after it, a resize to 100 x 30 that
+// brings back the 80 x 25 screen, and one below 80 x 25 that fits it again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -91,6 +91,35 @@ TEST(FittedBookEndToEnd, At40x12TheMenuIsPagedAndAResizeTo100x30GivesThe80x25Scr
   screen = tmux.Screen();
   ASSERT_GE(screen.size(), 30u);
   EXPECT_EQ(screen[3], std::string(10 + 23, ' ') + Frame('\xc9', '\xcd', '\xbb', 29));
+  EXPECT_EQ(screen[11], std::string(10 + 15, ' ') + Line("\xba Welcome aboard        \xb3 Signals               \xba"));
+  tmux.SendKeys("Escape");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// Shrunk to 70 x 20 while the 80 x 25 menu waits: the fitted menu at once,
+// with no key, the bar where it was; grown back, the 80 x 25 menu.
+TEST(FittedBookEndToEnd, ShrunkWhileThe80x25MenuWaitsTheMenuIsFittedAtOnce) {
+  TmuxSession tmux(Sample(), {"QUIRE_SOUND=off", "LANG=C.UTF-8"}, 100, 30);
+  ASSERT_TRUE(tmux.WaitFor("The great storm")) << ::testing::PrintToString(tmux.Screen());
+  Settle();
+  tmux.SendKeys("Down");
+  Settle();
+  tmux.Resize(70, 20);
+  Settle();
+  std::vector<std::string> screen = tmux.Screen();
+  ASSERT_GE(screen.size(), 20u);
+  EXPECT_EQ(screen[1], std::string(18, ' ') + Frame('\xc9', '\xcd', '\xbb', 29)) << ::testing::PrintToString(screen);
+  EXPECT_EQ(screen[9], std::string(10, ' ') + Line("\xba Welcome aboard        \xb3 Signals               \xba"));
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("THE LOG OF THE HARBOUR LIGHT")) << ::testing::PrintToString(tmux.Screen());
+  Settle();
+  tmux.SendKeys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("The great storm"));
+  Settle();
+  tmux.Resize(100, 30);
+  Settle();
+  screen = tmux.Screen();
+  ASSERT_GE(screen.size(), 30u);
   EXPECT_EQ(screen[11], std::string(10 + 15, ' ') + Line("\xba Welcome aboard        \xb3 Signals               \xba"));
   tmux.SendKeys("Escape");
   EXPECT_EQ(tmux.WaitForExit(), 0);
