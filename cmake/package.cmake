@@ -28,12 +28,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUIRE_PACKAGE_MAINTAINER}")
 # Depends from the libraries the binary links (dpkg-shlibdeps), the ZIP
-# library, which it loads when a book in an archive is opened, and libxml2,
-# which it loads when an EPUB book is opened; the audio library is opened
-# at run time only when present, and DOSBox runs DOS program entries, so
-# both are suggestions.
+# library, which it loads when a book in an archive is opened, and expat
+# and libxml2, which it loads when an EPUB book's files are read; the audio
+# library is opened at run time only when present, and DOSBox runs DOS
+# program entries, so both are suggestions.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libzip4, libxml2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libzip4, libexpat1, libxml2")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-2.0-0, dosbox")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

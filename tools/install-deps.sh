@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   tmux screen libvterm-dev
   libzip-dev zlib1g-dev zip unzip
-  libxml2-dev
+  libexpat1-dev libxml2-dev
   cups-daemon cups-client
   dosbox
   clang clang-tidy libclang-rt-14-dev clang-format

@@ -4,20 +4,10 @@
 
 #include "epub/epub.h"
 #include "epub/package_reader.h"
-#ifndef __EMSCRIPTEN__
-#include "epub/libxml2_library.h"
-#endif
 
 namespace quire::epub {
 
 std::unique_ptr<EpubBook> EpubBook::Open(std::unique_ptr<EpubFiles> files, std::string& error) {
-#ifndef __EMSCRIPTEN__
-  // Every file of a book is markup, which is read through libxml2.
-  if (!Libxml2Library()) {
-    error = Libxml2Missing;
-    return nullptr;
-  }
-#endif
   std::unique_ptr<EpubBook> book(new EpubBook());
   Package& package = book->package_;
   std::string bytes;

@@ -1,21 +1,19 @@
 // Internal to epub/: no other folder includes it.
 //
-// libxml2, loaded the first time a book's markup is parsed rather than
-// with the program: mapped and relocated at start, it and what it brings
-// (ICU and the shared C++ runtime) cost every run more than 2 MB of memory,
-// book or text file alone. Its headers give the types and constants; the
-// functions markup.cpp calls come from here.
+// libxml2, loaded the first time a file needs it (native_markup.h) rather
+// than with the program: mapped and relocated, it and what it brings (ICU
+// and the shared C++ runtime) cost more than 2 MB of memory. Its headers
+// give the types and constants; the functions markup_libxml2.cpp calls
+// come from here.
 #pragma once
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
-#include <string_view>
-
 namespace quire::epub {
 
-// The library's functions that markup.cpp calls, each with the library's
+// The library's functions that markup_libxml2.cpp calls, each with the library's
 // own signature.
 struct Libxml2 {
   decltype(&::xmlInitParser) xmlInitParser;
@@ -34,8 +32,6 @@ struct Libxml2 {
 };
 
 inline constexpr const char* Libxml2Name = "libxml2.so.2";
-// Why a book cannot be read without it, as the reader is told.
-inline constexpr std::string_view Libxml2Missing = "EPUB books need libxml2 (libxml2.so.2), which is not installed";
 
 // The shared library `name` opened and every function above found in it;
 // false, with every function null, when it cannot be opened or lacks one

@@ -46,7 +46,10 @@ Parsed ParseXml(std::string_view bytes, MarkupSink& sink);
 Parsed ParseHtml(std::string_view bytes, MarkupSink& sink);
 
 // Events kept in memory to be played again, as often as needed: a chapter
-// is looked over once for its notes before it is turned into text.
+// is looked over once for its notes before it is turned into text. They
+// are kept in one buffer, each a kind byte and its strings, each string led
+// by its length, so that a chapter's recording costs little more than its
+// text.
 class MarkupRecording final : public MarkupSink {
  public:
   void Start(std::string_view name, std::span<const Attribute> attributes) override;
@@ -56,29 +59,22 @@ class MarkupRecording final : public MarkupSink {
   // Room for what a file of `bytes` bytes is likely to hold, so that the
   // recording is not copied as it grows.
   void Reserve(size_t bytes);
+  // Nothing recorded, the room kept.
+  void Clear();
   void Replay(MarkupSink& sink) const;
   // The bytes of text recorded, a measure of how much a reading recovered.
   size_t text_size() const { return text_size_; }
 
  private:
-  enum class Kind : uint8_t { Start, Text, End };
-  struct Event {
-    Kind kind;
-    uint32_t attributes;  // Start: how many follow in attributes_
-    size_t offset;        // of the name or text in strings_
-    size_t size;
-  };
-  struct Stored {
-    size_t name_offset, name_size, value_offset, value_size;
-  };
-  size_t Keep(std::string_view s);
+  void Keep(std::string_view s);
 
-  std::string strings_;
-  std::vector<Event> events_;
-  std::vector<Stored> attributes_;
+  std::string events_;
+  size_t last_text_ = std::string::npos;  // where the last event's text length is, when it is text
   size_t text_size_ = 0;
 };
 
+// The XML reading (ParseXml's) recorded, in place of what `recording` held.
+Parsed RecordXml(std::string_view bytes, MarkupRecording& recording);
 // The XML reading recorded; when the file is malformed, the HTML reading
 // instead, unless it recovered less than half as much text.
 Parsed RecordMarkup(std::string_view bytes, MarkupRecording& recording);

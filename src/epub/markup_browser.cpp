@@ -170,6 +170,11 @@ Parsed ParseXml(std::string_view bytes, MarkupSink& sink) {
   return Parse(WithStylesRenamed(PreparedXml(text)), true, sink);
 }
 
+Parsed RecordXml(std::string_view bytes, MarkupRecording& recording) {
+  recording.Clear();
+  return ParseXml(bytes, recording);
+}
+
 Parsed ParseHtml(std::string_view bytes, MarkupSink& sink) {
   std::string text;
   Decoded(bytes, false, text);

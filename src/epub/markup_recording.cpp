@@ -1,6 +1,9 @@
 // What the markup events come to whichever parser reads them: recordings
 // played again, the choice between the XML and the HTML reading, and the
 // small helpers every reader of the events uses.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -8,68 +11,122 @@
 
 namespace quire::epub {
 
-size_t MarkupRecording::Keep(std::string_view s) {
-  const size_t at = strings_.size();
-  strings_.append(s);
-  return at;
+namespace {
+
+enum class Kind : char { Start, Text, End };
+
+// A string's length, seven bits a byte, low bits first.
+void PutLength(std::string& out, size_t n) {
+  while (n >= 0x80) {
+    out.push_back(static_cast<char>(0x80 | (n & 0x7F)));
+    n >>= 7;
+  }
+  out.push_back(static_cast<char>(n));
+}
+
+size_t GetLength(std::string_view in, size_t& at) {
+  size_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto b = static_cast<unsigned char>(in[at++]);
+    n |= static_cast<size_t>(b & 0x7F) << shift;
+    if (b < 0x80) return n;
+  }
+}
+
+std::string_view GetString(std::string_view in, size_t& at) {
+  const size_t n = GetLength(in, at);
+  const std::string_view s = in.substr(at, n);
+  at += n;
+  return s;
+}
+
+// Text's length is kept in four bytes of its own, so that text the parser
+// hands over in pieces grows one event in place.
+uint32_t GetTextLength(std::string_view in, size_t at) {
+  uint32_t n = 0;
+  std::memcpy(&n, in.data() + at, sizeof n);
+  return n;
+}
+
+}  // namespace
+
+void MarkupRecording::Keep(std::string_view s) {
+  PutLength(events_, s.size());
+  events_.append(s);
 }
 
 void MarkupRecording::Start(std::string_view name, std::span<const Attribute> attributes) {
-  events_.push_back({Kind::Start, static_cast<uint32_t>(attributes.size()), Keep(name), name.size()});
+  last_text_ = std::string::npos;
+  events_.push_back(static_cast<char>(Kind::Start));
+  Keep(name);
+  PutLength(events_, attributes.size());
   for (const Attribute& a : attributes) {
-    const size_t name_at = Keep(a.name);
-    attributes_.push_back({name_at, a.name.size(), Keep(a.value), a.value.size()});
+    Keep(a.name);
+    Keep(a.value);
   }
 }
 
 void MarkupRecording::Text(std::string_view text) {
   text_size_ += text.size();
-  // Text the parser hands over in pieces is kept as one.
-  if (!events_.empty() && events_.back().kind == Kind::Text &&
-      events_.back().offset + events_.back().size == strings_.size()) {
-    strings_.append(text);
-    events_.back().size += text.size();
-    return;
+  while (!text.empty()) {
+    if (last_text_ == std::string::npos || GetTextLength(events_, last_text_) == UINT32_MAX) {
+      events_.push_back(static_cast<char>(Kind::Text));
+      last_text_ = events_.size();
+      events_.append(sizeof(uint32_t), '\0');
+    }
+    const uint32_t held = GetTextLength(events_, last_text_);
+    const auto piece = static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX - held));
+    const uint32_t now = held + piece;
+    std::memcpy(events_.data() + last_text_, &now, sizeof now);
+    events_.append(text.substr(0, piece));
+    text.remove_prefix(piece);
   }
-  events_.push_back({Kind::Text, 0, Keep(text), text.size()});
 }
 
-void MarkupRecording::End(std::string_view name) { events_.push_back({Kind::End, 0, Keep(name), name.size()}); }
+void MarkupRecording::End(std::string_view name) {
+  last_text_ = std::string::npos;
+  events_.push_back(static_cast<char>(Kind::End));
+  Keep(name);
+}
 
-void MarkupRecording::Reserve(size_t bytes) {
-  strings_.reserve(bytes);
-  events_.reserve(bytes / 16);
-  attributes_.reserve(bytes / 64);
+void MarkupRecording::Reserve(size_t bytes) { events_.reserve(bytes); }
+
+void MarkupRecording::Clear() {
+  events_.clear();
+  last_text_ = std::string::npos;
+  text_size_ = 0;
 }
 
 void MarkupRecording::Replay(MarkupSink& sink) const {
-  const std::string_view all(strings_);
+  const std::string_view in(events_);
   std::vector<Attribute> attributes;
-  size_t next_attribute = 0;
-  for (const Event& e : events_) {
-    const std::string_view s = all.substr(e.offset, e.size);
-    switch (e.kind) {
-      case Kind::Start:
-        attributes.clear();
-        for (uint32_t i = 0; i < e.attributes; ++i, ++next_attribute) {
-          const Stored& a = attributes_[next_attribute];
-          attributes.push_back({all.substr(a.name_offset, a.name_size), all.substr(a.value_offset, a.value_size)});
-        }
-        sink.Start(s, attributes);
-        break;
-      case Kind::Text:
-        sink.Text(s);
-        break;
-      case Kind::End:
-        sink.End(s);
-        break;
+  size_t at = 0;
+  while (at < in.size()) {
+    const auto kind = static_cast<Kind>(in[at++]);
+    if (kind == Kind::Text) {
+      const uint32_t n = GetTextLength(in, at);
+      at += sizeof n;
+      sink.Text(in.substr(at, n));
+      at += n;
+      continue;
     }
+    const std::string_view name = GetString(in, at);
+    if (kind == Kind::End) {
+      sink.End(name);
+      continue;
+    }
+    attributes.clear();
+    for (size_t count = GetLength(in, at); count > 0; --count) {
+      const std::string_view attribute = GetString(in, at);
+      attributes.push_back({attribute, GetString(in, at)});
+    }
+    sink.Start(name, attributes);
   }
 }
 
 Parsed RecordMarkup(std::string_view bytes, MarkupRecording& recording) {
   recording.Reserve(bytes.size());
-  if (ParseXml(bytes, recording) == Parsed::Whole) return Parsed::Whole;
+  if (RecordXml(bytes, recording) == Parsed::Whole) return Parsed::Whole;
   // The HTML parser recovers as a browser would, but for the rare file that
   // it reads much less of than the XML parser did.
   MarkupRecording html;

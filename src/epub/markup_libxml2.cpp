@@ -1,8 +1,7 @@
-// The markup events from libxml2: its XML parser in recovering mode, and
-// its HTML parser for what the XML one cannot recover. Both are driven
-// through SAX callbacks, so no document tree is ever built. The library is
-// loaded when the first file is parsed; without it nothing can be read.
-#include "epub/markup.h"
+// The markup events from libxml2: its XML parser in recovering mode, for
+// the files expat does not read, and its HTML parser for what the XML one
+// cannot recover. Both are driven through SAX callbacks, so no document
+// tree is ever built. The library is loaded when it is first needed.
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +13,7 @@
 #include "epub/declared_encoding.h"
 #include "epub/html_entities.h"
 #include "epub/libxml2_library.h"
+#include "epub/native_markup.h"
 #include "text/utf8_decode.h"
 
 namespace quire::epub {
@@ -225,7 +225,9 @@ bool TooLarge(std::string_view bytes) { return bytes.size() > static_cast<size_t
 
 }  // namespace
 
-Parsed ParseXml(std::string_view bytes, MarkupSink& sink) {
+bool Libxml2Loaded() { return SetUpLibrary() != nullptr; }
+
+Parsed Libxml2Xml(std::string_view bytes, MarkupSink& sink) {
   const Libxml2* const lib = SetUpLibrary();
   if (!lib || TooLarge(bytes)) return Parsed::Damaged;
   xmlSAXHandler handler{};
@@ -255,7 +257,7 @@ Parsed ParseXml(std::string_view bytes, MarkupSink& sink) {
   return whole ? Parsed::Whole : Parsed::Damaged;
 }
 
-Parsed ParseHtml(std::string_view bytes, MarkupSink& sink) {
+Parsed Libxml2Html(std::string_view bytes, MarkupSink& sink) {
   const Libxml2* const lib = SetUpLibrary();
   if (!lib || TooLarge(bytes)) return Parsed::Damaged;
   htmlSAXHandler handler{};
