@@ -6,9 +6,12 @@
 namespace quire::epub {
 namespace {
 
+// Held in the entry itself, not pointed to: a table of pointers would be
+// relocated, so written to, in every start of the program, books and text
+// files that never look an entity up included.
 struct Entity {
-  std::string_view name;
-  std::string_view text;
+  char name[32];  // the longest name has 31 letters
+  char text[8];   // the longest text has 6 bytes
 };
 
 // Sorted by name, byte by byte (tools/gen_html_entities.py writes it).
@@ -20,9 +23,9 @@ constexpr Entity Entities[] = {
 
 std::optional<std::string_view> HtmlEntity(std::string_view name) {
   const auto it = std::lower_bound(std::begin(Entities), std::end(Entities), name,
-                                   [](const Entity& e, std::string_view n) { return e.name < n; });
-  if (it == std::end(Entities) || it->name != name) return std::nullopt;
-  return it->text;
+                                   [](const Entity& e, std::string_view n) { return std::string_view(e.name) < n; });
+  if (it == std::end(Entities) || std::string_view(it->name) != name) return std::nullopt;
+  return std::string_view(it->text);
 }
 
 }  // namespace quire::epub
