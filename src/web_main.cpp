@@ -1,8 +1,9 @@
 // The program entry in a web page: the page has put the book into the
 // in-memory file system and passes its path, a book's directory (or the
-// folder an EPUB book was unpacked into) or a text file, then the settings
-// the reader turned on in the page; the rest is the same shell as
-// everywhere.
+// folder an EPUB book was unpacked into), a shelf (a folder of books, its
+// archives as they are, which the page reads for the program) or a text
+// file, then the settings the reader turned on in the page; the rest is the
+// same shell as everywhere.
 //
 //   quire PATH [--resume] [--bookmarks] [--state DIR]
 //
@@ -18,13 +19,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "book/config_file.h"
 #include "console/backend.h"
 #include "console/web/web_backend.h"
 #include "console/web/web_host.h"
 #include "console/web/web_speaker.h"
 #include "epub/directory_files.h"
 #include "shell/epub_book.h"
+#include "shell/page_archive.h"
+#include "shell/shelf_menu.h"
 #include "shell/startup.h"
 #include "shell/text_book.h"
 #include "state/reading_state.h"
@@ -35,7 +40,8 @@ namespace {
 struct WebRun {
   std::string path;
   bool text_file = false;
-  bool epub = false;  // a folder the page unpacked an EPUB book into
+  bool epub = false;                    // a folder the page unpacked an EPUB book into
+  std::vector<quire::ShelfBook> shelf;  // the books of a folder without a BOOK.CFG of its own
   std::string state_directory;
 };
 
@@ -69,7 +75,10 @@ bool ReadArguments(int argc, char** argv, WebRun* run) {
     std::fprintf(stderr, "quire: cannot open the book directory %s: %s\n", run->path.c_str(), std::strerror(errno));
     return false;
   }
-  run->epub = !run->text_file && ::access("META-INF/container.xml", F_OK) == 0 && ::access("BOOK.CFG", F_OK) != 0;
+  if (run->text_file) return true;
+  const bool config = !quire::ResolveBookPath(quire::BookConfigName).empty();
+  run->epub = !config && ::access("META-INF/container.xml", F_OK) == 0;
+  if (!config && !run->epub) run->shelf = quire::ListShelf(quire::BookKeyOf(run->path), quire::OpenPageArchive);
   return true;
 }
 
@@ -121,6 +130,12 @@ int main(int argc, char** argv) {
   std::function<void()> reading = quire::RunBook;
   if (run.text_file) reading = [&run] { quire::RunText(run.path); };
   if (epub) reading = [&run, &epub] { quire::RunEpub(*epub, run.path); };
+  if (!run.shelf.empty()) {
+    reading = [&run] {
+      const std::string key = quire::BookKeyOf(run.path);
+      quire::RunShelf(key.substr(key.rfind('/') + 1), run.shelf, quire::OpenPageArchive);
+    };
+  }
   if (!quire::RunBookToEnd(&exit_code, &internal_error, reading)) {
     std::fprintf(stderr, "quire: internal error: %s\n", internal_error.c_str());
     exit_code = 70;

@@ -9,9 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "book/book.h"
 #include "book/config_file.h"
-#include "book/zip_book.h"
 #include "text/text_file.h"
 
 namespace quire {
@@ -47,7 +45,7 @@ bool EndsWithFolded(const std::string& path, std::string_view ending) {
 
 // Whether the archive's `mimetype` member names an EPUB book; its first
 // bytes are enough, and white space after the name is allowed.
-bool SaysEpub(const ZipBook& archive) {
+bool SaysEpub(const ShelfArchive& archive) {
   constexpr std::string_view EpubType = "application/epub+zip";
   const std::unique_ptr<ChapterSource> member = archive.OpenMember("mimetype");
   if (!member) return false;
@@ -82,12 +80,22 @@ PathKind KindOfPath(const std::string& path) {
   return zip ? PathKind::Archive : PathKind::TextFile;
 }
 
-bool IsEpubArchive(const ZipBook& archive) {
-  if (archive.HasConfig()) return false;
-  return EndsWithFolded(archive.path(), ".EPUB") || archive.Find("META-INF/container.xml") || SaysEpub(archive);
+bool ShelfArchive::OpenText(std::string_view name, TextFile& file) const {
+  std::unique_ptr<ChapterSource> member = OpenMember(name);
+  if (!member) {
+    file.Close();
+    return false;
+  }
+  file.Open(std::move(member), path());
+  return true;
 }
 
-std::vector<ShelfBook> FindShelfBooks(const std::string& dir) {
+bool IsEpubArchive(const ShelfArchive& archive) {
+  if (archive.Has(BookConfigName)) return false;
+  return EndsWithFolded(archive.path(), ".EPUB") || archive.Has("META-INF/container.xml") || SaysEpub(archive);
+}
+
+std::vector<ShelfBook> FindShelfBooks(const std::string& dir, const ShelfArchiveOpener& open) {
   std::vector<std::string> names;
   if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
@@ -108,7 +116,7 @@ std::vector<ShelfBook> FindShelfBooks(const std::string& dir) {
       const std::string found = ResolveBookPath(BookConfigName, path);
       if (found.empty() || !config.Open(found)) continue;
     } else if (kind == PathKind::Archive) {
-      std::unique_ptr<ZipBook> zip = ZipBook::Open(path, nullptr);
+      const std::unique_ptr<ShelfArchive> zip = open(path);
       if (!zip) continue;
       book.archive = true;
       if (IsEpubArchive(*zip)) {

@@ -182,14 +182,12 @@ std::unique_ptr<EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive, std:
   auto files = std::make_unique<epub::SourceFiles>([zip](std::string_view name) { return zip->OpenMember(name); });
   return EpubBook::Open(std::move(files), *error);
 }
+#endif
 
-std::string EpubShelfTitle(const std::string& path) {
+std::string EpubShelfTitle(const EpubBook* book, const std::string& path) {
   const std::string name = path.substr(path.rfind('/') + 1);
-  std::string error;
-  std::unique_ptr<EpubBook> book = OpenEpubArchive(ZipBook::Open(path, &error), &error);
   return TitleLines(book ? book->package().metadata : epub::Metadata{}, name).front();
 }
-#endif
 
 void ReadEpub(const EpubBook& book, const std::string& path) {
   OpenEpub open;

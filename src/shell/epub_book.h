@@ -20,11 +20,12 @@ namespace quire {
 // The book in an archive that IsEpubArchive says is one; null, with a
 // one-line reason, when its container or package cannot be read.
 std::unique_ptr<epub::EpubBook> OpenEpubArchive(std::unique_ptr<ZipBook> archive, std::string* error);
-
-// What a shelf lists an EPUB book by: its title (UTF-8, cut to the width
-// of a title line), else its file's name.
-std::string EpubShelfTitle(const std::string& path);
 #endif
+
+// What a shelf lists the EPUB book at `path` by: its title (UTF-8, cut to
+// the width of a title line), else its file's name (and so when `book`,
+// the book opened, is null).
+std::string EpubShelfTitle(const epub::EpubBook* book, const std::string& path);
 
 // The book at `path` until Esc in its menu (or its refusal box), the
 // reading state keyed by BookKey; QUIT ends the program.

@@ -51,14 +51,10 @@ std::optional<Reading> PrepareReading(const std::string& path, std::string* erro
       // own may hold books; with neither, or with no directory named (the
       // current one is the book, as ever), the missing BOOK.CFG is reported.
       if (!path.empty() && ResolveBookPath(BookConfigName).empty()) {
-        reading.shelf = FindShelfBooks(".");
+        reading.shelf = ListShelf(reading.key, OpenZipShelfArchive);
         if (!reading.shelf.empty()) {
           reading.kind = Reading::Kind::Shelf;
           reading.shelf_name = LastPiece(reading.key);
-          for (ShelfBook& book : reading.shelf) {
-            book.path = reading.key + book.path.substr(1);
-            if (book.epub) book.title = EpubShelfTitle(book.path);
-          }
         }
       }
       return reading;

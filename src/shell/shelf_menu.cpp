@@ -8,7 +8,7 @@
 
 #include "book/book.h"
 #include "book/config_file.h"
-#include "book/zip_book.h"
+#include "epub/source_files.h"
 #include "shell/chapter_menu.h"
 #include "shell/dispatch.h"
 #include "shell/epub_book.h"
@@ -39,11 +39,19 @@ bool ConfigReads() {
   }
 }
 
+// The EPUB book in an archive of the shelf; null when it cannot be read.
+std::unique_ptr<epub::EpubBook> OpenShelfEpub(std::shared_ptr<const ShelfArchive> archive) {
+  if (!archive) return nullptr;
+  std::string error;
+  auto files = std::make_unique<epub::SourceFiles>(
+      [archive = std::move(archive)](std::string_view name) { return archive->OpenMember(name); });
+  return epub::EpubBook::Open(std::move(files), error);
+}
+
 // An EPUB book of the shelf until Esc in its menu; the reader is told when
 // it is gone or spoilt since the shelf was read.
-void ReadShelfEpub(const ShelfBook& book) {
-  std::string error;
-  const std::unique_ptr<epub::EpubBook> epub = OpenEpubArchive(ZipBook::Open(book.path, &error), &error);
+void ReadShelfEpub(const ShelfBook& book, const ShelfArchiveOpener& open) {
+  const std::unique_ptr<epub::EpubBook> epub = OpenShelfEpub(open(book.path));
   if (!epub) {
     OpenSound();
     ShowCannotReadFile(book.path.substr(book.path.rfind('/') + 1));
@@ -59,19 +67,19 @@ void ReadShelfEpub(const ShelfBook& book) {
 
 // Reads one book of the shelf as if it had been opened by itself, then puts
 // back what the shelf had: the current directory, the sound switch.
-void ReadShelfBook(const ShelfBook& book) {
+void ReadShelfBook(const ShelfBook& book, const ShelfArchiveOpener& open) {
   if (book.epub) {
     const bool sound = SoundOn;
-    ReadShelfEpub(book);
+    ReadShelfEpub(book, open);
     SoundOn = sound;
     CurrentKey = NoKey;
     return;
   }
   const int shelf_dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::unique_ptr<ZipBook> archive;
+  std::unique_ptr<ShelfArchive> archive;
   bool opened = false;
   if (book.archive) {
-    archive = ZipBook::Open(book.path, nullptr);
+    archive = open(book.path);
     opened = archive != nullptr;
     ActiveBook = archive.get();
   } else {
@@ -105,7 +113,16 @@ void ReadShelfBook(const ShelfBook& book) {
 
 }  // namespace
 
-void RunShelf(const std::string& name, const std::vector<ShelfBook>& books) {
+std::vector<ShelfBook> ListShelf(const std::string& key, const ShelfArchiveOpener& open) {
+  std::vector<ShelfBook> books = FindShelfBooks(".", open);
+  for (ShelfBook& book : books) {
+    book.path = key + book.path.substr(1);
+    if (book.epub) book.title = EpubShelfTitle(OpenShelfEpub(open(book.path)).get(), book.path);
+  }
+  return books;
+}
+
+void RunShelf(const std::string& name, const std::vector<ShelfBook>& books, const ShelfArchiveOpener& open) {
   StartUp();
   OpenSound();
   PagedMenu menu(books.size(), "MORE BOOKS");
@@ -124,10 +141,16 @@ void RunShelf(const std::string& name, const std::vector<ShelfBook>& books) {
           }
         });
     if (!chosen) break;
-    ReadShelfBook(books[*chosen]);
+    ReadShelfBook(books[*chosen], open);
   }
   CloseSound();
   ShutDown();
 }
+
+#ifndef __EMSCRIPTEN__
+void RunShelf(const std::string& name, const std::vector<ShelfBook>& books) {
+  RunShelf(name, books, OpenZipShelfArchive);
+}
+#endif
 
 }  // namespace quire

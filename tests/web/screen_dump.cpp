@@ -4,7 +4,7 @@
 // before each key is written out.
 //
 //   quire_screen_dump [--size CxR] BOOK KEY...
-//     BOOK: a book's directory, an EPUB book or a text file; keys: one
+//     BOOK: a book's directory, a shelf, an EPUB book or a text file; keys: one
 //     character, or Enter, Esc, Up, Down, Left, Right, PgUp, PgDn, Home,
 //     End, F1 to F10, or Resize:CxR (the terminal takes that size when the
 //     program next waits, as the page's grid changes on a rotation).
@@ -28,11 +28,14 @@
 #include <vector>
 
 #include "app/run_config.h"
+#include "book/config_file.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "shell/epub_book.h"
+#include "shell/shelf_menu.h"
 #include "shell/startup.h"
 #include "shell/text_book.h"
+#include "state/reading_state.h"
 #include "support/headless_backend.h"
 #include "system/file_tree.h"
 #include "text/cp437.h"
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
   // A text file is read as the web page reads one: by its path.
   struct stat st;
   const bool text_file = ::stat(book, &st) == 0 && S_ISREG(st.st_mode);
+  const std::string key = quire::BookKeyOf(book);
   if (!text_file && ::chdir(book) != 0) {
     std::fprintf(stderr, "quire_screen_dump: cannot open %s: %s\n", book, std::strerror(errno));
     return 2;
@@ -256,6 +260,11 @@ int main(int argc, char** argv) {
       quire::RunEpub(*epub, book);
     }
     if (text_file) quire::RunText(book);
+    // A folder without a BOOK.CFG of its own is a shelf, as `quire FOLDER` reads it.
+    if (quire::ResolveBookPath(quire::BookConfigName).empty()) {
+      const std::vector<quire::ShelfBook> shelf = quire::ListShelf(key, quire::OpenZipShelfArchive);
+      if (!shelf.empty()) quire::RunShelf(key.substr(key.rfind('/') + 1), shelf);
+    }
     quire::RunBook();
   } catch (const quire::ProgramEnd& end) {
     exit_code = end.exit_code;

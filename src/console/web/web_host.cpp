@@ -29,6 +29,17 @@ EM_JS(void, JsPrintJob, (const char* path), { Module.quireHost.printJob(UTF8ToSt
 
 EM_JS(void, JsEnded, (int exit_code), { Module.quireHost.ended(exit_code); });
 
+EM_JS(int, JsArchiveReads, (const char* archive),
+      { return Module.quireHost.archiveReads(UTF8ToString(archive)) ? 1 : 0; });
+
+// The member's size, kept by the page for JsTakeMember when `keep`; -1
+// when there is none, -2 when it cannot be read.
+EM_ASYNC_JS(double, JsFindMember, (const char* archive, const char* name, int keep),
+            { return Module.quireHost.findMember(UTF8ToString(archive), UTF8ToString(name), Boolean(keep)); });
+
+EM_JS(void, JsTakeMember, (char* into, double size),
+      { Module.quireHost.takeMember(HEAPU8.subarray(into, into + size)); });
+
 }  // namespace
 
 void HostWrite(std::string_view bytes) {
@@ -57,5 +68,19 @@ void HostResize(int columns, int rows) { JsResize(columns, rows); }
 void HostPrintJob(const char* path) { JsPrintJob(path); }
 
 void HostEnded(int exit_code) { JsEnded(exit_code); }
+
+bool HostArchiveReads(const std::string& archive) { return JsArchiveReads(archive.c_str()) != 0; }
+
+MemberRead HostReadMember(const std::string& archive, std::string_view name, std::string* bytes) {
+  const std::string named(name);
+  const double size = JsFindMember(archive.c_str(), named.c_str(), bytes != nullptr ? 1 : 0);
+  if (size == -1) return MemberRead::Missing;
+  if (size < 0) return MemberRead::Unreadable;
+  if (bytes) {
+    bytes->resize(static_cast<size_t>(size));
+    JsTakeMember(bytes->data(), size);
+  }
+  return MemberRead::Found;
+}
 
 }  // namespace quire::web

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quire::web {
@@ -32,5 +33,16 @@ void HostResize(int columns, int rows);
 void HostPrintJob(const char* path);
 // The program has ended with this exit code.
 void HostEnded(int exit_code);
+
+// Archives of a shelf, read by the page (the program has no ZIP reader
+// here): each is a file of the program's file system. Whether the one at
+// `archive` is a ZIP archive whose directory can be read.
+bool HostArchiveReads(const std::string& archive);
+enum class MemberRead { Found, Missing, Unreadable };
+// The member that a book's name stands for, found as a book's names are
+// found in an archive (from the folder that holds its BOOK.CFG, as spelled
+// or else in any case); its bytes into *bytes, unless that is null.
+// Unreadable: damaged, encrypted, or packed in a way the page cannot read.
+MemberRead HostReadMember(const std::string& archive, std::string_view name, std::string* bytes);
 
 }  // namespace quire::web
