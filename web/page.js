@@ -252,6 +252,8 @@
         host.alive = false;
         onEnded(code);
       },
+      // A shelf's archives, read for the program.
+      ...QuireZip.memberReader((path) => host.module.FS.readFile(path)),
     };
     return host;
   }
@@ -397,8 +399,9 @@
   // Each returns whether the book was opened; if not, the reader has been
   // told why and the book shown before stays.
   async function openFiles(files, name) {
-    // An EPUB book's folder is read as its archive is.
-    const book = QuireZip.findBook(files) || QuireZip.findEpub(files, name);
+    // A shelf goes to the program as it is, which lists its books; an EPUB
+    // book's folder is read as its archive is.
+    const book = QuireZip.findShelf(files) || QuireZip.findBook(files) || QuireZip.findEpub(files, name);
     if (!book) {
       showStatus(`${name} holds no BOOK.CFG: it is not a book.`, true);
       return false;

@@ -1,7 +1,7 @@
 // Reading ZIP archives in the page: the central directory, stored and
 // deflated members (inflated by the browser's own DecompressionStream), and
 // each member's CRC-32 checked. Also finds the book inside a set of files,
-// and tells an EPUB book.
+// tells an EPUB book, and finds a member by the name a book gives it.
 "use strict";
 
 const QuireZip = (() => {
@@ -32,9 +32,10 @@ const QuireZip = (() => {
     return utf8 ? new TextDecoder().decode(bytes) : String.fromCharCode(...bytes);
   }
 
-  // Every file member of the archive: [{path, bytes}]. Throws an Error with
-  // a sentence for the reader when the archive cannot be read.
-  async function unpack(buffer) {
+  // The archive's file members as its central directory lists them:
+  // [{path, flags, method, crc, packed, size, local}]. Throws an Error with a
+  // sentence for the reader when the directory cannot be read.
+  function directory(buffer) {
     const data = new Uint8Array(buffer);
     const view = new DataView(buffer);
     let end = -1;
@@ -48,40 +49,96 @@ const QuireZip = (() => {
     const count = view.getUint16(end + 10, true);
     let at = view.getUint32(end + 16, true);
     if (count === 0xffff || at === 0xffffffff) throw new Error("ZIP64 archives cannot be read here.");
-    const files = [];
+    const entries = [];
     for (let i = 0; i < count; i++) {
       if (at + 46 > data.length || view.getUint32(at, true) !== 0x02014b50) {
         throw new Error("The ZIP archive is damaged (its directory is cut short).");
       }
       const flags = view.getUint16(at + 8, true);
-      const method = view.getUint16(at + 10, true);
-      const crc = view.getUint32(at + 16, true);
-      const packed = view.getUint32(at + 20, true);
-      const size = view.getUint32(at + 24, true);
       const nameLength = view.getUint16(at + 28, true);
-      const extraLength = view.getUint16(at + 30, true);
-      const commentLength = view.getUint16(at + 32, true);
-      const local = view.getUint32(at + 42, true);
       const path = decodeName(data.subarray(at + 46, at + 46 + nameLength), (flags & 0x800) !== 0);
-      at += 46 + nameLength + extraLength + commentLength;
-      if (path.endsWith("/")) continue;
-      if (flags & 1) throw new Error(`${path} in the ZIP archive is encrypted.`);
-      if (packed === 0xffffffff || size === 0xffffffff) throw new Error("ZIP64 archives cannot be read here.");
-      if (local + 30 > data.length || view.getUint32(local, true) !== 0x04034b50) {
-        throw new Error(`The ZIP archive is damaged at ${path}.`);
+      if (!path.endsWith("/")) {
+        entries.push({ path, flags, method: view.getUint16(at + 10, true), crc: view.getUint32(at + 16, true),
+                       packed: view.getUint32(at + 20, true), size: view.getUint32(at + 24, true),
+                       local: view.getUint32(at + 42, true) });
       }
-      const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
-      const raw = data.subarray(start, start + packed);
-      let bytes;
-      if (method === 0) bytes = raw.slice();
-      else if (method === 8) bytes = await inflateRaw(raw).catch(() => null);
-      else throw new Error(`${path} in the ZIP archive is packed in a way that cannot be read here (method ${method}).`);
-      if (!bytes || bytes.length !== size || crc32(bytes) !== crc) {
-        throw new Error(`The ZIP archive is damaged: ${path} does not unpack.`);
-      }
-      files.push({ path, bytes });
+      at += 46 + nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
     }
+    return entries;
+  }
+
+  // One member's bytes, its CRC-32 checked. Throws an Error with a sentence
+  // for the reader when it cannot be read.
+  async function extract(buffer, entry) {
+    const data = new Uint8Array(buffer);
+    const view = new DataView(buffer);
+    const { path, local } = entry;
+    if (entry.flags & 1) throw new Error(`${path} in the ZIP archive is encrypted.`);
+    if (entry.packed === 0xffffffff || entry.size === 0xffffffff) throw new Error("ZIP64 archives cannot be read here.");
+    if (local + 30 > data.length || view.getUint32(local, true) !== 0x04034b50) {
+      throw new Error(`The ZIP archive is damaged at ${path}.`);
+    }
+    const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
+    const raw = data.subarray(start, start + entry.packed);
+    let bytes;
+    if (entry.method === 0) bytes = raw.slice();
+    else if (entry.method === 8) bytes = await inflateRaw(raw).catch(() => null);
+    else throw new Error(`${path} in the ZIP archive is packed in a way that cannot be read here (method ${entry.method}).`);
+    if (!bytes || bytes.length !== entry.size || crc32(bytes) !== entry.crc) {
+      throw new Error(`The ZIP archive is damaged: ${path} does not unpack.`);
+    }
+    return bytes;
+  }
+
+  // Every file member of the archive: [{path, bytes}]. Throws an Error with
+  // a sentence for the reader when the archive cannot be read.
+  async function unpack(buffer) {
+    const files = [];
+    for (const entry of directory(buffer)) files.push({ path: entry.path, bytes: await extract(buffer, entry) });
     return files;
+  }
+
+  // A name as a book gives it: backslashes between folders too, leading
+  // slashes and "." pieces dropped; null when a piece climbs out (..).
+  function bookName(name) {
+    const parts = name.split(/[\\/]/).filter((p) => p !== "" && p !== ".");
+    return parts.includes("..") ? null : parts.join("/");
+  }
+
+  // The members of a directory as a book finds them, as the program finds
+  // them in an archive it reads itself: names relative to the folder that
+  // holds BOOK.CFG (the archive's root, else its single top folder), and
+  // each name found as spelled, else without regard to case. Returns
+  // find(name): the entry, or null.
+  function bookMembers(entries) {
+    const named = [];
+    for (const entry of entries) {
+      const name = bookName(entry.path);
+      if (!name) continue;
+      const folded = name.toLowerCase();
+      if (folded === "__macosx" || folded.startsWith("__macosx/")) continue;  // an archiver's side files
+      named.push({ name, folded, entry });
+    }
+    const tops = new Set(named.map((n) => (n.folded.includes("/") ? n.folded.slice(0, n.folded.indexOf("/") + 1) : n.folded)));
+    let root = "";
+    if (!named.some((n) => n.folded === "book.cfg") && tops.size === 1) {
+      const top = [...tops][0];
+      const config = named.find((n) => n.folded === `${top}book.cfg`);
+      if (top.endsWith("/") && config) root = config.name.slice(0, top.length);
+    }
+    const exact = new Map();
+    const folded = new Map();
+    for (const n of named) {
+      if (n.name.length <= root.length || !n.name.startsWith(root)) continue;
+      const relative = n.name.slice(root.length);
+      if (!exact.has(relative)) exact.set(relative, n.entry);
+      if (!folded.has(relative.toLowerCase())) folded.set(relative.toLowerCase(), n.entry);
+    }
+    return (name) => {
+      const relative = bookName(name);
+      if (!relative) return null;
+      return exact.get(relative) || folded.get(relative.toLowerCase()) || null;
+    };
   }
 
   // Files [{path, ...}] with their paths split into parts; paths that
@@ -133,5 +190,67 @@ const QuireZip = (() => {
     return under(clean, container, 2) || (/\.epub$/i.test(name) ? under(clean, () => true, Infinity) : null);
   }
 
-  return { unpack, findBook, findEpub, crc32 };
+  // A shelf among files [{path, ...}], all in one folder (the one picked or
+  // dropped): no BOOK.CFG and no EPUB book of its own, and an archive (.zip,
+  // .epub) or a folder with a BOOK.CFG directly inside it. The program lists
+  // its books. Returns {root, files} as findBook does, or null.
+  function findShelf(files) {
+    const clean = cleaned(files);
+    if (!clean.length || clean.some((f) => f.parts.length < 2 || f.parts[0] !== clean[0].parts[0])) return null;
+    const inside = (f) => f.parts.slice(1).map((p) => p.toLowerCase());
+    if (clean.some((f) => ["book.cfg", "meta-inf/container.xml"].includes(inside(f).join("/")))) return null;
+    const holdsBook = (parts) => (parts.length === 1 && /\.(zip|epub)$/.test(parts[0])) ||
+      (parts.length === 2 && parts[1] === "book.cfg");
+    if (!clean.some((f) => holdsBook(inside(f)))) return null;
+    return { root: clean[0].parts[0], files: clean.map(({ parts, ...f }) => ({ ...f, path: parts.slice(1).join("/") })) };
+  }
+
+  // The page's answers to a program that reads a shelf's archives (see
+  // src/console/web/web_host.h), each archive a file `readFile` gives the
+  // bytes of. The archive asked about last is kept, listed, while the
+  // program goes on reading it.
+  function memberReader(readFile) {
+    let open = null;  // {path, buffer, find}
+    let taken = null;  // the member's bytes, until takeMember
+    const archive = (path) => {
+      if (open && open.path === path) return open;
+      open = null;
+      const bytes = readFile(path);
+      const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+      open = { path, buffer, find: bookMembers(directory(buffer)) };
+      return open;
+    };
+    return {
+      archiveReads(path) {
+        try {
+          archive(path);
+          return true;
+        } catch {
+          return false;
+        }
+      },
+      // The member's size (its bytes kept for takeMember when `keep`), -1
+      // when there is none, -2 when it cannot be read.
+      async findMember(path, name, keep) {
+        let held;
+        let entry;
+        try {
+          held = archive(path);
+          entry = held.find(name);
+        } catch {
+          return -2;
+        }
+        if (!entry) return -1;
+        if (!keep) return entry.size;
+        taken = await extract(held.buffer, entry).catch(() => null);
+        return taken ? taken.length : -2;
+      },
+      takeMember(view) {
+        view.set(taken);
+        taken = null;
+      },
+    };
+  }
+
+  return { unpack, directory, extract, bookMembers, findBook, findEpub, findShelf, memberReader, crc32 };
 })();

@@ -9,8 +9,9 @@
 // by ?book=URL, the ZIP and folder pickers and drag and drop, a program
 // entry's failure box, the mouse, a touch screen's taps, swipes and row
 // of keys, and pastes; then a phone (phone_test.mjs), the site around the
-// reading (site_test.mjs), and a text in several scripts on the grid fitted
-// to the page (scripts_test.mjs).
+// reading (site_test.mjs), a text in several scripts on the grid fitted
+// to the page (scripts_test.mjs), an EPUB book (epub_test.mjs) and a shelf
+// of books (shelf_test.mjs).
 // Screenshots of the menu, a page, the help screen and a search hit go to
 // OUT/screenshots.
 //
@@ -25,6 +26,7 @@ import {
 import { epubTests } from "./epub_test.mjs";
 import { phoneTests } from "./phone_test.mjs";
 import { scriptsTests } from "./scripts_test.mjs";
+import { shelfTests } from "./shelf_test.mjs";
 import { siteTests } from "./site_test.mjs";
 
 const args = parseArgs(process.argv.slice(2), ["source", "out", "screens"]);
@@ -380,6 +382,9 @@ try {
 
   // ---- An EPUB book, read through the browser's own parser. ----
   await epubTests({ open, server, check, sameScreen, screens: args.screens, out });
+
+  // ---- A shelf: a folder of books, the program's own shelf menu. ----
+  await shelfTests({ open, check, sameScreen, screens: args.screens });
 } catch (error) {
   check(false, `the browser run failed: ${error.stack || error}`);
 }

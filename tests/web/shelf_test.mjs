@@ -1,0 +1,146 @@
+// A shelf on the web page: a folder of books, picked or dropped, goes to
+// the program as it is, and the program lists it and reads each book as
+// `quire FOLDER` does, the page reading its archives for it. The shelf
+// holds a BOOK.CFG book in a folder, a ZIP book (its BOOK.CFG in the
+// archive's one top folder, a chapter named with a backslash and in
+// another case), an EPUB book, a damaged ZIP book, an archive holding no
+// book and a text file; every screen of opening each book and coming back
+// must equal the native program's cell by cell, on a desktop and on a
+// phone of 390 x 844 with touch.
+import fs from "node:fs";
+import path from "node:path";
+
+import { PRESS, bookCfg, browserScreen, makeZip, nativeScreens, screenText, settle, writeTree } from "./harness.mjs";
+import { EPUB_FILES } from "./epub_test.mjs";
+import { PHONE } from "./phone_test.mjs";
+
+const lines = (what, count) => Array.from({ length: count }, (_, i) => `${what}, line ${i + 1}.`).join("\r\n") + "\r\n";
+
+// An archive whose BOOK.CFG does not unpack: a byte of its packed bytes
+// changed, so that its checksum no longer holds.
+function spoiltZip() {
+  const zip = makeZip({ "BOOK.CFG": bookCfg(["Spoilt", "", ""], [["Gone", "GONE.TXT"]]), "GONE.TXT": "gone\r\n" });
+  zip[30 + "BOOK.CFG".length + 4] ^= 0xff;
+  return zip;
+}
+
+const SHELF = {
+  "shelf/Plain Book/BOOK.CFG": bookCfg(["The Plain Book", "kept in a folder", ""], [["Its chapter", "CHAPTER.TXT"]]),
+  "shelf/Plain Book/CHAPTER.TXT": lines("The plain chapter", 40),
+  "shelf/zipped.zip": makeZip({
+    "zipped/BOOK.CFG": bookCfg(["A Zipped Book", "read from its archive", ""],
+                               [["First zipped chapter", "ONE.TXT"], ["Second, in a folder", "PART\\TWO.TXT"]]),
+    "zipped/ONE.TXT": lines("The first zipped chapter", 30),
+    "zipped/part/two.txt": lines("The second zipped chapter", 5),
+  }),
+  "shelf/story.epub": makeZip(EPUB_FILES),
+  "shelf/spoilt.zip": spoiltZip(),
+  "shelf/no-book.zip": makeZip({ "README.TXT": "No book here.\r\n" }),
+  "shelf/notes.txt": "A text file, which a shelf does not list.\n",
+};
+
+// Each book opened from the shelf, a chapter of it read, and back to the
+// shelf; the damaged one's box, and the shelf again.
+const KEYS = ["Enter", "Enter", "PgDn", "Esc", "Esc",
+              "Down", "Enter", "x",
+              "Down", "Enter", "Enter", "Esc", "Esc",
+              "Down", "Enter", "Enter", "Esc", "Down", "Enter", "Esc", "Esc"];
+
+// What the screens must show, so that the two programs cannot agree on a
+// failure: screen number -> texts on it.
+const SHOWN = {
+  0: ["shelf", "4 books", "The Plain Book", "spoilt.zip", "A Test EPUB on the Page", "A Zipped Book", "QUIT"],
+  1: ["The Plain Book", "Its chapter"],
+  2: ["The plain chapter, line 1."],
+  3: ["The plain chapter, line 24."],
+  5: ["4 books"],
+  7: ["CANNOT READ FILE: spoilt.zip"],
+  8: ["4 books"],
+  10: ["A Test EPUB on the Page", "Chapter One: Rain"],
+  11: ["Chapter One", "first item"],
+  13: ["4 books"],
+  15: ["A Zipped Book", "First zipped chapter", "Second, in a folder"],
+  16: ["The first zipped chapter, line 1."],
+  19: ["The second zipped chapter, line 5."],
+  21: ["4 books"],
+};
+const NOT_SHOWN = ["notes", "no-book", "README"];
+
+// ctx: {open (a page of the site), check, sameScreen, screens (the screen dump tool)}.
+export async function shelfTests(ctx) {
+  const { check, sameScreen } = ctx;
+  const tree = writeTree(SHELF);
+  const shelf = path.join(tree, "shelf");
+  // The web page's shelf keeps the book's 80 x 25, each character shown.
+  const native = (keys) => nativeScreens(ctx.screens, shelf, keys, {}, [80, 25]);
+  const expected = native(KEYS);
+  check(expected.length === KEYS.length + 1, "a shelf: the native program showed a screen for every key");
+  const rows = (screen) => screenText(screen).map((row) => row.trimEnd()).join("\n");
+  for (const [k, texts] of Object.entries(SHOWN)) {
+    for (const want of texts) check(rows(expected[k] || []).includes(want), `a shelf natively: screen ${k} shows "${want}"`);
+  }
+  for (const hidden of NOT_SHOWN) check(!rows(expected[0]).includes(hidden), `a shelf does not list "${hidden}"`);
+
+  // Picks the shelf with the folder picker; its screen once the program has listed it.
+  async function pick(page) {
+    await settle(page);
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open-folder")]);
+    await chooser.accept([shelf]);
+    await page.waitForFunction(() => {
+      const buffer = window.quire.term.buffer.active;
+      return Array.from({ length: 25 }, (_, y) => buffer.getLine(y).translateToString()).join("\n").includes("4 books");
+    }, { timeout: 15000 }).catch(() => {});
+  }
+
+  // Every key on the desktop and on a phone, each screen against the native one.
+  for (const [where, viewport] of [["on a desktop", { width: 1000, height: 700 }], ["on a phone", PHONE]]) {
+    const page = await ctx.open("", { viewport });
+    await pick(page);
+    for (let k = 0; k <= KEYS.length; k++) {
+      await settle(page);
+      sameScreen(expected[k], await browserScreen(page),
+                 `a shelf ${where}: screen ${k}${k < KEYS.length ? ` (before ${KEYS[k]})` : " (the last)"}`);
+      if (k < KEYS.length) await page.keyboard.press(PRESS[KEYS[k]] || KEYS[k]);
+    }
+    await page.close();
+  }
+
+  // On the phone a tap on a book's entry opens it, as the bar moved there
+  // and Enter would; Esc in its menu brings the shelf back.
+  const tapping = await ctx.open("", { viewport: PHONE });
+  await pick(tapping);
+  await settle(tapping);
+  const shown = screenText(await browserScreen(tapping));
+  const row = shown.findIndex((r) => r.includes("A Zipped Book"));
+  if (check(row >= 0, "a shelf on a phone shows the zipped book's entry to tap")) {
+    const at = await tapping.evaluate((x, y) => {
+      const box = window.quire.term.element.querySelector(".xterm-screen").getBoundingClientRect();
+      return { x: box.left + ((x + 0.5) * box.width) / 80, y: box.top + ((y + 0.5) * box.height) / 25 };
+    }, shown[row].indexOf("A Zipped Book") + 2, row);
+    await tapping.touchscreen.tap(at.x, at.y);
+    await settle(tapping);
+    const tapped = ["Down", "Down", "Down", "Enter"];
+    sameScreen(native(tapped).at(-1), await browserScreen(tapping), "a shelf on a phone: the tapped book's menu");
+    await tapping.keyboard.press(PRESS.Esc);
+    await settle(tapping);
+    sameScreen(native([...tapped, "Esc"]).at(-1), await browserScreen(tapping), "a shelf on a phone: back from the tapped book");
+  }
+  await tapping.close();
+
+  // Dropped as a folder: the same shelf, and its first book behind Enter.
+  const dropping = await ctx.open("");
+  await settle(dropping);
+  const cdp = await dropping.createCDPSession();
+  for (const type of ["dragEnter", "dragOver", "drop"]) {
+    await cdp.send("Input.dispatchDragEvent", { type, x: 500, y: 300, data: { items: [], files: [shelf], dragOperationsMask: 1 } });
+  }
+  await dropping.waitForFunction(() => window.quire.term.buffer.active.getLine(3).translateToString().includes("4 books"),
+                                 { timeout: 15000 }).catch(() => {});
+  for (const k of [0, 1]) {
+    await settle(dropping);
+    sameScreen(expected[k], await browserScreen(dropping), `a dropped shelf: screen ${k}`);
+    if (k === 0) await dropping.keyboard.press(PRESS.Enter);
+  }
+  await dropping.close();
+  fs.rmSync(tree, { recursive: true, force: true });
+}
