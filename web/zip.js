@@ -216,7 +216,8 @@ const QuireZip = (() => {
       if (open && open.path === path) return open;
       open = null;
       const bytes = readFile(path);
-      const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+      const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+      const buffer = whole ? bytes.buffer : bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
       open = { path, buffer, find: bookMembers(directory(buffer)) };
       return open;
     };

@@ -384,7 +384,7 @@ try {
   await epubTests({ open, server, check, sameScreen, screens: args.screens, out });
 
   // ---- A shelf: a folder of books, the program's own shelf menu. ----
-  await shelfTests({ open, check, sameScreen, screens: args.screens });
+  await shelfTests({ browser, server, open, check, sameScreen, screens: args.screens });
 } catch (error) {
   check(false, `the browser run failed: ${error.stack || error}`);
 }

@@ -6,11 +6,14 @@
 // another case), an EPUB book, a damaged ZIP book, an archive holding no
 // book and a text file; every screen of opening each book and coming back
 // must equal the native program's cell by cell, on a desktop and on a
-// phone of 390 x 844 with touch.
+// phone of 390 x 844 with touch; kept in the browser, the shelf opens again
+// after a reload.
 import fs from "node:fs";
 import path from "node:path";
 
-import { PRESS, bookCfg, browserScreen, makeZip, nativeScreens, screenText, settle, writeTree } from "./harness.mjs";
+import {
+  PRESS, bookCfg, browserScreen, makeZip, nativeScreens, openPage, screenText, settle, writeTree,
+} from "./harness.mjs";
 import { EPUB_FILES } from "./epub_test.mjs";
 import { PHONE } from "./phone_test.mjs";
 
@@ -66,7 +69,8 @@ const SHOWN = {
 };
 const NOT_SHOWN = ["notes", "no-book", "README"];
 
-// ctx: {open (a page of the site), check, sameScreen, screens (the screen dump tool)}.
+// ctx: {browser, server, open (a page of the site), check, sameScreen,
+// screens (the screen dump tool)}.
 export async function shelfTests(ctx) {
   const { check, sameScreen } = ctx;
   const tree = writeTree(SHELF);
@@ -142,5 +146,28 @@ export async function shelfTests(ctx) {
     if (k === 0) await dropping.keyboard.press(PRESS.Enter);
   }
   await dropping.close();
+
+  // Kept in the browser: after a reload the shelf again, its archives
+  // read from what was kept.
+  const keeping = await ctx.browser.createBrowserContext();
+  const kept = await openPage(keeping, `${ctx.server.origin}/index.html`, { onError: (what) => check(false, what),
+                                                                            viewport: PHONE });
+  await settle(kept);
+  await kept.click("#open-settings");
+  await kept.click("#setting-keep");
+  await kept.click("#settings-done");
+  await pick(kept);
+  await settle(kept);
+  await kept.waitForFunction(async () => (await indexedDB.databases()).some((d) => d.name === "quire"), { timeout: 5000 })
+    .catch(() => {});
+  await kept.reload();
+  await kept.waitForFunction(() => window.quire.term &&
+    window.quire.term.buffer.active.getLine(3).translateToString().includes("4 books"), { timeout: 15000 }).catch(() => {});
+  await settle(kept);
+  sameScreen(expected[0], await browserScreen(kept), "a kept shelf after a reload");
+  await kept.keyboard.press(PRESS.Enter);
+  await settle(kept);
+  sameScreen(expected[1], await browserScreen(kept), "a kept shelf after a reload: its first book");
+  await keeping.close();
   fs.rmSync(tree, { recursive: true, force: true });
 }
