@@ -1,6 +1,7 @@
 // The page around the program: the calls into the browser that the web
-// backend, speaker and printer make. The page provides them as
-// Module.quireHost before the program starts (see web/page.js).
+// backend, speaker and printer make, and the shelf's archives that the page
+// reads for the program. The page provides them as Module.quireHost before
+// the program starts (see web/page.js).
 #pragma once
 
 #include <cstddef>
