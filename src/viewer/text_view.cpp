@@ -302,8 +302,8 @@ void LeaveFittedScreen() {
   page.rows.reset();
 }
 
-void TextLoop() {
-  FoundSound();
+void TextLoop(bool opening) {
+  if (opening) FoundSound();
   DrawTextPage();
   DrawStatus();
   while (true) {
@@ -369,7 +369,7 @@ void DrawTextStatus() { DrawStatus(); }
 
 int64_t TextTopLine() { return page.rows ? page.rows->LineNumberOf(page.top.line) : 1; }
 
-void ViewText(const ChapterView& view) {
+void ViewText(const ChapterView& view, bool opening) {
   CurrentView() = view;
   ReadChapterInItsEncoding();
   page.width = ScreenColumns;
@@ -379,7 +379,7 @@ void ViewText(const ChapterView& view) {
   if (view.open_at_top_line > 1) GoToTextLine(view.open_at_top_line);
   CurrentView().open_at_top_line = 1;
   try {
-    TextLoop();
+    TextLoop(opening);
   } catch (...) {
     KeepTopLine();
     LeaveFittedScreen();

@@ -42,7 +42,9 @@ void DrawTextStatus();
 int64_t TextTopLine();
 
 // The view's loop until Esc or Q (CurrentKey 81 then), ChapterFile closed.
-void ViewText(const ChapterView& view);
+// A view that goes on from the book's own page (`opening` false) makes no
+// sound of a chapter opened.
+void ViewText(const ChapterView& view, bool opening = true);
 
 // The search command of the fitted page.
 void SearchText();

@@ -6,7 +6,9 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "text/text_file.h"
+#include "toolkit/fitted_menus.h"
 #include "toolkit/input.h"
+#include "toolkit/menus.h"
 #include "toolkit/preferences.h"
 #include "toolkit/sound.h"
 #include "toolkit/state.h"
@@ -61,6 +63,10 @@ void ScanCodeTests() {
 
 // Letter and control-key tests, in order; each sees CurrentKey as the tests
 // before it left it. False when Q leaves the viewer.
+// The scan code of an extended key read with the key, for LetterTests
+// (0 for none: it then reads it itself).
+KeyCode held_scan = 0;
+
 bool LetterTests() {
   if (CurrentKey == 'P') {
     PrintChapter();
@@ -84,7 +90,8 @@ bool LetterTests() {
   if (CurrentKey == KeyCtrlK) CtrlKPrefix();
   if (CurrentKey == KeyCtrlQ) CtrlQPrefix();
   if (CurrentKey == 0) {
-    CurrentKey = TakeKey();
+    CurrentKey = held_scan != 0 ? held_scan : TakeKey();
+    held_scan = 0;
     ScanCodeTests();
   }
   return true;
@@ -131,17 +138,48 @@ void SlideChecks() {
   }
 }
 
-// The key loop, one command a pass, until Esc or Q.
-void ViewerLoop() {
+// The next key of the loop, upper-cased, and whether the terminal's size
+// changed instead (silently: no key, no click). Resizes are heard only
+// while the loop waits here; the boxes and screens it opens leave them to
+// the terminal, as ever.
+bool NextViewerKey() {
+  const ResizesReported reported;
+  CurrentKey = NextKeyUpper();
+  if (CurrentKey != 0) return true;
+  held_scan = TakeKey();
+  if (held_scan != ScanResize) return true;
+  held_scan = 0;
+  return false;
+}
+
+// The terminal made smaller than 80 x 25 (but not than 40 x 12) while the
+// chapter is read: it is read on from the line at the page's top on the
+// page that fits the terminal, as a chapter opened there is.
+void GoOnOnFittedPage() {
+  ChapterView view = current_view;
+  view.fits_terminal = true;
+  view.open_at_top_line = PageTopLine();
+  ViewText(view, false);
+}
+
+// The key loop, one command a pass, until Esc or Q; false when the chapter
+// went on on the fitted page, which closed it and its sound.
+bool ViewerLoop() {
   FoundSound();
   DrawPage();
   while (CurrentKey != KeyEsc) {
     FlushInput();
-    CurrentKey = NextKeyUpper();
+    if (TerminalWantsFittedScreen()) {
+      GoOnOnFittedPage();
+      return false;
+    }
+    // A resize to another size of 80 x 25 or more: the same page, which
+    // the terminal is sent whole again at the next wait.
+    if (!NextViewerKey()) continue;
     ClickSound();
     if (!LetterTests()) {
       CloseChapter();
-      return;
+      return true;
     }
     WrapColours();
     SetInk(TextInk);
@@ -153,6 +191,7 @@ void ViewerLoop() {
   }
   FlushInput();
   CloseChapter();
+  return true;
 }
 
 // The reader's choice of encoding, unless the view's text has its own.
@@ -199,8 +238,7 @@ void ViewChapter(const ChapterView& view) {
   if (current_view.open_at_top_line > 1) WalkToPage(current_view.open_at_top_line);
   // On the page it opens on: from here the page shown is the reader's place.
   current_view.open_at_top_line = 1;
-  ViewerLoop();
-  CloseSound();
+  if (ViewerLoop()) CloseSound();
 }
 
 int64_t ViewedTopLine() { return current_view.open_at_top_line > 1 ? current_view.open_at_top_line : ShownTopLine; }

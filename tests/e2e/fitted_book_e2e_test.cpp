@@ -125,5 +125,28 @@ TEST(FittedBookEndToEnd, ShrunkWhileThe80x25MenuWaitsTheMenuIsFittedAtOnce) {
   EXPECT_EQ(tmux.WaitForExit(), 0);
 }
 
+// Shrunk to 60 x 20 while a chapter is read on the 80 x 25 page: it goes
+// on on the page that fits, its status row on the last row.
+TEST(FittedBookEndToEnd, ShrunkWhileAChapterIsReadItGoesOnOnTheFittedPage) {
+  TmuxSession tmux(Sample(), {"QUIRE_SOUND=off", "LANG=C.UTF-8"}, 100, 30);
+  ASSERT_TRUE(tmux.WaitFor("The great storm")) << ::testing::PrintToString(tmux.Screen());
+  Settle();
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("[Esc] to Quit."));
+  Settle();
+  tmux.Resize(60, 20);
+  ASSERT_TRUE(tmux.WaitFor("[Esc] Quit")) << ::testing::PrintToString(tmux.Screen());
+  Settle();
+  const std::vector<std::string> screen = tmux.Screen();
+  ASSERT_GE(screen.size(), 20u);
+  EXPECT_EQ(screen[0], "This is a small book made to show what the reader can do.");
+  EXPECT_NE(screen[19].find("[Esc] Quit"), std::string::npos) << screen[19];
+  tmux.SendKeys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("The great storm"));
+  Settle();
+  tmux.SendKeys("Escape");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace quire::testing

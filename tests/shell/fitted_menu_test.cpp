@@ -513,6 +513,52 @@ TEST_F(FittedMenuTest, ShrunkWhileThe80x25MenuWaitsItIsFittedAtOnce) {
   for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(speaker.tones[i].hz, tones[i].hz) << i;
 }
 
+// Shrunk below 80 x 25 while a chapter is read on the book's own page: the
+// chapter goes on on the page that fits, from the line at its top, with
+// no sound for the resize; a resize that leaves 80 x 25 or more keeps the
+// page as it was.
+TEST_F(FittedMenuTest, ShrunkWhileAChapterIsReadItGoesOnOnTheFittedPage) {
+  const auto keys = [this](bool resizes) {
+    screen.TypeExtended(ScanDown);
+    screen.Type(13);
+    screen.TypeExtended(ScanPgDn);
+    if (resizes) {
+      screen.Resize(100, 30);
+      screen.Resize(60, 20);
+    }
+    screen.Type(27);
+    screen.Type(27);
+  };
+  CopySample();
+  Size(80, 25);
+  keys(false);
+  ASSERT_EQ(RunToEnd(), 0);
+  const std::vector<RecordingSpeaker::Tone> tones = speaker.tones;
+
+  screen = ScreenRecorder();
+  ActiveBackend = &screen;
+  speaker = RecordingSpeaker();
+  ResetSharedState();
+  Size(80, 25);
+  keys(true);
+  ASSERT_EQ(RunToEnd(), 0);
+  ASSERT_EQ(screen.waits.size(), 7u);
+  const Shown& paged = screen.waits[3];
+  ASSERT_EQ(paged.rows, 25);
+  EXPECT_EQ(screen.waits[4].cells, paged.cells);  // grown: the same page
+  const Shown& fitted = screen.waits[5];
+  ASSERT_EQ(fitted.columns, 60);
+  ASSERT_EQ(fitted.rows, 20);
+  std::string first_row = fitted.Row(1);
+  first_row.erase(first_row.find_last_not_of(' ') + 1);
+  ASSERT_FALSE(first_row.empty());
+  EXPECT_EQ(paged.Row(1).rfind(first_row, 0), 0u) << paged.Row(1) << " / " << first_row;
+  EXPECT_EQ(screen.waits[6].columns, 60);  // the menu after it, fitted
+  EXPECT_EQ(screen.waits[6].Row(3, 14, 46), "║       The Harbour Light       ║");
+  ASSERT_EQ(speaker.tones.size(), tones.size());
+  for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(speaker.tones[i].hz, tones[i].hz) << i;
+}
+
 // A text read as a book has its menu of chapters fitted too: 60 x 20 holds
 // pages of nine entries (the front matter and eight chapters first), then
 // MORE and QUIT; an entry on the next page opens, and Esc comes back to it.
