@@ -98,6 +98,19 @@ class FittedMenuTest : public ConsoleTest {
       return end.exit_code;
     }
   }
+  // The screen, the speaker and the shared state as at the start, for a
+  // second run in the same test.
+  void Afresh() {
+    screen = ScreenRecorder();
+    ActiveBackend = &screen;
+    speaker = RecordingSpeaker();
+    ResetSharedState();
+  }
+  // The run made the sounds of `tones`, tone for tone.
+  void ExpectTones(const std::vector<RecordingSpeaker::Tone>& tones) const {
+    ASSERT_EQ(speaker.tones.size(), tones.size());
+    for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(speaker.tones[i].hz, tones[i].hz) << i;
+  }
   void CopySample() {
     for (const auto& file : std::filesystem::directory_iterator(std::string(QUIRE_SOURCE_DIR) + "/examples/sample")) {
       std::filesystem::copy_file(file.path(), std::filesystem::path(dir.path()) / file.path().filename());
@@ -414,10 +427,7 @@ TEST_F(FittedMenuTest, AResizeTo100x30GivesTheExact80x25Screen) {
   const std::vector<RecordingSpeaker::Tone> tones = speaker.tones;
   ASSERT_FALSE(tones.empty());  // the sample book sounds its sweeps
 
-  screen = ScreenRecorder();
-  ActiveBackend = &screen;
-  speaker = RecordingSpeaker();
-  ResetSharedState();
+  Afresh();
   Size(80, 24);
   screen.Resize(100, 30);
   screen.Type(27);
@@ -430,8 +440,7 @@ TEST_F(FittedMenuTest, AResizeTo100x30GivesTheExact80x25Screen) {
   EXPECT_EQ(after.cells, whole.cells);
   EXPECT_EQ(after.text, whole.text);
   // The same sounds: the resize is no key, and clicks nothing.
-  ASSERT_EQ(speaker.tones.size(), tones.size());
-  for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(speaker.tones[i].hz, tones[i].hz) << i;
+  ExpectTones(tones);
 }
 
 // Smaller again: the menu laid out afresh for 40 x 12; and grown while a
@@ -483,10 +492,7 @@ TEST_F(FittedMenuTest, ShrunkWhileThe80x25MenuWaitsItIsFittedAtOnce) {
   ASSERT_EQ(RunToEnd(), 0);
   const std::vector<RecordingSpeaker::Tone> tones = speaker.tones;
 
-  screen = ScreenRecorder();
-  ActiveBackend = &screen;
-  speaker = RecordingSpeaker();
-  ResetSharedState();
+  Afresh();
   Size(80, 25);
   keys(true);
   ASSERT_EQ(RunToEnd(), 0);
@@ -509,8 +515,7 @@ TEST_F(FittedMenuTest, ShrunkWhileThe80x25MenuWaitsItIsFittedAtOnce) {
   EXPECT_EQ(menu.columns, 60);
   EXPECT_EQ(menu.Row(3, 14, 46), "║       The Harbour Light       ║");
   // The resizes sounded nothing.
-  ASSERT_EQ(speaker.tones.size(), tones.size());
-  for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(speaker.tones[i].hz, tones[i].hz) << i;
+  ExpectTones(tones);
 }
 
 // Shrunk below 80 x 25 while a chapter is read on the book's own page: the
@@ -535,10 +540,7 @@ TEST_F(FittedMenuTest, ShrunkWhileAChapterIsReadItGoesOnOnTheFittedPage) {
   ASSERT_EQ(RunToEnd(), 0);
   const std::vector<RecordingSpeaker::Tone> tones = speaker.tones;
 
-  screen = ScreenRecorder();
-  ActiveBackend = &screen;
-  speaker = RecordingSpeaker();
-  ResetSharedState();
+  Afresh();
   Size(80, 25);
   keys(true);
   ASSERT_EQ(RunToEnd(), 0);
@@ -555,8 +557,7 @@ TEST_F(FittedMenuTest, ShrunkWhileAChapterIsReadItGoesOnOnTheFittedPage) {
   EXPECT_EQ(paged.Row(1).rfind(first_row, 0), 0u) << paged.Row(1) << " / " << first_row;
   EXPECT_EQ(screen.waits[6].columns, 60);  // the menu after it, fitted
   EXPECT_EQ(screen.waits[6].Row(3, 14, 46), "║       The Harbour Light       ║");
-  ASSERT_EQ(speaker.tones.size(), tones.size());
-  for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(speaker.tones[i].hz, tones[i].hz) << i;
+  ExpectTones(tones);
 }
 
 // A text read as a book has its menu of chapters fitted too: 60 x 20 holds
