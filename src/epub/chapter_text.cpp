@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "epub/chapter_text.h"
 #include "epub/epub.h"
 #include "epub/markup.h"
 #include "epub/package_reader.h"
@@ -345,14 +346,17 @@ class ChapterWriter final : public MarkupSink {
       }
       return;
     }
-    // Runs of ordinary characters are copied whole.
+    // Runs of ordinary characters are copied whole, and the single spaces
+    // between words with them, which stay as they are.
     const auto ordinary = [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7F; };
     size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
       if (ordinary(c)) {
         size_t end = i + 1;
-        while (end < text.size() && ordinary(text[end])) ++end;
+        while (end < text.size() &&
+               (ordinary(text[end]) || (text[end] == ' ' && end + 1 < text.size() && ordinary(text[end + 1]))))
+          ++end;
         if (flow_.space && !p.empty()) p.push_back(' ');
         flow_.space = false;
         p.append(text.substr(i, end - i));
@@ -712,17 +716,34 @@ class ChapterWriter final : public MarkupSink {
 
 }  // namespace
 
-ChapterText ChapterToText(std::string_view bytes, size_t width, std::string_view path) {
-  MarkupRecording recording;
-  const bool damaged = RecordMarkup(bytes, recording) == Parsed::Damaged;
+namespace {
+
+// The recording looked over for its notes, then turned into lines, which
+// take the room it gives back as it is played.
+ChapterText RecordingToText(MarkupRecording& recording, bool damaged, size_t width, std::string_view path) {
   NoteScan scan(path);
   recording.Replay(scan);
   std::map<std::string, size_t, std::less<>> numbers;
   std::set<std::string, std::less<>> anchors;
   scan.Finish(numbers, anchors);
   ChapterWriter writer(width, path, std::move(numbers), std::move(anchors));
-  recording.Replay(writer);
+  recording.ReplayLastTime(writer);
   return writer.Finish(damaged);
+}
+
+}  // namespace
+
+ChapterText ChapterToText(std::string_view bytes, size_t width, std::string_view path) {
+  MarkupRecording recording;
+  const bool damaged = RecordMarkup(bytes, recording) == Parsed::Damaged;
+  return RecordingToText(recording, damaged, width, path);
+}
+
+ChapterText ChapterToText(std::string&& bytes, size_t width, std::string_view path) {
+  MarkupRecording recording;
+  const bool damaged = RecordMarkup(bytes, recording) == Parsed::Damaged;
+  std::string().swap(bytes);
+  return RecordingToText(recording, damaged, width, path);
 }
 
 }  // namespace quire::epub

@@ -1,7 +1,9 @@
 // Opening a book: container, package, encryption list, contents; and a
 // chapter read when it is asked for.
 #include <algorithm>
+#include <utility>
 
+#include "epub/chapter_text.h"
 #include "epub/epub.h"
 #include "epub/package_reader.h"
 
@@ -74,7 +76,7 @@ bool EpubBook::ReadChapter(size_t index, size_t width, ChapterText& text, std::s
     error = path + ": " + why;
     return false;
   }
-  text = ChapterToText(bytes, width, path);
+  text = ChapterToText(std::move(bytes), width, path);
   return true;
 }
 

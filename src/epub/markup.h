@@ -46,30 +46,33 @@ Parsed ParseXml(std::string_view bytes, MarkupSink& sink);
 Parsed ParseHtml(std::string_view bytes, MarkupSink& sink);
 
 // Events kept in memory to be played again, as often as needed: a chapter
-// is looked over once for its notes before it is turned into text. They
-// are kept in one buffer, each a kind byte and its strings, each string led
-// by its length, so that a chapter's recording costs little more than its
-// text.
+// is looked over once for its notes before it is turned into text. Each
+// event is a kind byte and its strings, each string led by its length, in
+// blocks of a few dozen KiB, so that a chapter's recording costs little
+// more than its text, and can be let go of block by block as it is played
+// the last time.
 class MarkupRecording final : public MarkupSink {
  public:
   void Start(std::string_view name, std::span<const Attribute> attributes) override;
   void Text(std::string_view text) override;
   void End(std::string_view name) override;
 
-  // Room for what a file of `bytes` bytes is likely to hold, so that the
-  // recording is not copied as it grows.
-  void Reserve(size_t bytes);
-  // Nothing recorded, the room kept.
+  // Nothing recorded.
   void Clear();
   void Replay(MarkupSink& sink) const;
+  // Replay, each block freed once it is played, leaving nothing recorded:
+  // what it turns into takes the room the recording gave back.
+  void ReplayLastTime(MarkupSink& sink);
   // The bytes of text recorded, a measure of how much a reading recovered.
   size_t text_size() const { return text_size_; }
 
  private:
-  void Keep(std::string_view s);
+  // The block to write an event of `size` bytes to.
+  std::string& Room(size_t size);
+  static void ReplayBlock(std::string_view block, MarkupSink& sink, std::vector<Attribute>& attributes);
 
-  std::string events_;
-  size_t last_text_ = std::string::npos;  // where the last event's text length is, when it is text
+  std::vector<std::string> blocks_;
+  size_t last_text_ = std::string::npos;  // where, in the last block, the last event's text starts, when it is text
   size_t text_size_ = 0;
 };
 

@@ -11,7 +11,7 @@
 // own entities, a reference to an entity no one declares.
 #include <expat.h>
 
-#include <climits>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -33,6 +33,7 @@ constexpr std::string_view XmlNamespace = "http://www.w3.org/XML/1998/namespace"
 constexpr char NamespaceEnd = '\x01';
 // HTML's longest name is 31 letters.
 constexpr size_t LongestEntityName = 64;
+constexpr size_t FedAtOnce = size_t{64} << 10;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -209,7 +210,7 @@ int OnExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char*
 }  // namespace
 
 bool ExpatReadsWhole(std::string_view bytes, MarkupSink& sink) {
-  if (bytes.size() > static_cast<size_t>(INT_MAX) || !KnownToExpat(bytes)) return false;
+  if (!KnownToExpat(bytes)) return false;
   std::string declarations;
   if (!DeclareEntities(IsUtf16(bytes) ? Narrowed(bytes) : bytes, declarations)) return false;
   const XML_Parser parser = XML_ParserCreateNS(nullptr, NamespaceEnd);
@@ -223,7 +224,14 @@ bool ExpatReadsWhole(std::string_view bytes, MarkupSink& sink) {
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_ALWAYS);
   XML_UseForeignDTD(parser, XML_TRUE);
   XML_SetExternalEntityRefHandler(parser, OnExternalEntity);
-  const bool whole = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
+  // In pieces: expat copies what it is given into a buffer of its own.
+  bool whole = true;
+  size_t at = 0;
+  do {
+    const size_t piece = std::min(bytes.size() - at, FedAtOnce);
+    whole = XML_Parse(parser, bytes.data() + at, static_cast<int>(piece), at + piece == bytes.size()) == XML_STATUS_OK;
+    at += piece;
+  } while (whole && at < bytes.size());
   XML_ParserFree(parser);
   return whole && !reading.left_to_libxml2;
 }

@@ -2,8 +2,7 @@
 // played again, the choice between the XML and the HTML reading, and the
 // small helpers every reader of the events uses.
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,74 +39,90 @@ std::string_view GetString(std::string_view in, size_t& at) {
   return s;
 }
 
-// Text's length is kept in four bytes of its own, so that text the parser
-// hands over in pieces grows one event in place.
-uint32_t GetTextLength(std::string_view in, size_t at) {
-  uint32_t n = 0;
-  std::memcpy(&n, in.data() + at, sizeof n);
-  return n;
+// How many bytes PutLength writes for `n`.
+size_t LengthSize(size_t n) {
+  size_t size = 1;
+  for (; n >= 0x80; n >>= 7) ++size;
+  return size;
 }
+
+// Events are written to blocks of this size (or to one of their own, when
+// larger), never across two, so that each block is played on its own.
+constexpr size_t BlockSize = size_t{32} << 10;
+
+void Put(std::string& out, std::string_view s) {
+  PutLength(out, s.size());
+  out.append(s);
+}
+
+size_t PutSize(std::string_view s) { return LengthSize(s.size()) + s.size(); }
 
 }  // namespace
 
-void MarkupRecording::Keep(std::string_view s) {
-  PutLength(events_, s.size());
-  events_.append(s);
+std::string& MarkupRecording::Room(size_t size) {
+  if (blocks_.empty() || blocks_.back().size() + size > blocks_.back().capacity()) {
+    blocks_.emplace_back().reserve(std::max(BlockSize, size));
+  }
+  return blocks_.back();
 }
 
 void MarkupRecording::Start(std::string_view name, std::span<const Attribute> attributes) {
   last_text_ = std::string::npos;
-  events_.push_back(static_cast<char>(Kind::Start));
-  Keep(name);
-  PutLength(events_, attributes.size());
+  size_t size = 1 + PutSize(name) + LengthSize(attributes.size());
+  for (const Attribute& a : attributes) size += PutSize(a.name) + PutSize(a.value);
+  std::string& block = Room(size);
+  block.push_back(static_cast<char>(Kind::Start));
+  Put(block, name);
+  PutLength(block, attributes.size());
   for (const Attribute& a : attributes) {
-    Keep(a.name);
-    Keep(a.value);
+    Put(block, a.name);
+    Put(block, a.value);
   }
 }
 
 void MarkupRecording::Text(std::string_view text) {
   text_size_ += text.size();
-  while (!text.empty()) {
-    if (last_text_ == std::string::npos || GetTextLength(events_, last_text_) == UINT32_MAX) {
-      events_.push_back(static_cast<char>(Kind::Text));
-      last_text_ = events_.size();
-      events_.append(sizeof(uint32_t), '\0');
-    }
-    const uint32_t held = GetTextLength(events_, last_text_);
-    const auto piece = static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX - held));
-    const uint32_t now = held + piece;
-    std::memcpy(events_.data() + last_text_, &now, sizeof now);
-    events_.append(text.substr(0, piece));
-    text.remove_prefix(piece);
+  if (last_text_ == std::string::npos) {
+    std::string& block = Room(1 + PutSize(text));
+    block.push_back(static_cast<char>(Kind::Text));
+    last_text_ = block.size();
+    Put(block, text);
+    return;
   }
+  // Text the parser hands over in pieces is kept as one, in the block it
+  // began in (which grows for it when it must): its length written again,
+  // the text moved along when the length takes a byte more.
+  std::string& block = blocks_.back();
+  size_t at = last_text_;
+  const size_t held = GetLength(block, at);
+  const size_t old_size = at - last_text_;
+  const size_t new_size = LengthSize(held + text.size());
+  block.append(text);
+  if (new_size > old_size) block.insert(last_text_ + old_size, new_size - old_size, '\0');
+  std::string length;
+  PutLength(length, held + text.size());
+  block.replace(last_text_, new_size, length);
 }
 
 void MarkupRecording::End(std::string_view name) {
   last_text_ = std::string::npos;
-  events_.push_back(static_cast<char>(Kind::End));
-  Keep(name);
+  std::string& block = Room(1 + PutSize(name));
+  block.push_back(static_cast<char>(Kind::End));
+  Put(block, name);
 }
 
-void MarkupRecording::Reserve(size_t bytes) { events_.reserve(bytes); }
-
 void MarkupRecording::Clear() {
-  events_.clear();
+  blocks_.clear();
   last_text_ = std::string::npos;
   text_size_ = 0;
 }
 
-void MarkupRecording::Replay(MarkupSink& sink) const {
-  const std::string_view in(events_);
-  std::vector<Attribute> attributes;
+void MarkupRecording::ReplayBlock(std::string_view in, MarkupSink& sink, std::vector<Attribute>& attributes) {
   size_t at = 0;
   while (at < in.size()) {
     const auto kind = static_cast<Kind>(in[at++]);
     if (kind == Kind::Text) {
-      const uint32_t n = GetTextLength(in, at);
-      at += sizeof n;
-      sink.Text(in.substr(at, n));
-      at += n;
+      sink.Text(GetString(in, at));
       continue;
     }
     const std::string_view name = GetString(in, at);
@@ -124,8 +139,21 @@ void MarkupRecording::Replay(MarkupSink& sink) const {
   }
 }
 
+void MarkupRecording::Replay(MarkupSink& sink) const {
+  std::vector<Attribute> attributes;
+  for (const std::string& block : blocks_) ReplayBlock(block, sink, attributes);
+}
+
+void MarkupRecording::ReplayLastTime(MarkupSink& sink) {
+  std::vector<Attribute> attributes;
+  for (std::string& block : blocks_) {
+    ReplayBlock(block, sink, attributes);
+    std::string().swap(block);
+  }
+  Clear();
+}
+
 Parsed RecordMarkup(std::string_view bytes, MarkupRecording& recording) {
-  recording.Reserve(bytes.size());
   if (RecordXml(bytes, recording) == Parsed::Whole) return Parsed::Whole;
   // The HTML parser recovers as a browser would, but for the rare file that
   // it reads much less of than the XML parser did.
