@@ -81,6 +81,9 @@
     // makes those the terminal's widths as it is loaded.
     term.loadAddon(new UnicodeGraphemesAddon.UnicodeGraphemesAddon());
     term.open(document.getElementById("terminal"));
+    // The rows are the book's screen drawn for the eye, in the book's own
+    // colours; its text is read from the region beside it.
+    term.element.querySelector(".xterm-rows").inert = true;
     measureCell();
     term.attachCustomKeyEventHandler((e) => !QuireKeyRow.isBrowserKey(e));
     term.onData(typed);
@@ -140,6 +143,7 @@
   // The reader's text size (A- and A+) scales the book's 80 x 25 screen;
   // larger than the window, the book's area scrolls. A fitted screen's grid
   // has fewer, larger cells instead, and always fills the room.
+  let lastFitting = "";  // the room and grid the font was last fitted to
   function fitTerminal() {
     if (!term) return;
     const screen = term.element.querySelector(".xterm-screen");
@@ -150,22 +154,31 @@
     document.documentElement.classList.toggle("fitted", !book);
     stage.classList.toggle("zoomed", book && settings.textScale > 1);
     const room = { width: box.width * scale, height: box.height * scale };
-    if (screen.getBoundingClientRect().width === 0) return;
+    const shown = screen.getBoundingClientRect();
+    if (shown.width === 0) return;
+    // Each size tried lays the page out again: only a new room or grid is
+    // fitted afresh, starting from the present size scaled to the room.
+    const fitting = `${room.width}x${room.height} ${term.cols}x${term.rows}`;
+    if (fitting === lastFitting) return;
+    lastFitting = fitting;
     // The largest size, in quarter pixels, whose cells (rounded to the
     // device's pixels by the terminal) still fit.
     const fits = (size) => {
-      term.options.fontSize = size;
+      term.options.fontSize = size / 4;
       const now = screen.getBoundingClientRect();
       return now.width <= room.width && now.height <= room.height;
     };
-    let low = 16;  // quarter pixels: 4 px, the least
-    let high = 4 * 200;
-    while (low < high) {
-      const middle = Math.ceil((low + high) / 2);
-      if (fits(middle / 4)) low = middle;
-      else high = middle - 1;
+    const least = 16;  // 4 px
+    const most = 4 * 200;
+    const scaled = 4 * term.options.fontSize * Math.min(room.width / shown.width, room.height / shown.height);
+    let size = Math.min(most, Math.max(least, Math.floor(scaled)));
+    if (fits(size)) {
+      while (size < most && fits(size + 1)) size++;
+    } else {
+      while (size > least && !fits(size - 1)) size--;
+      size = Math.max(least, size - 1);
     }
-    if (term.options.fontSize !== low / 4) term.options.fontSize = low / 4;
+    if (term.options.fontSize !== size / 4) term.options.fontSize = size / 4;
   }
   // ---- The program: one instance per book opened. ----
 
@@ -208,6 +221,36 @@
           else host.queue[0] = chunk.subarray(take);
         }
         return n;
+      },
+      // A pause ends on time, or in the first animation frame that begins
+      // after its end if that comes first: after a key the browser runs no
+      // timer until it has drawn a frame, and a screen the program writes
+      // only then would wait for the frame after. Waking in a frame, what
+      // the program writes is drawn in that frame, since the terminal's
+      // drawing is asked for ahead of each frame, to run after the wake.
+      sleep(ms) {
+        return new Promise((resolve) => {
+          const due = performance.now() + ms;
+          const timer = setTimeout(done, ms);
+          let wake = requestAnimationFrame(inFrame);
+          if (term) term.refresh(0, 0);
+          let draw = requestAnimationFrame(drawNext);
+          function inFrame() {
+            if (performance.now() >= due) done();
+            else wake = requestAnimationFrame(inFrame);
+          }
+          // After the terminal has drawn this frame: its drawing in the next.
+          function drawNext() {
+            if (term) term.refresh(0, 0);
+            draw = requestAnimationFrame(drawNext);
+          }
+          function done() {
+            clearTimeout(timer);
+            cancelAnimationFrame(wake);
+            cancelAnimationFrame(draw);
+            resolve();
+          }
+        });
       },
       waitInput(timeoutMs) {
         // A program that was replaced by another book sleeps for ever.
@@ -390,6 +433,7 @@
   // which a line input box takes whole, where keys typed ahead of the
   // box's read would be dropped.
   function typed(text) {
+    if (!text) return;  // a control's key, told to the terminal (fromControl)
     if ([...text].length > 1 && !/[\x00-\x1f\x7f]/.test(text)) send(`\x1b[200~${text}\x1b[201~`);
     else send(text);
   }
@@ -554,11 +598,19 @@
     return { column, row };
   }
 
-  QuireTouch.attach({ area: stage, term: () => term, screenBox, cellAt, sendKeys: sendInTurn });
+  // Keys from taps and the row of keys are the reader's typing as a
+  // keyboard's are, and the terminal is told so (with no data): it then
+  // takes in the program's answer at once, as it does a keyboard's, where
+  // it would otherwise wait a moment, and the page would show a frame late.
+  const fromControl = (deliver) => (keys) => {
+    if (term) term.input("", true);
+    deliver(keys);
+  };
+  QuireTouch.attach({ area: stage, term: () => term, screenBox, cellAt, sendKeys: fromControl(sendInTurn) });
   const keyRow = QuireKeyRow.attach({
     row: document.getElementById("keys"), more: document.getElementById("more-keys"),
     moreButton: document.getElementById("more"), keyboardButton: document.getElementById("keyboard"),
-    press: send, input: () => term && term.textarea,
+    press: fromControl(send), input: () => term && term.textarea,
   });
   const readingText = QuireReadingText.attach(document.getElementById("reading"));
 

@@ -10,8 +10,9 @@
 // entry's failure box, the mouse, a touch screen's taps, swipes and row
 // of keys, and pastes; then a phone (phone_test.mjs), the site around the
 // reading (site_test.mjs), a text in several scripts on the grid fitted
-// to the page (scripts_test.mjs), an EPUB book (epub_test.mjs) and a shelf
-// of books (shelf_test.mjs).
+// to the page (scripts_test.mjs), an EPUB book (epub_test.mjs), a shelf
+// of books (shelf_test.mjs), a key's page with the sound on
+// (sound_frame_test.mjs) and Lighthouse's scores (lighthouse_test.mjs).
 // Screenshots of the menu, a page, the help screen and a search hit go to
 // OUT/screenshots.
 //
@@ -24,10 +25,12 @@ import {
   screenDifferences, screenText, serve, settle, writeTree,
 } from "./harness.mjs";
 import { epubTests } from "./epub_test.mjs";
+import { lighthouseTests } from "./lighthouse_test.mjs";
 import { phoneTests } from "./phone_test.mjs";
 import { scriptsTests } from "./scripts_test.mjs";
 import { shelfTests } from "./shelf_test.mjs";
 import { siteTests } from "./site_test.mjs";
+import { soundFrameTests } from "./sound_frame_test.mjs";
 
 const args = parseArgs(process.argv.slice(2), ["source", "out", "screens"]);
 const source = path.resolve(args.source);
@@ -385,6 +388,11 @@ try {
 
   // ---- A shelf: a folder of books, the program's own shelf menu. ----
   await shelfTests({ browser, server, open, check, sameScreen, screens: args.screens });
+
+  // ---- Speed where it loads: with the sound on, a key's page in the frame
+  // after its click; Lighthouse's mobile scores. ----
+  await soundFrameTests({ open, check });
+  await lighthouseTests({ browser, check, site, source, out });
 } catch (error) {
   check(false, `the browser run failed: ${error.stack || error}`);
 }

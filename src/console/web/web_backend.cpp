@@ -95,7 +95,7 @@ KeyCode WebBackend::TakeKey() {
 void WebBackend::Sleep(int ms) {
   if (const uint64_t sleep = pauses_.SleepFor(ms); sleep > 0) {
     const uint64_t start = NowMs();
-    emscripten_sleep(static_cast<unsigned>(sleep));
+    web::HostSleep(static_cast<int>(sleep));
     last_yield_ms_ = NowMs();
     pauses_.Slept(sleep, last_yield_ms_ - start);
   } else {

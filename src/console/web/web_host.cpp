@@ -13,6 +13,8 @@ EM_JS(int, JsRead, (char* buffer, int capacity),
 
 EM_ASYNC_JS(void, JsWaitInput, (int timeout_ms), { await Module.quireHost.waitInput(timeout_ms); });
 
+EM_ASYNC_JS(void, JsSleep, (int ms), { await Module.quireHost.sleep(ms); });
+
 EM_JS(void, JsFitsGrid, (), { Module.quireHost.fitsGrid(); });
 
 // Columns and rows in one value: both are far below 65,536.
@@ -52,6 +54,8 @@ size_t HostRead(char* buffer, size_t capacity) {
 }
 
 void HostWaitInput(int timeout_ms) { JsWaitInput(timeout_ms); }
+
+void HostSleep(int ms) { JsSleep(ms); }
 
 void HostFitsGrid() { JsFitsGrid(); }
 

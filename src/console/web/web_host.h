@@ -18,6 +18,11 @@ size_t HostRead(char* buffer, size_t capacity);
 // Suspends the program until input arrives or timeout_ms pass (-1: no
 // timeout), letting the browser run meanwhile.
 void HostWaitInput(int timeout_ms);
+// Suspends the program for a pause of ms milliseconds. The page ends it on
+// time, or in the first animation frame after that if it comes first (after
+// a key the browser runs no timer until it has drawn a frame), and then
+// shows in that frame what the program writes as it wakes.
+void HostSleep(int ms);
 // The program's screens fit the page's grid (a text file's), rather than
 // being the book's 80 x 25: the page fits the grid to the room, and the
 // reader's text size sets the grid rather than zooming the screen.
