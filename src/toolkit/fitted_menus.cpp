@@ -176,22 +176,44 @@ void LeaveOutBlankTitleLines() {
   }
 }
 
+// Where a page of entries below the whole title box would hold fewer than
+// this many, the box keeps only its first line that is not blank, for the
+// menu to have rows.
+constexpr int FewestEntriesAPage = 3;
+
+// Only the first line of the title box that is not blank, as its line 1.
+void KeepFirstTitleLine() {
+  int first = 1;
+  while (first < MessageLineCount && MessageLines[first].view().find_first_not_of(' ') == std::string_view::npos) {
+    ++first;
+  }
+  if (first > 1) {
+    MessageLines[1] = MessageLines[first];
+    MessageUtf8[1] = MessageUtf8[first];
+  }
+  for (int i = 2; i <= MessageLineCount; ++i) {
+    MessageLines[i].Clear();
+    MessageUtf8[i].clear();
+  }
+}
+
 // The title box's lines as `write_title` puts them, on this screen.
-void WriteTitle(const std::function<void()>& write_title) {
+void WriteTitle(const std::function<void()>& write_title, bool first_line_only) {
   EmptyMessageLines();
   write_title();
   LeaveOutBlankTitleLines();
+  if (first_line_only) KeepFirstTitleLine();
   CenterMessages = true;
   MeasureMessage();
 }
 
 int TitleLines(const std::function<void()>& write_title) {
-  WriteTitle(write_title);
+  WriteTitle(write_title, false);
   return MessageCount;
 }
 
-void ShowTitle(const std::function<void()>& write_title, int row) {
-  WriteTitle(write_title);
+void ShowTitle(const std::function<void()>& write_title, int row, bool first_line_only) {
+  WriteTitle(write_title, first_line_only);
   ShowCutMessage(row);
 }
 
@@ -245,8 +267,9 @@ FittedMenu::Shown FittedMenu::ShowOnce(const std::function<void()>& write_title,
       fits = FitColumns(entries, MessageWidth, title_row + title_lines + 1, &layout);
     }
   }
-  ShowTitle(write_title, title_row);
-  const int title_bottom = title_row + title_lines + 1;
+  const bool title_cut = !fits && title_lines > 1 && MostMenuRows(title_row + title_lines + 1) - 2 < FewestEntriesAPage;
+  ShowTitle(write_title, title_row, title_cut);
+  const int title_bottom = title_row + (title_cut ? 1 : title_lines) + 1;
   if (!fits) return ShowPage(write_entry, title_bottom);
   WriteEntries(write_entry);
   MenuChoice = static_cast<int16_t>(bar_ + 1);

@@ -61,28 +61,34 @@ TEST(FittedBookEndToEnd, At40x12TheMenuIsPagedAndAResizeTo100x30GivesThe80x25Scr
   Settle();
   std::vector<std::string> screen = tmux.Screen();
   ASSERT_GE(screen.size(), 12u);
+  // Its first title line alone, so that a page holds three entries.
   EXPECT_EQ(screen[0], std::string(3, ' ') + Frame('\xc9', '\xcd', '\xbb', 29));
-  EXPECT_EQ(screen[3], std::string(3, ' ') + Line("\xba Written for the Quire project \xba"));
-  EXPECT_EQ(screen[7], std::string(10, ' ') + Line("\xba Welcome aboard \xba"));
-  EXPECT_EQ(screen[8], std::string(10, ' ') + Line("\xba MORE CHAPTERS  \xba"));
-  EXPECT_EQ(screen[9], std::string(10, ' ') + Line("\xba QUIT           \xba"));
+  EXPECT_EQ(screen[1], std::string(3, ' ') + Line("\xba       The Harbour Light       \xba"));
+  EXPECT_EQ(screen[2], std::string(3, ' ') + Frame('\xc8', '\xcd', '\xbc', 29));
+  EXPECT_EQ(screen[5], std::string(7, ' ') + Line("\xba Welcome aboard       \xba"));
+  EXPECT_EQ(screen[7], std::string(7, ' ') + Line("\xba Wide pages           \xba"));
+  EXPECT_EQ(screen[8], std::string(7, ' ') + Line("\xba MORE CHAPTERS        \xba"));
+  EXPECT_EQ(screen[9], std::string(7, ' ') + Line("\xba QUIT                 \xba"));
 
-  // MORE turns the page; its chapter opens on the fitted page.
-  tmux.SendKeys("Down");
+  // MORE (up from the first entry, past QUIT) turns the page; its first
+  // chapter opens on the fitted page.
+  tmux.SendKeys("Up");
+  Settle();
+  tmux.SendKeys("Up");
   Settle();
   tmux.SendKeys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("The log of the light"));
+  ASSERT_TRUE(tmux.WaitFor("The island"));
   Settle();
   tmux.SendKeys("Enter");
-  ASSERT_TRUE(tmux.WaitFor("THE LOG OF THE HARBOUR LIGHT"));
+  ASSERT_TRUE(tmux.WaitFor("The island is a long ridge"));
   Settle();
   screen = tmux.Screen();
-  EXPECT_EQ(screen[0], "THE LOG OF THE HARBOUR LIGHT");
+  EXPECT_EQ(screen[0], "The island is a long ridge of grey");
   EXPECT_NE(screen[11].find("[Esc]"), std::string::npos) << screen[11];
   tmux.SendKeys("Escape");
-  ASSERT_TRUE(tmux.WaitFor("The log of the light"));
+  ASSERT_TRUE(tmux.WaitFor("The island"));
   Settle();
-  EXPECT_EQ(tmux.Screen()[7], std::string(7, ' ') + Line("\xba The log of the light \xba"));
+  EXPECT_EQ(tmux.Screen()[5], std::string(8, ' ') + Line("\xba The island         \xba"));
 
   // Grown to 100 x 30: the 80 x 25 menu, centred.
   tmux.Resize(100, 30);

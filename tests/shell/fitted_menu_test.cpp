@@ -386,6 +386,42 @@ TEST_F(FittedMenuTest, AMenuOf44EntriesIsPagedAt40x12) {
   EXPECT_EQ(back.AttrOf(13, 6), Attr(15, 2));
 }
 
+// A title box of several lines that would leave a page of one entry keeps
+// only its first line that is not blank; where the page has room for three
+// entries below the whole box, the box is whole.
+TEST_F(FittedMenuTest, ATightPageKeepsOnlyTheFirstTitleLine) {
+  struct Case {
+    int rows;
+    std::vector<std::string> title_rows;  // from row 1
+    int first_entry_row;
+  } cases[] = {
+      {12, {Blanks(12) + Top(10), Blanks(12) + "║ The Second ║", Blanks(12) + Bottom(10)}, 6},
+      {14,
+       {Blanks(12) + Top(10), Blanks(12) + "║            ║", Blanks(12) + "║ The Second ║",
+        Blanks(12) + "║ The Third  ║", Blanks(12) + Bottom(10)},
+       8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    Afresh();
+    Size(40, c.rows);
+    TestBook book;
+    book.title1 = "";
+    book.title2 = "The Second";
+    book.title3 = "The Third";
+    book.entries = Chapters(13);
+    book.sound = "no sound";
+    screen.Type(27);
+    ASSERT_EQ(Run(book), 0);
+    const Shown& s = screen.waits.front();
+    for (size_t r = 0; r < c.title_rows.size(); ++r) {
+      EXPECT_EQ(s.Row(static_cast<int>(r) + 1, 1, 26), c.title_rows[r]) << "row " << r + 1;
+    }
+    EXPECT_EQ(s.Row(c.first_entry_row, 14, 22), "Chapter 1");
+    EXPECT_EQ(s.Row(c.first_entry_row + 2, 14, 22), "Chapter 3");
+  }
+}
+
 // MORE after the last page turns to the first; QUIT on any page ends.
 TEST_F(FittedMenuTest, MoreAfterTheLastPageTurnsToTheFirstAndQuitEnds) {
   Size(40, 12);
@@ -459,8 +495,12 @@ TEST_F(FittedMenuTest, AResizeLaysTheMenuOutAgainAndAfterAChapterToo) {
   ASSERT_EQ(small.columns, 40);
   ASSERT_EQ(small.rows, 12);
   EXPECT_TRUE(small.reporting_resizes);
-  EXPECT_EQ(small.Row(8, 11, 28), "║ Welcome aboard ║");
-  EXPECT_EQ(small.Row(9, 11, 28), "║ MORE CHAPTERS  ║");
+  // Three lines of title would leave a page one entry: only the first.
+  EXPECT_EQ(small.Row(2, 4, 36), "║       The Harbour Light       ║");
+  EXPECT_EQ(small.Row(4), Blanks(40));
+  EXPECT_EQ(small.Row(6, 8, 31), "║ Welcome aboard       ║");
+  EXPECT_EQ(small.Row(8, 8, 31), "║ Wide pages           ║");
+  EXPECT_EQ(small.Row(9, 8, 31), "║ MORE CHAPTERS        ║");
   EXPECT_EQ(screen.waits[2].rows, 12);  // the chapter's page
   EXPECT_EQ(screen.waits[2].Row(1, 1, 21), "This is a small book ");
   const Shown& after = screen.waits[4];
