@@ -1,10 +1,10 @@
 // Well-formed XML read by expat, a small library that needs only the C
 // library, so that a book whose files are well formed never loads libxml2
-// (nor ICU and the shared C++ runtime it brings). HTML's named entities come from a document type
-// declaration written for the file, of the names it uses, read as its
-// external subset whatever the file names there: expat then replaces them
-// in text and attribute values alike, and still bounds how far entities
-// may grow. Nothing outside the bytes is ever loaded.
+// (nor ICU and the shared C++ runtime it brings). HTML's named entities
+// come from a document type declaration written for the file, of the names
+// it uses, read as its external subset whatever the file names there:
+// expat then replaces them in text and attribute values alike, and still
+// bounds how far entities may grow. Nothing outside the bytes is loaded.
 //
 // Whatever expat would read otherwise than libxml2 always has is left to
 // libxml2: an encoding expat does not know, a document that declares its
@@ -33,6 +33,8 @@ constexpr std::string_view XmlNamespace = "http://www.w3.org/XML/1998/namespace"
 constexpr char NamespaceEnd = '\x01';
 // HTML's longest name is 31 letters.
 constexpr size_t LongestEntityName = 64;
+// Expat copies what it is given into a buffer of its own: a file is given
+// in pieces of this size, not whole.
 constexpr size_t FedAtOnce = size_t{64} << 10;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -199,7 +201,7 @@ int OnExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char*
   if (context != nullptr) return XML_STATUS_ERROR;
   const Reading& r = Of(XML_GetUserData(parser));
   if (r.declarations.empty()) return XML_STATUS_OK;
-  const XML_Parser subset = XML_ExternalEntityParserCreate(parser, nullptr, nullptr);
+  XML_Parser subset = XML_ExternalEntityParserCreate(parser, nullptr, nullptr);
   if (!subset) return XML_STATUS_ERROR;
   const enum XML_Status status =
       XML_Parse(subset, r.declarations.data(), static_cast<int>(r.declarations.size()), XML_TRUE);
@@ -213,7 +215,7 @@ bool ExpatReadsWhole(std::string_view bytes, MarkupSink& sink) {
   if (!KnownToExpat(bytes)) return false;
   std::string declarations;
   if (!DeclareEntities(IsUtf16(bytes) ? Narrowed(bytes) : bytes, declarations)) return false;
-  const XML_Parser parser = XML_ParserCreateNS(nullptr, NamespaceEnd);
+  XML_Parser parser = XML_ParserCreateNS(nullptr, NamespaceEnd);
   if (!parser) return false;
   Reading reading(parser, sink, declarations);
   XML_SetUserData(parser, &reading);
@@ -224,7 +226,6 @@ bool ExpatReadsWhole(std::string_view bytes, MarkupSink& sink) {
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_ALWAYS);
   XML_UseForeignDTD(parser, XML_TRUE);
   XML_SetExternalEntityRefHandler(parser, OnExternalEntity);
-  // In pieces: expat copies what it is given into a buffer of its own.
   bool whole = true;
   size_t at = 0;
   do {
