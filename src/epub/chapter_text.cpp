@@ -379,7 +379,7 @@ class ChapterWriter final : public MarkupSink {
     if (pre_ > 0) {
       FlushPre();  // a block inside preformatted text
     } else if (!flow_.paragraph.empty()) {
-      Emit(std::move(flow_.paragraph), false);
+      Emit(flow_.paragraph, false);
     }
     ClearParagraph();
     flow_.space = false;
@@ -400,16 +400,18 @@ class ChapterWriter final : public MarkupSink {
       if (flow_.broke) flow_.blank = true;
       return;
     }
-    Emit(std::move(flow_.paragraph), false);
+    Emit(flow_.paragraph, false);
     ClearParagraph();
     flow_.space = false;
     flow_.broke = true;
   }
 
   // One line, led by its indent (and by the bullet of the item it opens).
-  void Emit(std::string text, bool keep_spaces) {
+  // The text is copied, so that the paragraph being gathered keeps its
+  // room for the next one.
+  void Emit(std::string_view text, bool keep_spaces) {
     if (!keep_spaces) {
-      while (!text.empty() && text.back() == ' ') text.pop_back();
+      while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
       if (text.empty()) return;
     }
     if (flow_.blank && !flow_.lines.empty()) flow_.lines.push_back({});
@@ -430,7 +432,9 @@ class ChapterWriter final : public MarkupSink {
     if (heading && first_heading_.empty() && note_.empty()) first_heading_ = text;
     for (std::string& id : flow_.ids) flow_.placed.emplace_back(std::move(id), flow_.lines.size());
     flow_.ids.clear();
-    std::string line = lead + text;
+    std::string line;
+    line.reserve(lead.size() + text.size());
+    line.append(lead).append(text);
     while (text.empty() && !line.empty() && line.back() == ' ') line.pop_back();
     flow_.lines.push_back({std::move(line), static_cast<uint16_t>(std::min<size_t>(indent, UINT16_MAX)), heading});
   }

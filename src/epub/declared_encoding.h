@@ -1,5 +1,6 @@
 // The encoding a book's file declares in its own bytes, as both readers of
-// markup (libxml2's natively, the browser's in the web build) look for it.
+// markup (expat's and libxml2's natively, the browser's in the web build)
+// look for it.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,5 @@
 // The markup events in the web build, from the browser's own parser
-// where libxml2 is not built: the bytes decoded as the file declares
+// where the native parsers are not built: the bytes decoded as the file declares
 // (TextDecoder), the text parsed into a document that is never attached to
 // the page (so nothing it names is ever loaded), and the
 // document walked in order into one flat buffer that markup_buffer.cpp
