@@ -1,13 +1,15 @@
 // The web page's figures in headless chromium: page load to the menu, the
 // size of the program, a key to its page, and a 10 MB chapter opened from a
 // ZIP. Builds the site first (tools/build-web.sh) and serves it on a local
-// port. A benchmark, not a test: it prints figures and fails only when the
-// page cannot be driven at all.
+// port; with --before, a site built from other sources is measured beside
+// it, the two loaded in turn. A benchmark, not a test: it prints figures
+// and fails only when the page cannot be driven at all.
 //
-//   node bench/web_bench.mjs [--source DIR] [--out DIR] [--runs N] [--keys N]
+//   node bench/web_bench.mjs [--source DIR] [--out DIR] [--before SITE] [--runs N] [--keys N]
 //
 // --out defaults to build-web (the site is OUT/site), --runs to 10 page
-// loads, --keys to 20 PgDn presses for each sound setting.
+// loads, --keys to 20 PgDn presses for each sound setting. --before names
+// a built site folder (another build's OUT/site).
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -24,7 +26,9 @@ const runs = Number(args.runs || 10);
 const keyPresses = Number(args.keys || 20);
 
 const { chromium, site, puppeteer } = prepare(source, out);
-const server = await serve(site);
+const builds = [{ label: "this build", site }];
+if (args.before) builds.push({ label: "before", site: path.resolve(args.before) });
+for (const build of builds) build.server = await serve(build.site);
 const { browser, close } = await launchBrowser(puppeteer, chromium);
 
 function summary(values) {
@@ -34,68 +38,102 @@ function summary(values) {
            `(min ${sorted[0].toFixed(1)}, max ${sorted[sorted.length - 1].toFixed(1)}, ${values.length} runs)` };
 }
 
-// Waits for the first frame, after `since` (a performance.now() time in the
-// page or an event's timeStamp), whose screen row `row` satisfies the test;
-// the figure runs to that frame's animation callback, just before it is
-// painted.
-async function frameWhere(page, sinceExpression, row, includes, excludes = null) {
+// Watches for the first frame, after `since` (a performance.now() time in
+// the page or an event's timeStamp, read when the frame comes), that draws
+// screen row `row` so that its text satisfies the test. The terminal draws
+// its rows in an animation frame's callbacks, just before the frame is
+// painted: the figure runs to that drawing. Meanwhile an animation frame
+// is asked for every frame, as on a page that animates anything, so that
+// frames come every 16.7 ms rather than only when the terminal asks for
+// one (headless chromium then draws at once, which no screen does).
+async function drawnWhere(page, sinceExpression, row, includes, excludes = null) {
   return page.evaluate((sinceExpression, row, includes, excludes) => new Promise((resolve) => {
-    const watch = () => {
-      const now = performance.now();
-      const since = window[sinceExpression];
-      const text = window.quire.term.buffer.active.getLine(row).translateToString();
-      if (since && (includes === null || text.includes(includes)) && (excludes === null || text !== excludes)) {
-        resolve(now - since);
-      } else {
-        requestAnimationFrame(watch);
-      }
+    const rows = window.quire.term.element.querySelector(".xterm-rows");
+    const shows = () => {
+      const line = rows.children[row];
+      const text = line ? line.textContent.replace(/\u00a0/g, " ") : "";
+      return (includes === null || text.includes(includes)) && (excludes === null || text.trimEnd() !== excludes);
     };
-    requestAnimationFrame(watch);
+    let watching = true;
+    const frame = () => {
+      if (watching) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    const observer = new MutationObserver(() => {
+      const since = window[sinceExpression];
+      if (since && shows()) {
+        observer.disconnect();
+        watching = false;
+        resolve(performance.now() - since);
+      }
+    });
+    observer.observe(rows, { childList: true, subtree: true, characterData: true });
   }), sinceExpression, row, includes, excludes);
 }
 
 // ---- Page load to the menu: a fresh browser context each time, so that
-// nothing comes from the cache. ----
-const loads = [];
+// nothing comes from the cache; the builds in turn. ----
+for (const build of builds) build.loads = [];
 for (let i = 0; i < runs; i++) {
-  const context = await browser.createBrowserContext();
-  const page = await openPage(context, `${server.origin}/index.html`);
-  await page.waitForFunction(() => window.quireMenuShownMs, { timeout: 10000 });
-  loads.push(await page.evaluate(() => window.quireMenuShownMs));
-  await context.close();
+  for (const build of builds) {
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context, `${build.server.origin}/index.html`);
+    await page.waitForFunction(() => window.quireMenuShownMs, { timeout: 10000 });
+    build.loads.push(await page.evaluate(() => window.quireMenuShownMs));
+    await context.close();
+  }
 }
 
 // ---- A key to its page: PgDn in the log, from the key's event to the
-// first frame that shows the new page; with the book's sound on (each key
-// first plays its 10 ms click) and with it turned off (T). ----
-const keyFigures = {};
-{
-  const page = await openPage(browser, `${server.origin}/index.html`);
+// frame that draws the new page; with the book's sound on (each key first
+// plays its 10 ms click) and with it turned off (T). With the sound on,
+// also from the end of the click's pause, where the page times the pauses
+// (Module.quireHost.sleep). ----
+async function keyFigures(build) {
+  const page = await openPage(browser, `${build.server.origin}/index.html`);
   for (const key of ["ArrowDown", "Enter"]) {
     await settle(page);
     await page.keyboard.press(key);
   }
+  const figures = {};
   for (const sound of ["on", "off"]) {
     if (sound === "off") {
       await settle(page);
       await page.keyboard.press("t");
     }
     const times = [];
+    const afterCue = [];
     for (let i = 0; i < keyPresses; i++) {
       await settle(page);
       const before = await page.evaluate(() => {
         window.quireKeyAt = 0;
+        window.quirePauseEnd = 0;
         window.addEventListener("keydown", (e) => { window.quireKeyAt = e.timeStamp; }, { once: true, capture: true });
-        return window.quire.term.buffer.active.getLine(0).translateToString();
+        const host = window.quire.current().host;
+        if (host.sleep && !host.benchSleep) {
+          host.benchSleep = host.sleep;
+          host.sleep = (ms) => {
+            window.quirePauseEnd = performance.now() + ms;
+            return host.benchSleep(ms);
+          };
+        }
+        return window.quire.term.buffer.active.getLine(0).translateToString().trimEnd();
       });
-      const shown = frameWhere(page, "quireKeyAt", 0, null, before);
+      const shown = drawnWhere(page, "quireKeyAt", 0, null, before);
+      // The key at any moment of a frame, as a reader's comes.
+      await new Promise((resolve) => setTimeout(resolve, Math.random() * 17));
       await page.keyboard.press("PageDown");
       times.push(await shown);
+      const pauseEnd = await page.evaluate(() => window.quirePauseEnd && window.quirePauseEnd - window.quireKeyAt);
+      if (pauseEnd) afterCue.push(times[times.length - 1] - pauseEnd);
     }
-    keyFigures[sound] = summary(times);
+    figures[sound] = summary(times);
+    if (afterCue.length) figures[`${sound} after the cue`] = summary(afterCue);
   }
   await page.close();
+  return figures;
 }
+for (const build of builds) build.keys = await keyFigures(build);
 
 // ---- A 10 MB chapter from a ZIP: picked with the file picker, unpacked,
 // the program started on it (its opening sweep), the menu shown; then
@@ -113,45 +151,49 @@ fs.writeFileSync(zipPath, makeZip({
   "BOOK.CFG": bookCfg(["The Long Log", "ten megabytes", "in one chapter"], [["The whole log", "LOG.TXT"]], ""),
   "LOG.TXT": chapterText,
 }));
-const bigTimes = { toMenu: [], toPage: [] };
+for (const build of builds) build.big = { toMenu: [], toPage: [] };
 for (let i = 0; i < Math.max(3, Math.floor(runs / 2)); i++) {
-  const page = await openPage(browser, `${server.origin}/index.html`);
-  await settle(page);
-  await page.evaluate(() => {
-    window.quirePickedAt = 0;
-    document.getElementById("zip-picker").addEventListener("change", () => { window.quirePickedAt = performance.now(); },
-                                                           { once: true, capture: true });
-  });
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open-zip")]);
-  const menu = frameWhere(page, "quirePickedAt", 2, "The Long Log");
-  await chooser.accept([zipPath]);
-  bigTimes.toMenu.push(await menu);
-  await settle(page);
-  await page.evaluate(() => {
-    window.quireKeyAt = 0;
-    window.addEventListener("keydown", (e) => { window.quireKeyAt = e.timeStamp; }, { once: true, capture: true });
-  });
-  const first = frameWhere(page, "quireKeyAt", 0, "      1: the keeper wrote");
-  await page.keyboard.press("Enter");
-  bigTimes.toPage.push(await first);
-  await page.close();
+  for (const build of builds) {
+    const page = await openPage(browser, `${build.server.origin}/index.html`);
+    await settle(page);
+    await page.evaluate(() => {
+      window.quirePickedAt = 0;
+      document.getElementById("zip-picker").addEventListener("change", () => { window.quirePickedAt = performance.now(); },
+                                                             { once: true, capture: true });
+    });
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open-zip")]);
+    const menu = drawnWhere(page, "quirePickedAt", 2, "The Long Log");
+    await chooser.accept([zipPath]);
+    build.big.toMenu.push(await menu);
+    await settle(page);
+    await page.evaluate(() => {
+      window.quireKeyAt = 0;
+      window.addEventListener("keydown", (e) => { window.quireKeyAt = e.timeStamp; }, { once: true, capture: true });
+    });
+    const first = drawnWhere(page, "quireKeyAt", 0, "      1: the keeper wrote");
+    await page.keyboard.press("Enter");
+    build.big.toPage.push(await first);
+    await page.close();
+  }
 }
 
 await close();
-server.close();
+for (const build of builds) build.server.close();
 
-const wasm = fs.readFileSync(path.join(site, "quire.wasm"));
-const load = summary(loads);
-const toMenu = summary(bigTimes.toMenu);
-const toPage = summary(bigTimes.toPage);
-const opened = summary(bigTimes.toMenu.map((t, i) => t + bigTimes.toPage[i]));
+const cells = (figure) => builds.map(figure).join(" | ");
+const wasmSize = (build) => {
+  const wasm = fs.readFileSync(path.join(build.site, "quire.wasm"));
+  return `${(wasm.length / 1024).toFixed(0)} KB (${(zlib.gzipSync(wasm).length / 1024).toFixed(0)} KB gzipped)`;
+};
+const keyText = (name) => (build) => (build.keys[name] ? build.keys[name].text : "");
 console.log(`headless chromium, load average ${os.loadavg().map((l) => l.toFixed(1)).join(" ")} on ${os.cpus().length} cores`);
-console.log(`| figure | target | measured |
-|---|---|---|
-| page load to the menu | <= 300 ms | ${load.text} |
-| quire.wasm | <= 400 KB | ${(wasm.length / 1024).toFixed(0)} KB (${(zlib.gzipSync(wasm).length / 1024).toFixed(0)} KB gzipped) |
-| a key to its page, sound on | <= 16 ms | ${keyFigures.on.text} |
-| a key to its page, sound off | <= 16 ms | ${keyFigures.off.text} |
-| 10 MB chapter from a ZIP: picked to menu | | ${toMenu.text} |
-| 10 MB chapter from a ZIP: Enter to first page | | ${toPage.text} |
-| 10 MB chapter from a ZIP: picked to first page | < 1 s | ${opened.text} |`);
+console.log(`| figure | target | ${builds.map((b) => b.label).join(" | ")} |
+|---|---|${builds.map(() => "---|").join("")}
+| page load to the menu | <= 250 ms | ${cells((b) => summary(b.loads).text)} |
+| quire.wasm | <= 400 KB | ${cells(wasmSize)} |
+| a key to its page, sound on | | ${cells(keyText("on"))} |
+| the click's end to the page, sound on | <= 16 ms | ${cells(keyText("on after the cue"))} |
+| a key to its page, sound off | <= 16 ms | ${cells(keyText("off"))} |
+| 10 MB chapter from a ZIP: picked to menu | | ${cells((b) => summary(b.big.toMenu).text)} |
+| 10 MB chapter from a ZIP: Enter to first page | | ${cells((b) => summary(b.big.toPage).text)} |
+| 10 MB chapter from a ZIP: picked to first page | < 1 s | ${cells((b) => summary(b.big.toMenu.map((t, i) => t + b.big.toPage[i])).text)} |`);
