@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "epub/epub.h"
@@ -96,6 +98,24 @@ TEST(NativeMarkup, ExpatLeavesToLibxml2WhatItWouldReadOtherwise) {
     LogSink sink;
     EXPECT_FALSE(ExpatReadsWhole(file, sink)) << file;
   }
+}
+
+// The document type a file names is never read: HTML's entities are
+// declared in its place, whatever that file would declare.
+TEST(NativeMarkup, TheDocumentTypeAFileNamesIsNeverRead) {
+  const std::string dtd = ::testing::TempDir() + "/quire-native-markup.dtd";
+  std::ofstream(dtd) << "<!ENTITY mdash \"LEAKED\"><!ENTITY leak \"LEAKED\">";
+  for (const std::string& reference : {"file://" + dtd, dtd}) {
+    const std::string file = "<!DOCTYPE html SYSTEM \"" + reference + "\"><p title=\"&mdash;\">a&mdash;b</p>";
+    LogSink sink;
+    EXPECT_TRUE(ExpatReadsWhole(file, sink)) << file;
+    EXPECT_EQ(sink.log, "<p title=\u2014>\na\u2014b\n</p>\n") << file;
+    // An entity only that file declares is left to libxml2, which loads
+    // nothing either.
+    LogSink leak;
+    EXPECT_FALSE(ExpatReadsWhole("<!DOCTYPE html SYSTEM \"" + reference + "\"><p>&leak;</p>", leak));
+  }
+  std::filesystem::remove(dtd);
 }
 
 // Entities in attribute values stand for their whole text, HTML's as XML's.
