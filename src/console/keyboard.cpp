@@ -38,6 +38,8 @@ void ToneStop() {
   if (ActiveSpeaker) ActiveSpeaker->ToneStop();
 }
 
+bool ToneHeard() { return ActiveSpeaker == nullptr || ActiveSpeaker->Heard(); }
+
 void Pause(int ms) {
   if (ms <= 0) return;
   PresentScreen();

@@ -22,6 +22,8 @@ bool TakePaste(std::string* text);
 // The speaker sounds hz hertz until ToneStop; 18 or less changes nothing.
 void ToneStart(int hz);
 void ToneStop();
+// Whether the speaker's tones can be heard now (Speaker::Heard).
+bool ToneHeard();
 
 // Returns after ms milliseconds; keys pressed meanwhile stay waiting.
 void Pause(int ms);

@@ -13,6 +13,10 @@ class Speaker {
   virtual void ToneStart(int hz) = 0;
   virtual void ToneStop() = 0;
   virtual void Hold(int ms) = 0;
+  // False while nothing it plays can be heard (a web page's audio, which
+  // the browser starts only at the reader's first key or touch): the cues
+  // then take no time, as with the sound off.
+  virtual bool Heard() const { return true; }
 };
 
 }  // namespace quire

@@ -29,16 +29,20 @@ void Play(int hz, int ms) {
   Pause(ms);
 }
 
+// A cue sounds, and takes its time, only with the sound on and a speaker
+// that can be heard.
+bool CueSounds() { return SoundOn && ToneHeard(); }
+
 }  // namespace
 
 void ClickSound() {
-  if (!SoundOn) return;
+  if (!CueSounds()) return;
   Play(200, 10);
   ToneStop();
 }
 
 void FoundSound() {
-  if (!SoundOn) return;
+  if (!CueSounds()) return;
   Play(1000, 80);
   Play(2000, 80);
   Play(4000, 80);
@@ -46,13 +50,13 @@ void FoundSound() {
 }
 
 void OpenSound() {
-  if (!SoundOn) return;
+  if (!CueSounds()) return;
   for (int i = 1; i <= 60; ++i) Play(100 * i, OpenHold(100 * i));
   ToneStop();
 }
 
 void CloseSound() {
-  if (!SoundOn) return;
+  if (!CueSounds()) return;
   for (int i = 60; i >= 1; --i) Play(100 * i, CloseHold(100 * i));
   ToneStop();
 }

@@ -1,7 +1,7 @@
 // The speaker in a web page: the same tone timeline as the sound card's,
 // rendered into the page's Web Audio output. Browsers let a page make sound
 // only after the reader has pressed a key or touched it, so until the page
-// starts the audio every tone is silence.
+// starts the audio no tone is heard, and the cues take no time.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ class WebSpeaker : public Speaker {
   void ToneStart(int hz) override;
   void ToneStop() override;
   void Hold(int ms) override;
+  // Only once the page has started its audio.
+  bool Heard() const override { return timeline_.has_value(); }
 
   // The page's audio runs at sample_rate and asks for blocks of at most
   // block_samples; tones from now on are heard.
