@@ -68,15 +68,35 @@ TEST_F(SoundTest, SweepsHoldEachBandForItsTime) {
   EXPECT_EQ(backend.NowMs(), 168u + 141u);  // the cues block for their length
 }
 
-TEST_F(SoundTest, SoundOffSilencesEveryCueAndTakesNoTime) {
-  SoundOn = false;
-  ClickSound();
-  FoundSound();
+// The sound switched off, or a speaker that cannot be heard yet (a web
+// page's audio before the reader's first key): every cue is silent and
+// takes no time; heard again, the cues sound as ever.
+TEST_F(SoundTest, SoundOffOrUnheardSilencesEveryCueAndTakesNoTime) {
+  class UnheardSpeaker : public RecordingSpeaker {
+   public:
+    bool Heard() const override { return heard; }
+    bool heard = false;
+  };
+  UnheardSpeaker unheard;
+  for (const bool sound_off : {true, false}) {
+    SCOPED_TRACE(sound_off ? "sound off" : "unheard");
+    SoundOn = !sound_off;
+    RecordingSpeaker& used = sound_off ? speaker : unheard;
+    ActiveSpeaker = &used;
+    const uint64_t start = backend.NowMs();
+    ClickSound();
+    FoundSound();
+    OpenSound();
+    CloseSound();
+    EXPECT_TRUE(used.tones.empty());
+    EXPECT_EQ(used.stops, 0);
+    EXPECT_EQ(backend.NowMs(), start);
+  }
+  unheard.heard = true;
   OpenSound();
-  CloseSound();
-  EXPECT_TRUE(speaker.tones.empty());
-  EXPECT_EQ(speaker.stops, 0);
-  EXPECT_EQ(backend.NowMs(), 0u);
+  EXPECT_EQ(unheard.tones.size(), 60u);
+  EXPECT_EQ(backend.NowMs(), 168u);
+  ActiveSpeaker = &speaker;
 }
 
 }  // namespace
