@@ -291,19 +291,21 @@ bool LineRecorder::Feed(const char* data, size_t size) {
     in_partial_ = true;
   }
   pos_ += size;
-  if (in_partial_ && head_length_ > KeptBytes && pos_ >= limit_) {
-    // A line that runs on past the piece is known by its first bytes; the
-    // pieces after it find where it ends, so that a text of one long line
-    // is not read to its end by every piece before it.
-    OnLine(head_.data(), head_.size(), true);
-    head_.clear();
-    in_partial_ = false;
-    end_pending_ = false;
-    out_.end = pos_;
-    out_.end_open = true;
-    done_ = true;
-    return false;
-  }
+  return !LeftLineOpen();
+}
+
+// A line that runs on past the piece is known by its first bytes; the
+// pieces after it find where it ends, so that a text of one long line is
+// not read to its end by every piece before it.
+bool LineRecorder::LeftLineOpen() {
+  if (!in_partial_ || head_length_ <= KeptBytes || pos_ < limit_) return false;
+  OnLine(head_.data(), head_.size(), true);
+  head_.clear();
+  in_partial_ = false;
+  end_pending_ = false;
+  out_.end = pos_;
+  out_.end_open = true;
+  done_ = true;
   return true;
 }
 

@@ -74,6 +74,9 @@ class LineRecorder {
   void KeepHead(const char* from, size_t n);
   void EndLine(const char* from, const char* to);
   void EndText(const char* p, const char* brk, uint64_t at);
+  // Ends the piece inside a line that runs on past it, once its first bytes
+  // are kept; false while the line may still end inside the piece.
+  bool LeftLineOpen();
   void OnLine(const char* text, size_t size, bool cut);
   void Record(uint64_t index, const char* text, size_t size, bool cut);
   bool Notable(const char* text, size_t size, bool cut);
