@@ -17,6 +17,12 @@ namespace {
 // Beside the text in ChapterFile, for as long as it is open there.
 std::vector<uint16_t> OpenedIndent;
 
+void GiveBackFreedMemory() {
+#ifndef __EMSCRIPTEN__
+  ::malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 WrittenChapter WriteChapter(const epub::ChapterText& text) {
@@ -44,14 +50,14 @@ bool OpenEpubChapter(const epub::EpubBook& book, size_t spine_index, const std::
       const auto place = fragment.empty() ? text.fragments.end() : text.fragments.find(fragment);
       *place_line = place == text.fragments.end() ? 1 : static_cast<int64_t>(place->second) + 1;
     }
+    // The parse's memory, freed in many small pieces, given back to the
+    // system before the text is written out beside the lines, and the
+    // lines' after, rather than kept for the rest of the run (the web
+    // page's memory only grows).
+    GiveBackFreedMemory();
     written = WriteChapter(text);
   }
-  // The parse's and the lines' memory, freed in many small pieces, given
-  // back to the system rather than kept for the rest of the run (the web
-  // page's memory only grows).
-#ifndef __EMSCRIPTEN__
-  ::malloc_trim(0);
-#endif
+  GiveBackFreedMemory();
   OpenedIndent = std::move(written.continuation_indent);
   ChapterFile.Open(std::make_unique<MemorySource>(std::move(written.bytes)), book_path);
   return true;
