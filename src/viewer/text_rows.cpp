@@ -24,12 +24,21 @@ constexpr uint64_t RestartAfterLineStart = RestartBytes / 2;
 static_assert(RestartAfterLineStart > RowBytesMost);
 
 // The first line end in `bytes`: a CR or an LF (a CR LF pair is one line
-// end, found by its CR); its size when there is none.
+// end, found by its CR); its size when there is none. Looked for a stretch
+// at a time, so that a text of one kind of line end is not searched to its
+// end for the other on every line.
 size_t FirstLineEnd(std::string_view bytes) {
-  const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
-  const size_t before_cr = cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
-  const void* lf = std::memchr(bytes.data(), '\n', before_cr);
-  return lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) : before_cr;
+  constexpr size_t Stretch = 512;
+  for (size_t from = 0; from < bytes.size(); from += Stretch) {
+    const char* p = bytes.data() + from;
+    const size_t n = std::min(Stretch, bytes.size() - from);
+    const void* lf = std::memchr(p, '\n', n);
+    const size_t before_lf = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : n;
+    if (const void* cr = std::memchr(p, '\r', before_lf))
+      return from + static_cast<size_t>(static_cast<const char*>(cr) - p);
+    if (lf) return from + before_lf;
+  }
+  return bytes.size();
 }
 
 // The last CR or LF in `bytes`, or npos.
@@ -156,14 +165,15 @@ std::vector<uint64_t> TextRows::LineStarts() {
   std::vector<uint64_t> starts;
   if (size_ > 0) starts.push_back(0);
   for (uint64_t at = 0; at < size_;) {
-    const std::string_view piece = Bytes(at, ReadAhead);
+    const std::string_view piece = HeldFrom(at);
+    if (piece.empty()) break;  // the text is shorter now
     const size_t end = FirstLineEnd(piece);
     if (end == piece.size()) {
       at += piece.size();
       continue;
     }
     at += end + 1;
-    if (piece[end] == '\r' && at < size_ && Bytes(at, 1) == "\n") ++at;
+    if (piece[end] == '\r' && at < size_ && HeldFrom(at).starts_with('\n')) ++at;
     if (at < size_) starts.push_back(at);
   }
   return starts;
@@ -180,6 +190,12 @@ uint64_t TextRows::OriginIn(uint64_t line, uint64_t offset) {
   if (offset - line < RestartAfterLineStart) return line;
   const uint64_t restart = RestartAtOrBefore(offset);
   return restart > line && restart - line >= RestartAfterLineStart ? restart : line;
+}
+
+std::string_view TextRows::HeldFrom(uint64_t offset) {
+  const uint64_t held_end = buffer_start_ + buffer_.size();
+  if (offset < buffer_start_ || offset >= held_end) return Bytes(offset, ReadAhead);
+  return {buffer_.data() + (offset - buffer_start_), static_cast<size_t>(held_end - offset)};
 }
 
 std::string_view TextRows::HeldOrRead(uint64_t start, uint64_t end) {
@@ -299,7 +315,7 @@ uint64_t TextRows::LineNumbered(int64_t number) {
     // The row walk would wrap every row: a line's end is found directly.
     uint64_t at = line.line;
     for (;;) {
-      const std::string_view piece = Bytes(at, ReadAhead);
+      const std::string_view piece = HeldFrom(at);
       const size_t end = FirstLineEnd(piece);
       if (end < piece.size()) {
         at += end;

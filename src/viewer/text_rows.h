@@ -79,6 +79,9 @@ class TextRows {
   // Where the rows that hold `offset` are wrapped from: the start of its
   // line, or of the stretch of a long line after its last restart.
   uint64_t OriginOf(uint64_t offset);
+  // The bytes held from `offset` on, read afresh from it when it is not
+  // held: a walk forward takes each read whole.
+  std::string_view HeldFrom(uint64_t offset);
   // The bytes [start, end): from those held when they are, else read.
   std::string_view HeldOrRead(uint64_t start, uint64_t end);
   // The same for a line (or the stretch of one after a restart) known to

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,8 +104,9 @@ TEST(TextRowsTest, WalksForwardAndBackAreTheModelsRows) {
   }
 }
 
-TEST(TextRowsTest, LineNumbersAndLineStartsAgree) {
-  const std::string text = RandomText(9);
+// The line starts of `text`, and the numbers of its lines both ways, as
+// its line ends give them.
+void ExpectLineStartsAndNumbers(const std::string& text) {
   MemorySource source(text);
   TextRows rows(source, text.size(), WrapRules{80, TextLayout{}});
   const std::vector<uint64_t> starts = rows.LineStarts();
@@ -116,12 +118,32 @@ TEST(TextRowsTest, LineNumbersAndLineStartsAgree) {
     if (at < text.size()) expected.push_back(at);
   }
   ASSERT_EQ(starts, expected);
-  for (size_t n = 0; n < starts.size(); ++n) {
+  // Every line of a short text, some two hundred of a long one.
+  const size_t step = std::max<size_t>(1, starts.size() / 200);
+  for (size_t n = 0; n < starts.size(); n += step) {
     EXPECT_EQ(rows.LineNumberOf(starts[n]), static_cast<int64_t>(n + 1)) << n;
     EXPECT_EQ(rows.LineNumbered(static_cast<int64_t>(n + 1)), starts[n]) << n;
   }
   // Past the last line: the last line's start.
-  EXPECT_EQ(rows.LineNumbered(1000), starts.back());
+  EXPECT_EQ(rows.LineNumbered(static_cast<int64_t>(starts.size()) + 1000), starts.back());
+}
+
+// Lines ended by a CR LF split between two reads (of 256 KiB), by a CR
+// that ends the text, and by LFs alone.
+std::vector<std::string> LineEndTexts() {
+  const size_t read = 256 * 1024;
+  std::string split(read - 1, 'x');
+  split += "\r\nnext\rlast\r";
+  std::string lf_only;
+  for (int i = 0; i < 40000; ++i) lf_only += "line " + std::to_string(i) + "\n";
+  return {RandomText(9), split, lf_only, "\r", "\n\n", "one"};
+}
+
+TEST(TextRowsTest, LineNumbersAndLineStartsAgree) {
+  for (const std::string& text : LineEndTexts()) {
+    SCOPED_TRACE(text.size());
+    ExpectLineStartsAndNumbers(text);
+  }
 }
 
 }  // namespace
