@@ -1,15 +1,18 @@
 // The web page's figures in headless chromium: page load to the menu, the
-// size of the program, a key to its page, and a 10 MB chapter opened from a
-// ZIP. Builds the site first (tools/build-web.sh) and serves it on a local
-// port; with --before, a site built from other sources is measured beside
-// it, the two loaded in turn. A benchmark, not a test: it prints figures
+// size of the program, a key to its page, a 10 MB chapter opened from a
+// ZIP, and Lighthouse's mobile performance score. Builds the site first
+// (tools/build-web.sh) and serves it on a local port; with --before, a
+// site built from other sources is measured beside it, the two loaded in
+// turn. A benchmark, not a test: it prints figures
 // and fails only when the page cannot be driven at all.
 //
 //   node bench/web_bench.mjs [--source DIR] [--out DIR] [--before SITE] [--runs N] [--keys N]
+//                            [--lighthouse N]
 //
 // --out defaults to build-web (the site is OUT/site), --runs to 10 page
-// loads, --keys to 20 PgDn presses for each sound setting. --before names
-// a built site folder (another build's OUT/site).
+// loads, --keys to 20 PgDn presses for each sound setting, --lighthouse to
+// 3 of Lighthouse's mobile runs. --before names a built site folder
+// (another build's OUT/site).
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -17,6 +20,7 @@ import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
 
 import { bookCfg, launchBrowser, makeZip, openPage, parseArgs, prepare, serve, settle } from "../tests/web/harness.mjs";
+import { lighthouseReport } from "../tests/web/lighthouse_test.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = { source: path.join(here, ".."), ...parseArgs(process.argv.slice(2), []) };
@@ -177,6 +181,17 @@ for (let i = 0; i < Math.max(3, Math.floor(runs / 2)); i++) {
   }
 }
 
+// Lighthouse's mobile run, three times a build: its performance score, a
+// measure of time (the accessibility score is the browser test's).
+const lighthouseRuns = Number(args.lighthouse ?? 3);
+for (const build of builds) {
+  build.performance = [];
+  for (let i = 0; i < lighthouseRuns; ++i) {
+    const report = await lighthouseReport({ browser, site: build.site, source, out });
+    build.performance.push(report.categories.performance.score);
+  }
+}
+
 await close();
 for (const build of builds) build.server.close();
 
@@ -196,4 +211,5 @@ console.log(`| figure | target | ${builds.map((b) => b.label).join(" | ")} |
 | a key to its page, sound off | <= 16 ms | ${cells(keyText("off"))} |
 | 10 MB chapter from a ZIP: picked to menu | | ${cells((b) => summary(b.big.toMenu).text)} |
 | 10 MB chapter from a ZIP: Enter to first page | | ${cells((b) => summary(b.big.toPage).text)} |
-| 10 MB chapter from a ZIP: picked to first page | < 1 s | ${cells((b) => summary(b.big.toMenu.map((t, i) => t + b.big.toPage[i])).text)} |`);
+| 10 MB chapter from a ZIP: picked to first page | < 1 s | ${cells((b) => summary(b.big.toMenu.map((t, i) => t + b.big.toPage[i])).text)} |
+| Lighthouse's mobile performance score | >= 0.95 | ${cells((b) => b.performance.join(", "))} |`);

@@ -12,7 +12,8 @@
 // reading (site_test.mjs), a text in several scripts on the grid fitted
 // to the page (scripts_test.mjs), an EPUB book (epub_test.mjs), a shelf
 // of books (shelf_test.mjs), a key's page with the sound on
-// (sound_frame_test.mjs) and Lighthouse's scores (lighthouse_test.mjs).
+// (sound_frame_test.mjs) and Lighthouse's accessibility score
+// (lighthouse_test.mjs; its performance score is bench/web_bench.mjs's).
 // Screenshots of the menu, a page, the help screen and a search hit go to
 // OUT/screenshots.
 //

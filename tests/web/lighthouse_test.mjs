@@ -1,6 +1,8 @@
 // Lighthouse's mobile run over the site on a phone of 390 x 844 with touch,
 // as a server that sends the build's precompressed copies serves it: the
-// performance score must be at least 0.95 and the accessibility score 1.
+// accessibility score must be 1, and the site's files must go compressed.
+// The performance score is a measure of time, which a loaded machine
+// lowers: bench/web_bench.mjs measures it, with its target of 0.95.
 // Lighthouse comes from the lockfile (web/package.json) and runs in the
 // test's own headless chromium; it throttles by simulation, so it needs no
 // network beyond the local server.
@@ -36,8 +38,9 @@ async function servePrecompressed(site) {
   return { origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
 }
 
-// ctx: {browser (puppeteer's), check(ok, what), site, source, out}.
-export async function lighthouseTests(ctx) {
+// Lighthouse's report of the mobile run. ctx: {browser (puppeteer's), site,
+// source, out}; the report is also written to OUT/lighthouse.json.
+export async function lighthouseReport(ctx) {
   const require = createRequire(path.join(ctx.source, "web/package.json"));
   const { default: lighthouse } = await import(pathToFileURL(require.resolve("lighthouse")).href);
   const server = await servePrecompressed(ctx.site);
@@ -48,19 +51,28 @@ export async function lighthouseTests(ctx) {
       formFactor: "mobile", screenEmulation: { mobile: true, width: 390, height: 844, deviceScaleFactor: 3,
                                                disabled: false },
     });
-    const report = result.lhr;
-    fs.writeFileSync(path.join(ctx.out, "lighthouse.json"), JSON.stringify(report, null, 1));
-    // What fell short, for the message: each audit scored below 1.
-    const short = Object.values(report.audits)
-      .filter((a) => a.score !== null && a.score < 1 && a.scoreDisplayMode !== "informative")
-      .map((a) => `${a.id} ${a.score}${a.displayValue ? ` (${a.displayValue})` : ""}`).join(", ");
-    const { performance, accessibility } = report.categories;
-    ctx.check(!report.runtimeError, `Lighthouse ran: ${JSON.stringify(report.runtimeError)}`);
-    ctx.check(performance.score >= 0.95, `Lighthouse's mobile performance score is ${performance.score}, ` +
-              `not 0.95 or more; below 1: ${short}`);
-    ctx.check(accessibility.score === 1, `Lighthouse's accessibility score is ${accessibility.score}, not 1; ` +
-              `below 1: ${short}`);
+    fs.writeFileSync(path.join(ctx.out, "lighthouse.json"), JSON.stringify(result.lhr, null, 1));
+    return result.lhr;
   } finally {
     server.close();
   }
+}
+
+// What fell short in a report, for a message: each audit scored below 1.
+export function shortOf(report) {
+  return Object.values(report.audits)
+    .filter((a) => a.score !== null && a.score < 1 && a.scoreDisplayMode !== "informative")
+    .map((a) => `${a.id} ${a.score}${a.displayValue ? ` (${a.displayValue})` : ""}`).join(", ");
+}
+
+// ctx: as lighthouseReport's, and check(ok, what).
+export async function lighthouseTests(ctx) {
+  const report = await lighthouseReport(ctx);
+  ctx.check(!report.runtimeError, `Lighthouse ran: ${JSON.stringify(report.runtimeError)}`);
+  const { accessibility } = report.categories;
+  ctx.check(accessibility.score === 1, `Lighthouse's accessibility score is ${accessibility.score}, not 1; ` +
+            `below 1: ${shortOf(report)}`);
+  const compression = report.audits["uses-text-compression"];
+  ctx.check(compression && compression.score === 1, `Lighthouse finds files sent uncompressed: ` +
+            `${compression ? compression.displayValue : "no audit"}`);
 }
