@@ -158,7 +158,7 @@
     if (shown.width === 0) return;
     // Each size tried lays the page out again: only a new room or grid is
     // fitted afresh, starting from the present size scaled to the room.
-    const fitting = `${room.width}x${room.height} ${term.cols}x${term.rows}`;
+    const fitting = `${room.width}x${room.height} ${term.cols}x${term.rows} ${book}`;
     if (fitting === lastFitting) return;
     lastFitting = fitting;
     // The largest size, in quarter pixels, whose cells (rounded to the
@@ -201,8 +201,14 @@
       resize(columns, rows) {
         if (host.alive) termWrite("", () => { if (host.alive) showGrid(columns, rows); });
       },
+      // Whether the screens to come fit the grid (a text file's, an EPUB
+      // book's, also one opened from a shelf) or are the book's 80 x 25.
       fitsGrid() {
         host.fitted = true;
+        fitTerminal();
+      },
+      keepsBookGrid() {
+        host.fitted = false;
         fitTerminal();
       },
       takeResize() {
@@ -355,7 +361,7 @@
     }
     const args = await programArguments(module.FS, path);
     current = { module, host, book };
-    QuireAddress.bookOpened(book ? book.name : "sample");
+    QuireAddress.bookOpened(book ? book.name : "sample", Boolean(book && book.shelf));
     if (term) {
       term.reset();
       showGrid(COLUMNS, ROWS);  // the program starts on the book's 80 x 25
@@ -445,13 +451,14 @@
   async function openFiles(files, name) {
     // A shelf goes to the program as it is, which lists its books; an EPUB
     // book's folder is read as its archive is.
-    const book = QuireZip.findShelf(files) || QuireZip.findBook(files) || QuireZip.findEpub(files, name);
+    const shelf = QuireZip.findShelf(files);
+    const book = shelf || QuireZip.findBook(files) || QuireZip.findEpub(files, name);
     if (!book) {
       showStatus(`${name} holds no BOOK.CFG: it is not a book.`, true);
       return false;
     }
     await Promise.all(book.files.map(async (f) => { if (!f.bytes) f.bytes = new Uint8Array(await f.file.arrayBuffer()); }));
-    await openBook({ name, files: book.files.map(({ path, bytes }) => ({ path, bytes })), text: false });
+    await openBook({ name, files: book.files.map(({ path, bytes }) => ({ path, bytes })), text: false, shelf: Boolean(shelf) });
     return true;
   }
 
@@ -621,7 +628,9 @@
     const screen = QuireScreen.read(term);
     keyRow.offer(QuireScreen.bracketedKeys(screen));
     readingText.update(screen);
-    QuireAddress.screenShown(QuireScreen.describe(screen));
+    const shown = QuireScreen.describe(screen);
+    const above = shown.menu ? Array.from({ length: shown.menu.top }, (_, y) => QuireScreen.rowText(screen, y)) : [];
+    QuireAddress.screenShown(shown, above.join("\n"));
   }
   QuireAddress.attach(sendInTurn);
 

@@ -89,6 +89,11 @@ class Backend {
   // 0, ScanResize (a fitted view lays itself out again); off, the backend
   // handles a resize on its own, as for the 80 x 25 screen.
   virtual void ReportResizes(bool) {}
+  // Whether the screens to come may fit themselves to the terminal (an
+  // EPUB book's, a text file's) or are the book's 80 x 25: a shelf says so
+  // around each book it opens. A terminal fits them always; the web page
+  // changes its grid.
+  virtual void FitScreens(bool) {}
 };
 
 // The backend and speaker in force. Set once by the program entry (or a

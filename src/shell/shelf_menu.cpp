@@ -8,6 +8,7 @@
 
 #include "book/book.h"
 #include "book/config_file.h"
+#include "console/backend.h"
 #include "epub/source_files.h"
 #include "shell/chapter_menu.h"
 #include "shell/dispatch.h"
@@ -61,7 +62,11 @@ void ReadShelfEpub(const ShelfBook& book, const ShelfArchiveOpener& open) {
   BookKey = BookKeyOf(book.path);
   MenuChoice = 1;
   CurrentKey = NoKey;
+  // Its menu and chapters fit the terminal, as when it is opened by itself;
+  // the shelf is the book's 80 x 25 again.
+  ActiveBackend->FitScreens(true);
   ReadEpub(*epub, book.path);
+  ActiveBackend->FitScreens(false);
   BookKey = shelf_key;
 }
 

@@ -7,7 +7,10 @@
 // book and a text file; every screen of opening each book and coming back
 // must equal the native program's cell by cell, on a desktop and on a
 // phone of 390 x 844 with touch; kept in the browser, the shelf opens again
-// after a reload.
+// after a reload. The shelf and its BOOK.CFG books are the book's 80 x 25;
+// the EPUB book's menu and chapter have the grid fitted to the page, as
+// when it is opened by itself, and so does the native program's in a
+// terminal of that grid's size.
 import fs from "node:fs";
 import path from "node:path";
 
@@ -68,6 +71,14 @@ const SHOWN = {
   21: ["4 books"],
 };
 const NOT_SHOWN = ["notes", "no-book", "README"];
+// The page's address at some of those screens: the shelf, its book open,
+// that book's chapter.
+const ADDRESS = {
+  0: "#shelf", 1: "#shelf/The+Plain+Book", 2: "#shelf/The+Plain+Book/Its+chapter", 4: "#shelf/The+Plain+Book",
+  5: "#shelf", 8: "#shelf", 10: "#shelf/A+Test+EPUB+on+the+Page",
+  11: "#shelf/A+Test+EPUB+on+the+Page/Chapter+One%3A+Rain", 12: "#shelf/A+Test+EPUB+on+the+Page", 13: "#shelf",
+  16: "#shelf/A+Zipped+Book/First+zipped+chapter", 21: "#shelf",
+};
 
 // ctx: {browser, server, open (a page of the site), check, sameScreen,
 // screens (the screen dump tool)}.
@@ -75,8 +86,9 @@ export async function shelfTests(ctx) {
   const { check, sameScreen } = ctx;
   const tree = writeTree(SHELF);
   const shelf = path.join(tree, "shelf");
-  // The web page's shelf keeps the book's 80 x 25, each character shown.
-  const native = (keys) => nativeScreens(ctx.screens, shelf, keys, {}, [80, 25]);
+  // Each character shown, in a terminal of the page's grid (the book's
+  // 80 x 25 unless said).
+  const native = (keys, grid = [80, 25]) => nativeScreens(ctx.screens, shelf, keys, {}, grid);
   const expected = native(KEYS);
   check(expected.length === KEYS.length + 1, "a shelf: the native program showed a screen for every key");
   const rows = (screen) => screenText(screen).map((row) => row.trimEnd()).join("\n");
@@ -96,15 +108,46 @@ export async function shelfTests(ctx) {
     }, { timeout: 15000 }).catch(() => {});
   }
 
-  // Every key on the desktop and on a phone, each screen against the native one.
+  // Every key on the desktop and on a phone, each screen against the
+  // native one; the EPUB book's in a terminal of the grid the page fitted
+  // to it (on the phone its rows are 16 CSS px or more, where the book's
+  // 80 columns are small).
+  const epubScreens = [10, 11, 12];
   for (const [where, viewport] of [["on a desktop", { width: 1000, height: 700 }], ["on a phone", PHONE]]) {
     const page = await ctx.open("", { viewport });
     await pick(page);
+    const shown = [];
+    let grid = null;
     for (let k = 0; k <= KEYS.length; k++) {
       await settle(page);
-      sameScreen(expected[k], await browserScreen(page),
-                 `a shelf ${where}: screen ${k}${k < KEYS.length ? ` (before ${KEYS[k]})` : " (the last)"}`);
+      shown.push(await browserScreen(page));
+      const at = await page.evaluate(() => {
+        const { term } = window.quire;
+        const box = term.element.querySelector(".xterm-screen").getBoundingClientRect();
+        return { grid: window.quire.gridSize(), size: [term.cols, term.rows], rowPx: box.height / term.rows,
+                 address: location.hash };
+      });
+      if (k in ADDRESS) check(at.address === ADDRESS[k], `a shelf ${where}: screen ${k}'s address is ${at.address}, not ${ADDRESS[k]}`);
+      if (k === epubScreens[0]) grid = at.grid;
+      const label = `a shelf ${where}: screen ${k} is ${at.size.join(" x ")}, its rows ${at.rowPx.toFixed(1)} px`;
+      if (!epubScreens.includes(k)) check(at.size.join("x") === "80x25", `${label}: the book's 80 x 25`);
+      else if (viewport === PHONE) check(at.size[0] < 80 && at.rowPx >= 16, `${label}: the fitted grid's rows of 16 px or more`);
       if (k < KEYS.length) await page.keyboard.press(PRESS[KEYS[k]] || KEYS[k]);
+    }
+    // Back from a book of the shelf: the shelf, as Esc brings it.
+    await page.keyboard.press(PRESS.Enter);
+    await settle(page);
+    await page.goBack();
+    await settle(page);
+    check(rows(await browserScreen(page)).includes("4 books") && await page.evaluate(() => location.hash) === "#shelf",
+          `a shelf ${where}: Back from a book's menu shows the shelf`);
+    const fitted = native(KEYS, grid);
+    check(JSON.stringify([fitted[11][0].length, fitted[11].length]) === JSON.stringify(grid),
+          `a shelf ${where}: natively the EPUB book's chapter fills the ${grid.join(" x ")} terminal`);
+    // The rest are the book's 80 x 25 (which a smaller terminal would fit).
+    for (let k = 0; k <= KEYS.length; k++) {
+      sameScreen((epubScreens.includes(k) ? fitted : expected)[k], shown[k],
+                 `a shelf ${where}: screen ${k}${k < KEYS.length ? ` (before ${KEYS[k]})` : " (the last)"}`);
     }
     await page.close();
   }
@@ -168,6 +211,18 @@ export async function shelfTests(ctx) {
   await kept.keyboard.press(PRESS.Enter);
   await settle(kept);
   sameScreen(expected[1], await browserScreen(kept), "a kept shelf after a reload: its first book");
+  // A reload of an address that names a book of the shelf and its chapter
+  // opens them.
+  await kept.evaluate(() => history.replaceState(null, "", "#shelf/A+Zipped+Book/Second%2C+in+a+folder"));
+  await kept.reload();
+  await kept.waitForFunction(() => {
+    const buffer = window.quire.term && window.quire.term.buffer.active;
+    return buffer && Array.from({ length: window.quire.term.rows }, (_, y) => buffer.getLine(y).translateToString())
+      .join("\n").includes("second zipped chapter");
+  }, { timeout: 15000 }).catch(() => {});
+  await settle(kept);
+  sameScreen(native(["Down", "Down", "Down", "Enter", "Down", "Enter"]).at(-1), await browserScreen(kept),
+             "a kept shelf reloaded at its book's chapter's address");
   await keeping.close();
   fs.rmSync(tree, { recursive: true, force: true });
 }

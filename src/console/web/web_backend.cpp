@@ -27,11 +27,21 @@ TerminalOutput BrowserTerminal() {
 
 }  // namespace
 
-WebBackend::WebBackend(bool fitted) : output_(BrowserTerminal()), input_(true), fitted_(fitted), pauses_(CatchUpMs) {
+WebBackend::WebBackend(bool fitted) : output_(BrowserTerminal()), input_(true), pauses_(CatchUpMs) {
   const TerminalCaps& c = output_.caps();
   web::HostWrite(c.rmam + MouseReportsOn + BracketedPasteOn);
-  if (fitted_) web::HostFitsGrid();
+  WebBackend::FitScreens(fitted);
   last_yield_ms_ = NowMs();
+}
+
+void WebBackend::FitScreens(bool on) {
+  if (on == fitted_) return;
+  fitted_ = on;
+  if (on) {
+    web::HostFitsGrid();
+  } else {
+    web::HostKeepsBookGrid();
+  }
 }
 
 void WebBackend::Present(const ScreenImage& image) {

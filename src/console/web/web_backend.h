@@ -19,7 +19,8 @@ namespace quire {
 class WebBackend : public Backend {
  public:
   // fitted: the terminal's size is the page's grid, which a text file's
-  // views fit themselves to; otherwise it is the book's 80 x 25.
+  // views fit themselves to; otherwise it is the book's 80 x 25 (until
+  // FitScreens says otherwise).
   explicit WebBackend(bool fitted);
 
   void Present(const ScreenImage& image) override;
@@ -35,6 +36,7 @@ class WebBackend : public Backend {
   bool ShowsUnicode() override { return true; }
   void TerminalSize(int* columns, int* rows) override;
   void ReportResizes(bool on) override { report_resizes_ = on; }
+  void FitScreens(bool on) override;
 
  private:
   bool Pump();
@@ -46,7 +48,7 @@ class WebBackend : public Backend {
 
   TerminalOutput output_;
   TerminalInput input_;
-  bool fitted_;
+  bool fitted_ = false;
   bool report_resizes_ = false;
   uint64_t last_yield_ms_ = 0;
   PauseSchedule pauses_;

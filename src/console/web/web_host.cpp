@@ -17,6 +17,8 @@ EM_ASYNC_JS(void, JsSleep, (int ms), { await Module.quireHost.sleep(ms); });
 
 EM_JS(void, JsFitsGrid, (), { Module.quireHost.fitsGrid(); });
 
+EM_JS(void, JsKeepsBookGrid, (), { Module.quireHost.keepsBookGrid(); });
+
 // Columns and rows in one value: both are far below 65,536.
 EM_JS(int, JsGridSize, (), {
   const grid = Module.quireGridSize();
@@ -58,6 +60,8 @@ void HostWaitInput(int timeout_ms) { JsWaitInput(timeout_ms); }
 void HostSleep(int ms) { JsSleep(ms); }
 
 void HostFitsGrid() { JsFitsGrid(); }
+
+void HostKeepsBookGrid() { JsKeepsBookGrid(); }
 
 void HostGridSize(int* columns, int* rows) {
   const int grid = JsGridSize();

@@ -27,6 +27,8 @@ void HostSleep(int ms);
 // being the book's 80 x 25: the page fits the grid to the room, and the
 // reader's text size sets the grid rather than zooming the screen.
 void HostFitsGrid();
+// The reverse: the screens to come are the book's 80 x 25 again.
+void HostKeepsBookGrid();
 // The grid the page would give a screen fitted to its room now.
 void HostGridSize(int* columns, int* rows);
 // Whether that grid has changed (a rotation, the on-screen keyboard, a
