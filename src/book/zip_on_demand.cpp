@@ -9,39 +9,28 @@
 // Each function here has the library's own name and signature, so the code
 // that reads archives calls the library as usual. When the library cannot
 // be loaded, opening an archive fails with a message that says so.
-#include <dlfcn.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <cstring>
 
+#include "system/library_on_demand.h"
+
 namespace {
 
-constexpr const char* LibraryName = "libzip.so.4";
-
 void* Library() {
-  static void* const handle = ::dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
+  static void* const handle = quire::OpenLibrary("libzip.so.4");
   return handle;
 }
 
-// The library's own function of that name, or null when it cannot be had.
 template <typename F>
 F Real(const char* name) {
-  void* lib = Library();
-  return lib ? reinterpret_cast<F>(::dlsym(lib, name)) : nullptr;
+  return quire::LibraryFunction<F>(Library(), name);
 }
 
 }  // namespace
 
-// Defines the function `name` of this signature, forwarding to the
-// library's, or giving `fallback` without it. `params` and `args` are
-// whole parenthesised lists, so they go in bare.
-#define QUIRE_ZIP_FORWARD(result, name, fallback, params, args)                                      \
-  extern "C" result name params {                                                                    \
-    static const auto real = Real<result(*) params>(#name); /* NOLINT(bugprone-macro-parentheses) */ \
-    if (!real) return fallback;                                                                      \
-    return real args;                                                                                \
-  }
+#define QUIRE_ZIP_FORWARD(...) QUIRE_FORWARD_ON_DEMAND(Library, __VA_ARGS__)
 
 extern "C" zip_t* zip_open(const char* path, int flags, int* error) {
   static const auto real = Real<zip_t* (*)(const char*, int, int*)>("zip_open");

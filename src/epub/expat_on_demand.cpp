@@ -5,38 +5,21 @@
 //
 // Each function here has the library's own name and signature, so the code
 // that reads markup calls the library as usual.
-#include <dlfcn.h>
 #include <expat.h>
+
+#include "system/library_on_demand.h"
 
 namespace {
 
-constexpr const char* LibraryName = "libexpat.so.1";
-
 void* Library() {
-  // A local static is initialised once, the first caller's thread doing it
-  // while any other waits.
-  static void* const handle = ::dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
+  static void* const handle = quire::OpenLibrary("libexpat.so.1");
   return handle;
-}
-
-// The library's own function of that name, or null when it cannot be had.
-template <typename F>
-F Real(const char* name) {
-  void* lib = Library();
-  return lib ? reinterpret_cast<F>(::dlsym(lib, name)) : nullptr;
 }
 
 }  // namespace
 
-// Defines the function `name` of this signature, forwarding to the
-// library's, or giving `fallback` without it. `params` and `args` are
-// whole parenthesised lists, so they go in bare.
-#define QUIRE_EXPAT_FORWARD(result, name, fallback, params, args)                                    \
-  extern "C" result name params {                                                                    \
-    static const auto real = Real<result(*) params>(#name); /* NOLINT(bugprone-macro-parentheses) */ \
-    if (!real) return fallback;                                                                      \
-    return real args;                                                                                \
-  }
+#define QUIRE_EXPAT_FORWARD(...) QUIRE_FORWARD_ON_DEMAND(Library, __VA_ARGS__)
+#define QUIRE_EXPAT_FORWARD_VOID(...) QUIRE_FORWARD_VOID_ON_DEMAND(Library, __VA_ARGS__)
 
 QUIRE_EXPAT_FORWARD(XML_Parser, XML_ParserCreateNS, nullptr, (const XML_Char* e, XML_Char s), (e, s))
 
@@ -48,14 +31,6 @@ QUIRE_EXPAT_FORWARD(enum XML_Status, XML_Parse, XML_STATUS_ERROR, (XML_Parser p,
 QUIRE_EXPAT_FORWARD(enum XML_Status, XML_StopParser, XML_STATUS_ERROR, (XML_Parser p, XML_Bool r), (p, r))
 QUIRE_EXPAT_FORWARD(enum XML_Error, XML_UseForeignDTD, XML_ERROR_NO_MEMORY, (XML_Parser p, XML_Bool u), (p, u))
 QUIRE_EXPAT_FORWARD(int, XML_SetParamEntityParsing, 0, (XML_Parser p, enum XML_ParamEntityParsing e), (p, e))
-
-// Defines the function `name`, which gives nothing back, forwarding to the
-// library's.
-#define QUIRE_EXPAT_FORWARD_VOID(name, params, args)                                               \
-  extern "C" void name params {                                                                    \
-    static const auto real = Real<void(*) params>(#name); /* NOLINT(bugprone-macro-parentheses) */ \
-    if (real) real args;                                                                           \
-  }
 
 QUIRE_EXPAT_FORWARD_VOID(XML_ParserFree, (XML_Parser p), (p))
 QUIRE_EXPAT_FORWARD_VOID(XML_SetUserData, (XML_Parser p, void* d), (p, d))
