@@ -15,36 +15,14 @@
 #include "epub/directory_files.h"
 #include "epub/markup.h"
 #include "epub/markup_buffer.h"
+#include "markup_log.h"
 
 namespace quire::epub {
 namespace {
 
 using namespace std::string_literals;
 
-// Every event as a line: "<name a=v ...>", "text", "</name>"; text handed
-// over in pieces (as a parser may) is one line.
-class LogSink final : public MarkupSink {
- public:
-  void Start(std::string_view name, std::span<const Attribute> attributes) override {
-    log += "<" + std::string(name);
-    for (const Attribute& a : attributes) log += " " + std::string(a.name) + "=" + std::string(a.value);
-    log += ">\n";
-    in_text_ = false;
-  }
-  void Text(std::string_view text) override {
-    if (in_text_) log.pop_back();
-    log += std::string(text) + "\n";
-    in_text_ = true;
-  }
-  void End(std::string_view name) override {
-    log += "</" + std::string(name) + ">\n";
-    in_text_ = false;
-  }
-  std::string log;
-
- private:
-  bool in_text_ = false;
-};
+using testing::LogSink;
 
 // A buffer written as the page writes one.
 class Buffer {

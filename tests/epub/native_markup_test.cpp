@@ -12,6 +12,7 @@
 
 #include "epub/epub.h"
 #include "epub_fixture.h"
+#include "markup_log.h"
 
 namespace quire::epub {
 namespace {
@@ -19,29 +20,7 @@ namespace {
 using testing::Chapter;
 using testing::Shown;
 
-// Every event as a line; text the parser hands over in pieces as one.
-class LogSink final : public MarkupSink {
- public:
-  void Start(std::string_view name, std::span<const Attribute> attributes) override {
-    log += "<" + std::string(name);
-    for (const Attribute& a : attributes) log += " " + std::string(a.name) + "=" + std::string(a.value);
-    log += ">\n";
-    in_text_ = false;
-  }
-  void Text(std::string_view text) override {
-    if (in_text_) log.pop_back();
-    log += std::string(text) + "\n";
-    in_text_ = true;
-  }
-  void End(std::string_view name) override {
-    log += "</" + std::string(name) + ">\n";
-    in_text_ = false;
-  }
-  std::string log;
-
- private:
-  bool in_text_ = false;
-};
+using testing::LogSink;
 
 std::string Utf16Le(std::string_view ascii) {
   std::string out = "\xFF\xFE";
