@@ -5,15 +5,17 @@
 
 #include <type_traits>
 
+#include "system/library_on_demand.h"
+
 namespace quire::epub {
 
 bool LoadLibxml2(const char* name, Libxml2& functions) {
   functions = {};
-  void* const library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  void* const library = OpenLibrary(name);
   if (!library) return false;
   bool found = true;
   const auto find = [&](const char* symbol, auto& function) {
-    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, symbol));
+    function = LibraryFunction<std::remove_reference_t<decltype(function)>>(library, symbol);
     found = found && function != nullptr;
   };
   Libxml2& f = functions;
